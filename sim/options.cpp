@@ -1,0 +1,240 @@
+#include "options.h"
+
+#include "registermodel.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+// Decimal, or hexadecimal with 0x: a leading zero must not silently mean octal
+// when someone types a register as 0100.
+bool parseNumber(const std::string &text, long min, long max, long &out)
+{
+    if (text.empty())
+        return false;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char *begin = text.c_str() + (hex ? 2 : 0);
+    if (*begin == '\0' || *begin == '+' || *begin == '-' || *begin == ' ')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+bool parseModuleList(const std::string &text, std::vector<int> &out)
+{
+    out.clear();
+    if (text == "none" || text.empty())
+        return true;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        const auto dash = item.find('-');
+        long first = 0;
+        long last = 0;
+        if (dash == std::string::npos) {
+            if (!parseNumber(item, 0, RegisterModel::ModuleCount - 1, first))
+                return false;
+            last = first;
+        } else if (!parseNumber(item.substr(0, dash), 0, RegisterModel::ModuleCount - 1, first)
+                   || !parseNumber(item.substr(dash + 1), 0, RegisterModel::ModuleCount - 1, last)
+                   || last < first) {
+            return false;
+        }
+        for (long m = first; m <= last; ++m)
+            out.push_back(static_cast<int>(m));
+    }
+    return true;
+}
+
+bool parseExceptionRule(const std::string &text, ExceptionRule &out)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    long reg = 0;
+    long code = 0;
+    // libmodbus only sends the codes it knows (1..11); anything else would be
+    // silently swallowed, which is a different fault from the one asked for.
+    if (!parseNumber(text.substr(0, colon), 0, 0xFFFF, reg)
+        || !parseNumber(text.substr(colon + 1), 1, 11, code))
+        return false;
+    out.reg = static_cast<std::uint16_t>(reg);
+    out.code = static_cast<std::uint8_t>(code);
+    return true;
+}
+
+} // namespace
+
+std::string helpText(const char *program)
+{
+    std::ostringstream h;
+    h << "Usage: " << program << " [options]\n"
+      << "\n"
+      << "Modbus/TCP gateway simulator with 64 weighing modules behind it.\n"
+      << "Serves one client at a time; the next queued client is accepted when the\n"
+      << "current one goes. Prints 'listening HOST:PORT' on stdout once ready.\n"
+      << "SIGINT or SIGTERM stop it with exit code 0.\n"
+      << "\n"
+      << "Connection:\n"
+      << "  --host ADDR         address to listen on (default 127.0.0.1)\n"
+      << "  --port N            TCP port (default 1502); 0 picks a free port\n"
+      << "\n"
+      << "Data:\n"
+      << "  --fixed             hold every value still: module m reads\n"
+      << "                      gross = 1000*(m+1), net = gross - 100*m, qualifier = m\n"
+      << "  --missing LIST      modules that report missing, e.g. 5,12,40-42 or 'none'.\n"
+      << "                      Default: 5,12,40 normally, none with --fixed.\n"
+      << "                      A missing module reads gross 0, net 0, qualifier 0x7FFF.\n"
+      << "\n"
+      << "Faults:\n"
+      << "  --silent            receive requests but never answer\n"
+      << "  --delay MS          hold every answer back for MS milliseconds\n"
+      << "  --drop-after N      close the connection after answering N requests\n"
+      << "                      (counted per connection)\n"
+      << "  --split MS          send every answer in two TCP writes (first half, then\n"
+      << "                      the rest MS milliseconds later)\n"
+      << "  --merge             send answers in pairs in one TCP write; an answer with\n"
+      << "                      no partner goes out alone after 200 ms\n"
+      << "  --exception REG:CODE\n"
+      << "                      answer any request whose register range includes REG\n"
+      << "                      with exception CODE (1..11), e.g. 0x2302:2; repeatable\n"
+      << "  --garbage-after N   once per connection, after the answer to request N,\n"
+      << "                      send 5 bytes that are no valid frame (protocol id 0x1234)\n"
+      << "\n"
+      << "Diagnostics:\n"
+      << "  --verbose           print one line per request on stdout, e.g.\n"
+      << "                      12:00:01.123 tid=0x0001 unit=255 fn=4 addr=0x330F count=5\n"
+      << "                      (function 6 adds value=0xNNNN)\n"
+      << "  --help              show this text\n"
+      << "\n"
+      << "Register map (functions 3 and 4 read the same registers; 6 and 16 write):\n"
+      << "  Unit ids 0..63 and 255 are answered, all with the same data; any other\n"
+      << "  unit id gets exception 11 (gateway target failed to respond).\n"
+      << "  Functions other than 3, 4, 6 and 16 get exception 1.\n"
+      << "  0x3300 + 5*m, m = 0..63   module m: gross (2 regs), net (2 regs),\n"
+      << "                            qualifier; 32-bit values signed, high word\n"
+      << "                            first; read-only (writes: exception 2).\n"
+      << "                            Without --fixed the weights drift slowly with\n"
+      << "                            a little noise, net = gross - a fixed tare,\n"
+      << "                            qualifier 0; modules 2, 17, 33 and 50 read a\n"
+      << "                            negative net, module 33 also a negative gross.\n"
+      << "  0x2100/0x2400/0x2300/0x2500 + 2*(n-1), n = 1..127\n"
+      << "                            parameter sheets 1/2/3/4: 32-bit pairs, high\n"
+      << "                            word first, starting at sheet*1000000 + n\n"
+      << "                            (0x2100 reads 1000001, 0x2500 + 2*126 reads\n"
+      << "                            4000127). Writes show in the next read.\n"
+      << "  0x2067                    selector 0..3 (other values: exception 3),\n"
+      << "                            starts at 0\n"
+      << "  every other register      dialog register, kept in 4 banks; the selector\n"
+      << "                            picks the bank that reads and writes use.\n"
+      << "                            Register r of bank b starts at\n"
+      << "                            (r + 0x1000*b) mod 0x10000, so 0x0200 reads\n"
+      << "                            0x0200 with selector 0 and 0x1200 with 1.\n";
+    return h.str();
+}
+
+ParseResult parseOptions(int argc, char **argv)
+{
+    ParseResult result;
+    Options &o = result.options;
+
+    auto fail = [&result](const std::string &message) {
+        result.outcome = ParseOutcome::Error;
+        result.error = message;
+        return result;
+    };
+
+    using Handler = std::function<bool(const std::string &)>;
+    auto intInRange = [](int &target, long min, long max) {
+        return [&target, min, max](const std::string &value) {
+            long n = 0;
+            if (!parseNumber(value, min, max, n))
+                return false;
+            target = static_cast<int>(n);
+            return true;
+        };
+    };
+
+    const std::map<std::string, Handler> withValue = {
+        {"host", [&o](const std::string &v) { o.host = v; return !v.empty(); }},
+        {"port", intInRange(o.port, 0, 65535)},
+        {"missing", [&o](const std::string &v) {
+             std::vector<int> list;
+             if (!parseModuleList(v, list))
+                 return false;
+             o.missing = list;
+             return true;
+         }},
+        {"delay", intInRange(o.delayMs, 0, 600000)},
+        {"drop-after", intInRange(o.dropAfter, 1, 1000000000)},
+        {"split", [&o](const std::string &v) {
+             long n = 0;
+             if (!parseNumber(v, 0, 600000, n))
+                 return false;
+             o.splitMs = static_cast<int>(n);
+             return true;
+         }},
+        {"exception", [&o](const std::string &v) {
+             ExceptionRule rule;
+             if (!parseExceptionRule(v, rule))
+                 return false;
+             o.exceptions.push_back(rule);
+             return true;
+         }},
+        {"garbage-after", intInRange(o.garbageAfter, 1, 1000000000)},
+    };
+    const std::map<std::string, bool *> flags = {
+        {"fixed", &o.fixed},
+        {"silent", &o.silent},
+        {"merge", &o.merge},
+        {"verbose", &o.verbose},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            result.outcome = ParseOutcome::Help;
+            return result;
+        }
+        if (arg.rfind("--", 0) != 0)
+            return fail("unexpected argument '" + arg + "'");
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+
+        if (const auto flag = flags.find(name); flag != flags.end()) {
+            if (value)
+                return fail("option --" + name + " takes no value");
+            *flag->second = true;
+            continue;
+        }
+        const auto handler = withValue.find(name);
+        if (handler == withValue.end())
+            return fail("unknown option --" + name);
+        if (!value) {
+            if (i + 1 >= argc)
+                return fail("option --" + name + " needs a value");
+            value = std::string(argv[++i]);
+        }
+        if (!handler->second(*value))
+            return fail("invalid value '" + *value + "' for --" + name);
+    }
+    return result;
+}
+
+} // namespace sim

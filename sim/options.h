@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct ExceptionRule {
+    std::uint16_t reg = 0;
+    std::uint8_t code = 0;
+};
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 1502;
+    bool fixed = false;
+    // Unset means "the mode's default list", which differs between modes.
+    std::optional<std::vector<int>> missing;
+    bool silent = false;
+    int delayMs = 0;
+    int dropAfter = 0;
+    std::optional<int> splitMs;
+    bool merge = false;
+    std::vector<ExceptionRule> exceptions;
+    int garbageAfter = 0;
+    bool verbose = false;
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+struct ParseResult {
+    ParseOutcome outcome = ParseOutcome::Run;
+    Options options;
+    std::string error;
+};
+
+ParseResult parseOptions(int argc, char **argv);
+std::string helpText(const char *program);
+
+} // namespace sim

@@ -1,0 +1,184 @@
+#include "registermodel.h"
+
+#include <modbus.h>
+
+#include <cmath>
+#include <map>
+
+namespace sim {
+
+namespace {
+
+constexpr int ParameterRegistersPerSheet = 2 * RegisterModel::ParametersPerSheet;
+constexpr int ModuleEnd = RegisterModel::ModuleBase
+                          + RegisterModel::ModuleCount * RegisterModel::RegistersPerModule;
+
+// Modules whose tare exceeds their load, so the program meets negative nets
+// in the first block it polls (module 2) and further out.
+bool hasNegativeNet(int m)
+{
+    return m == 2 || m == 17 || m == 33 || m == 50;
+}
+
+std::int32_t baseGross(int m)
+{
+    // An emptied hopper whose zero has drifted: a negative gross as well.
+    return m == 33 ? -600 : 2000 + 500 * m;
+}
+
+std::int32_t tare(int m)
+{
+    return hasNegativeNet(m) ? baseGross(m) + 1000 : 250 + 100 * m;
+}
+
+std::uint16_t highWord(std::int32_t v)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
+}
+
+std::uint16_t lowWord(std::int32_t v)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
+}
+
+} // namespace
+
+RegisterModel::RegisterModel(bool fixed, const std::vector<int> &missing)
+    : m_fixed(fixed)
+    , m_start(Clock::now())
+    , m_parameters(0x10000, 0)
+    , m_banks(BankCount, std::vector<std::uint16_t>(0x10000, 0))
+{
+    for (int m : missing)
+        m_missing.at(static_cast<std::size_t>(m)) = true;
+
+    for (std::size_t sheet = 0; sheet < SheetBases.size(); ++sheet) {
+        for (int n = 1; n <= ParametersPerSheet; ++n) {
+            const auto value = static_cast<std::int32_t>((sheet + 1) * 1000000 + static_cast<std::size_t>(n));
+            const auto reg = static_cast<std::uint16_t>(SheetBases[sheet] + 2 * (n - 1));
+            m_parameters[reg] = highWord(value);
+            m_parameters[reg + 1u] = lowWord(value);
+        }
+    }
+
+    for (int b = 0; b < BankCount; ++b) {
+        for (std::uint32_t r = 0; r < 0x10000; ++r)
+            m_banks[static_cast<std::size_t>(b)][r] = static_cast<std::uint16_t>((r + 0x1000u * static_cast<std::uint32_t>(b)) & 0xFFFFu);
+    }
+}
+
+std::vector<int> RegisterModel::defaultMissing(bool fixed)
+{
+    if (fixed)
+        return {};
+    return {5, 12, 40};
+}
+
+RegisterModel::Area RegisterModel::areaOf(std::uint16_t reg)
+{
+    if (reg >= ModuleBase && reg < ModuleEnd)
+        return Area::Module;
+    if (reg == SelectorRegister)
+        return Area::Selector;
+    for (std::uint16_t base : SheetBases) {
+        if (reg >= base && reg < base + ParameterRegistersPerSheet)
+            return Area::Parameter;
+    }
+    return Area::Dialog;
+}
+
+RegisterModel::Sample RegisterModel::sample(int m)
+{
+    Sample s;
+    if (m_missing[static_cast<std::size_t>(m)]) {
+        s.qualifier = MissingQualifier;
+        return s;
+    }
+    if (m_fixed) {
+        s.gross = 1000 * (m + 1);
+        s.net = s.gross - 100 * m;
+        s.qualifier = static_cast<std::uint16_t>(m);
+        return s;
+    }
+
+    // Every module swings on its own slow period so neighbours never move in
+    // lockstep; the noise makes consecutive polls differ as on a real scale.
+    constexpr double twoPi = 6.283185307179586;
+    const double t = std::chrono::duration<double>(Clock::now() - m_start).count();
+    const double amplitude = 150.0 + 5.0 * m;
+    const double period = 20.0 + 5.0 * (m % 7);
+    const double drift = amplitude * std::sin(twoPi * t / period + 0.7 * m);
+    const int noise = static_cast<int>(m_noise() % 7u) - 3;
+    s.gross = baseGross(m) + static_cast<std::int32_t>(std::lround(drift)) + noise;
+    s.net = s.gross - tare(m);
+    s.qualifier = 0;
+    return s;
+}
+
+void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
+{
+    std::map<int, Sample> samples;
+    for (int i = 0; i < count; ++i) {
+        const auto reg = static_cast<std::uint16_t>(first + i);
+        switch (areaOf(reg)) {
+        case Area::Module: {
+            const int m = (reg - ModuleBase) / RegistersPerModule;
+            auto it = samples.find(m);
+            if (it == samples.end())
+                it = samples.emplace(m, sample(m)).first;
+            const Sample &s = it->second;
+            switch ((reg - ModuleBase) % RegistersPerModule) {
+            case 0: out[i] = highWord(s.gross); break;
+            case 1: out[i] = lowWord(s.gross); break;
+            case 2: out[i] = highWord(s.net); break;
+            case 3: out[i] = lowWord(s.net); break;
+            default: out[i] = s.qualifier; break;
+            }
+            break;
+        }
+        case Area::Parameter:
+            out[i] = m_parameters[reg];
+            break;
+        case Area::Selector:
+            out[i] = static_cast<std::uint16_t>(m_selector);
+            break;
+        case Area::Dialog:
+            out[i] = m_banks[static_cast<std::size_t>(m_selector)][reg];
+            break;
+        }
+    }
+}
+
+int RegisterModel::checkWrite(std::uint16_t reg, std::uint16_t value) const
+{
+    switch (areaOf(reg)) {
+    case Area::Module:
+        return MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
+    case Area::Selector:
+        return value < BankCount ? 0 : MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+    case Area::Parameter:
+    case Area::Dialog:
+        return 0;
+    }
+    return 0;
+}
+
+void RegisterModel::write(std::uint16_t reg, std::uint16_t value)
+{
+    switch (areaOf(reg)) {
+    case Area::Module:
+        break;
+    case Area::Selector:
+        if (value < BankCount)
+            m_selector = value;
+        break;
+    case Area::Parameter:
+        m_parameters[reg] = value;
+        break;
+    case Area::Dialog:
+        m_banks[static_cast<std::size_t>(m_selector)][reg] = value;
+        break;
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace sim {
+
+// What the gateway holds, independent of how requests reach it. Persists for
+// the whole run, so a client that reconnects finds its earlier writes.
+class RegisterModel {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int ModuleCount = 64;
+    static constexpr std::uint16_t ModuleBase = 0x3300;
+    static constexpr int RegistersPerModule = 5;
+    static constexpr std::uint16_t SelectorRegister = 0x2067;
+    static constexpr int BankCount = 4;
+    static constexpr int ParametersPerSheet = 127;
+    static constexpr std::array<std::uint16_t, 4> SheetBases = {0x2100, 0x2400, 0x2300, 0x2500};
+    static constexpr std::uint16_t MissingQualifier = 0x7FFF;
+
+    enum class Area { Module, Parameter, Selector, Dialog };
+
+    RegisterModel(bool fixed, const std::vector<int> &missing);
+
+    static Area areaOf(std::uint16_t reg);
+    static std::vector<int> defaultMissing(bool fixed);
+
+    // Fills count registers starting at first. Each module touched is sampled
+    // once, so the two words of a weight and its net always belong together.
+    void read(std::uint16_t first, int count, std::uint16_t *out);
+    // Exception code a write of value to reg must get, 0 when it is accepted.
+    int checkWrite(std::uint16_t reg, std::uint16_t value) const;
+    void write(std::uint16_t reg, std::uint16_t value);
+
+    int selector() const { return m_selector; }
+
+private:
+    struct Sample {
+        std::int32_t gross = 0;
+        std::int32_t net = 0;
+        std::uint16_t qualifier = 0;
+    };
+
+    Sample sample(int module);
+
+    bool m_fixed;
+    std::array<bool, ModuleCount> m_missing{};
+    Clock::time_point m_start;
+    std::minstd_rand m_noise{20240611u};
+    int m_selector = 0;
+    std::vector<std::uint16_t> m_parameters;
+    std::vector<std::vector<std::uint16_t>> m_banks;
+};
+
+} // namespace sim

@@ -1,0 +1,58 @@
+#include "app/mainform.h"
+#include "app/units.h"
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// Without any display the toolkit would abort with a message few people can
+// act on; say plainly what is missing and how to run the program anyway.
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "korvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Run it on a desktop, or under a virtual display, for example:\n"
+                     "    xvfb-run -a %s\n",
+                     argv[0]);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvane"));
+
+    KorvaneUnits units;
+    QString error;
+    if (!units.start(&error)) {
+        std::fprintf(stderr, "korvane: %s\n", qPrintable(error));
+        MessageBox(QStringLiteral("Korvane"), error, MessageBoxRequest::Icon::Critical);
+        return 1;
+    }
+
+    int result = 0;
+    {
+        TMainForm form;
+        form.show();
+        const QStringList problems = form.startupProblems();
+        if (!problems.isEmpty()) {
+            // One report for everything start-up met, once the window is up.
+            QTimer::singleShot(0, &form, [problems] {
+                MessageBox(QStringLiteral("Korvane - start-up"),
+                           problems.join(QLatin1String("\n\n")), MessageBoxRequest::Icon::Warning);
+            });
+        }
+        result = QApplication::exec();
+    }
+    units.stop();
+    return result;
+}

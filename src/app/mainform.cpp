@@ -1,0 +1,440 @@
+#include "app/mainform.h"
+
+#include "app/mainlayout.h"
+#include "config/confgrammar.h"
+#include "config/modconf.h"
+#include "dialogs/moddialogs.h"
+#include "link/modbusunit.h"
+#include "params/params.h"
+#include "platform/taggedtimer.h"
+#include "views/busdata.h"
+#include "views/velkfunc.h"
+#include "views/velkpanel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+
+namespace {
+constexpr int kPollIntervalMs = 50;
+constexpr int kQueuedSendIntervalMs = 2000;
+constexpr int kParamIntervalMs = 2000;
+constexpr int kSilentTickLimit = 50;
+
+// Pages are sized by hand as well, so that what is built on them before the
+// window is first shown sees the size it will have.
+void sizePages(QTabWidget *pages)
+{
+    const QSize size = tabSheetSize(pages->size());
+    for (int i = 0; i < pages->count(); ++i)
+        pages->widget(i)->resize(size);
+}
+
+QString describeProblem(const ConfigProblem &problem)
+{
+    return QStringLiteral("Korvane.conf line %1: %2\n    %3")
+        .arg(problem.lineNumber)
+        .arg(problem.message, problem.line);
+}
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    createComponents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::createComponents()
+{
+    setWindowTitle(QStringLiteral("Korvane v.1.1 - TCP"));
+    setObjectName(QStringLiteral("MainForm"));
+
+    Client = new QWidget(this);
+    setCentralWidget(Client);
+
+    StatusLine = new QStatusBar(Client);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setSizeGripEnabled(false);
+    StatusLine->setGeometry(0, 600, 953, 23);
+    const int panelWidths[3] = {200, 600, 50};
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i] = new QLabel(StatusLine);
+        StatusPanels[i]->setFixedWidth(panelWidths[i]);
+        StatusPanels[i]->setFrameShape(QFrame::Panel);
+        StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+        StatusLine->addWidget(StatusPanels[i]);
+    }
+
+    PageControl2 = new QTabWidget(Client);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setGeometry(0, 8, 617, 585);
+    CommunicationSheet = new QWidget;
+    DataSheet = new QWidget;
+    VelkSheet = new QWidget;
+    PageControl2->addTab(CommunicationSheet, QStringLiteral("Communication"));
+    PageControl2->addTab(DataSheet, QStringLiteral("Modbus Data"));
+    PageControl2->addTab(VelkSheet, QStringLiteral("Velk Data"));
+    PageControl2->setCurrentWidget(VelkSheet);
+    sizePages(PageControl2);
+
+    lbIpAddr = new QLabel(QStringLiteral("IP Addr."), CommunicationSheet);
+    lbIpAddr->setGeometry(360, 8, 38, 13);
+    Memo1 = new QPlainTextEdit(CommunicationSheet);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 112, 481, 337);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The oldest lines go first, so a day of dialog traffic cannot eat the memory.
+    Memo1->setMaximumBlockCount(LogLineLimit);
+    edbxIpAddr = new QLineEdit(CommunicationSheet);
+    edbxIpAddr->setObjectName(QStringLiteral("edbxIpAddr"));
+    edbxIpAddr->setGeometry(360, 24, 121, 21);
+
+    bgParameters = new QGroupBox(QStringLiteral("Parameters"), Client);
+    bgParameters->setGeometry(624, 0, 329, 593);
+    PageControl1 = new QTabWidget(bgParameters);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(8, 16, 313, 513);
+    ttStdParam = new QWidget;
+    ttTrigParam = new QWidget;
+    ttFillParams = new QWidget;
+    ttMassFlow = new QWidget;
+    PageControl1->addTab(ttStdParam, QStringLiteral("Standard"));
+    PageControl1->addTab(ttTrigParam, QStringLiteral("Trigger"));
+    PageControl1->addTab(ttFillParams, QStringLiteral("Filling"));
+    PageControl1->addTab(ttMassFlow, QStringLiteral("Mass Flow"));
+    PageControl1->setCurrentWidget(ttStdParam);
+    sizePages(PageControl1);
+
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    FileOpenItem = FileMenu->addAction(QStringLiteral("&Open..."), this, &TMainForm::FileOpen);
+    FileOpenItem->setStatusTip(QStringLiteral("Open an existing file"));
+    FileSaveItem = FileMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::FileSave);
+    FileSaveItem->setStatusTip(QStringLiteral("Save current file"));
+    FileMenu->addSeparator();
+    FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &TMainForm::FileExit);
+    FileExitItem->setStatusTip(QStringLiteral("Exit this application"));
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &TMainForm::HelpAbout);
+    HelpAboutItem->setStatusTip(QStringLiteral("Show program information"));
+
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this] { PageControl2Change(); });
+
+    // Keep the pages' contents in step with the pages themselves, whoever resizes them.
+    VelkSheet->installEventFilter(this);
+    DataSheet->installEventFilter(this);
+
+    resize(InitialWidth - FrameWidth,
+           InitialHeight - FrameHeight + menuBar()->sizeHint().height());
+}
+
+void TMainForm::FormCreate()
+{
+    // Hints of controls and menu items reach us as status tips (see event()).
+
+    QString problem;
+    ModBus->AttachAddressEdit(edbxIpAddr, &problem);
+    if (!problem.isEmpty())
+        m_startupProblems.append(problem);
+    ModBus->SetOnReceive([this](TModBus *sender, const QByteArray &frame) { ModBusReceive(sender, frame); });
+    ModBus->SetOnSend([this](TModBus *sender, const QByteArray &frame) { ModBusSend(sender, frame); });
+
+    QList<ConfigProblem> configProblems;
+    Velkfunc->BuildSheet(VelkSheet, &configProblems);
+    for (const ConfigProblem &p : configProblems)
+        m_startupProblems.append(describeProblem(p));
+    BusDataPanel->BuildSheet(DataSheet);
+
+    Params = new TParams(PageControl1, ModConf->Lines);
+    Params->SetOnRequest([this](QObject *sender) { ParamRequest(sender); });
+    for (const QString &refused : Params->refusalReport())
+        m_startupProblems.append(refused);
+
+    PollTimer = new TaggedTimer(this);
+    PollTimer->setTimerType(Qt::PreciseTimer);
+    connect(PollTimer, &QTimer::timeout, this, [this] { PollTimerTick(); });
+    PollTimer->stop();
+    PollTimer->setInterval(kPollIntervalMs);
+
+    ParamTimer = new TaggedTimer(this);
+    ParamTimer->stop();
+    connect(ParamTimer, &QTimer::timeout, this, [this] { NextParamRead(ParamTimer); });
+    ParamTimer->setInterval(kParamIntervalMs);
+
+    ParamCursor = 0;
+    PollReady = true;
+    TxCount = 0;
+    RxCount = 0;
+}
+
+void TMainForm::FormShow()
+{
+    PageControl2Change();
+    ModBus->StartConnection(StatusPanels[0]);
+}
+
+void TMainForm::FormClose()
+{
+    if (PollTimer)
+        PollTimer->stop();
+}
+
+void TMainForm::FormDestroy()
+{
+    if (PollTimer)
+        PollTimer->stop();
+    delete PollTimer;
+    PollTimer = nullptr;
+    // The link outlives the window; it must not call back into it.
+    if (ModBus) {
+        ModBus->SetOnReceive(nullptr);
+        ModBus->SetOnSend(nullptr);
+    }
+}
+
+QSize TMainForm::outerSize() const
+{
+    return QSize(Client->width() + FrameWidth, Client->height() + FrameHeight);
+}
+
+void TMainForm::FormResize()
+{
+    if (!Client)
+        return;
+    MainLayoutInput in;
+    in.outer = outerSize();
+    in.pageControl2 = PageControl2->geometry();
+    in.bgParameters = bgParameters->geometry();
+    in.pageControl1 = PageControl1->geometry();
+    in.communicationSheet = CommunicationSheet->size();
+    in.memo1 = Memo1->geometry();
+    const MainLayout out = computeMainLayout(in);
+
+    StatusLine->setGeometry(out.statusLine);
+    bgParameters->setGeometry(out.bgParameters);
+    PageControl2->setGeometry(out.pageControl2);
+    sizePages(PageControl2);
+    PageControl1->setGeometry(out.pageControl1);
+    sizePages(PageControl1);
+    Memo1->setGeometry(QRect(out.memo1.left(), out.memo1.top(), CommunicationSheet->width() - 8,
+                             CommunicationSheet->height() - out.memo1.top() - 4));
+
+    if (Velkfunc)
+        Velkfunc->ArrangeControls();
+    if (BusDataPanel)
+        BusDataPanel->ArrangeControls();
+}
+
+void TMainForm::ShowHint(const QString &hint)
+{
+    StatusPanels[1]->setText(hint);
+}
+
+void TMainForm::FileOpen()
+{
+    // Offered for habit's sake: whatever is chosen, nothing changes.
+    OpenDialog->exec();
+}
+
+void TMainForm::FileSave()
+{
+    SaveDialog->exec();
+}
+
+void TMainForm::FileExit()
+{
+    close();
+}
+
+void TMainForm::HelpAbout()
+{
+}
+
+void TMainForm::PageControl2Change()
+{
+    switch (PageControl2->currentIndex()) {
+    case 0:
+        PollTimer->Tag = 0;
+        PollTimer->stop();
+        PollEnabled = false;
+        break;
+    case 1:
+        PollTimer->Tag = 1;
+        if (!PollTimer->isActive())
+            PollTimer->start();
+        PollEnabled = true;
+        break;
+    case 2:
+        PollTimer->Tag = 2;
+        if (!PollTimer->isActive())
+            PollTimer->start();
+        PollEnabled = true;
+        break;
+    default:
+        break;
+    }
+}
+
+QString TMainForm::HexDump(const QByteArray &frame)
+{
+    return QString::fromLatin1(frame.toHex(' ').toUpper());
+}
+
+void TMainForm::appendLog(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TMainForm::ModBusSend(TModBus *, const QByteArray &frame)
+{
+    if (frame.size() < 2 || quint8(frame.at(1)) != 1)
+        appendLog(QStringLiteral("Tx= ") + HexDump(frame));
+}
+
+void TMainForm::ModBusReceive(TModBus *sender, const QByteArray &frame)
+{
+    ++RxCount;
+    if (frame.size() < 2) {
+        // No tag byte: nobody asked for it, but it is seen and it ends the wait.
+        appendLog(QStringLiteral("R<-  ") + HexDump(frame));
+    } else {
+        const quint8 tag = quint8(frame.at(1));
+        switch (tag) {
+        case 1:
+            if (PollTimer && PollTimer->Tag == 2) {
+                if (Velkfunc)
+                    Velkfunc->ShowLiveData(frame);
+            } else if (BusDataPanel) {
+                BusDataPanel->ShowModules(frame);
+            }
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            appendLog(QStringLiteral("R<-  ") + HexDump(frame));
+            if (Params && Params->ShowResponse(frame, ParamCursor, ParamReadCounter) && ParamCursor != 0)
+                NextParamRead(sender);
+            break;
+        default:
+            appendLog(QStringLiteral("R<-  ") + HexDump(frame));
+            break;
+        }
+        if (ModDialogs)
+            ModDialogs->DispatchResponse(frame);
+    }
+    if (PollTimer && PollTimer->isActive() && PollTimer->interval() != kPollIntervalMs)
+        PollTimer->setInterval(kPollIntervalMs);
+    PollReady = true;
+    SilentTicks = 0;
+}
+
+void TMainForm::showCounters()
+{
+    StatusPanels[2]->setText(QStringLiteral("TxC=") + QString::number(TxCount) + QStringLiteral(" RxC=")
+                             + QString::number(RxCount));
+}
+
+QByteArray pollPdu(int pageTag, int selectedModule)
+{
+    if (pageTag == 2) {
+        const quint16 address = quint16(0x3300 + 5 * selectedModule);
+        QByteArray pdu(5, '\0');
+        pdu[0] = 0x04;
+        pdu[1] = char(address >> 8);
+        pdu[2] = char(address & 0xFF);
+        pdu[3] = 0x00;
+        pdu[4] = 0x05;
+        return pdu;
+    }
+    return QByteArray::fromHex("0433000028");
+}
+
+void TMainForm::PollTimerTick()
+{
+    if (PollReady) {
+        if (Velkfunc && Velkfunc->LivePanel->ScanEnabled()) {
+            ++TxCount;
+            showCounters();
+            PollReady = false;
+            ModBus->SendRequest(1, 255, pollPdu(PollTimer->Tag, Velkfunc->SelectedModule()));
+        } else if (ModBus->SendNextQueued()) {
+            PollTimer->setInterval(kQueuedSendIntervalMs);
+            ++TxCount;
+            showCounters();
+            PollReady = false;
+        }
+        return;
+    }
+    ++SilentTicks;
+    if (SilentTicks > kSilentTickLimit) {
+        StatusPanels[0]->setText(QStringLiteral("Restart"));
+        ModBus->Restart();
+        SilentTicks = 0;
+        PollReady = true;
+    }
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // Hints go to the middle panel of our own status line.
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == VelkSheet && Velkfunc)
+            Velkfunc->ArrangeControls();
+        else if (watched == DataSheet && BusDataPanel)
+            BusDataPanel->ArrangeControls();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

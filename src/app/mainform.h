@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TModBus;
+class TParams;
+
+class QAction;
+class QMenu;
+class TaggedTimer;
+
+// The request a poll sends for the page polled (2: one module, else the grid).
+QByteArray pollPdu(int pageTag, int selectedModule);
+
+// The main window: traffic log, address edit, data pages, parameter pages,
+// status bar, and the two clocks that drive polling and parameter reads.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMainForm)
+public:
+    static constexpr int InitialWidth = 962;
+    static constexpr int InitialHeight = 673;
+    // Outer frame the layout numbers assume around the client area.
+    static constexpr int FrameWidth = 8;
+    static constexpr int FrameHeight = 46;
+    static constexpr int LogLineLimit = 50000;
+
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Problems met while the window was created (bad stored address, faulty
+    // configuration lines); reported once when start-up has finished.
+    QStringList startupProblems() const { return m_startupProblems; }
+
+    // Handlers, public so that tests can drive them the way the toolkit would.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void FormResize();
+    void ShowHint(const QString &hint);
+    void FileOpen();
+    void FileSave();
+    void FileExit();
+    void HelpAbout();
+    void PageControl2Change();
+
+    static QString HexDump(const QByteArray &frame);
+    void ModBusSend(TModBus *sender, const QByteArray &frame);
+    void ModBusReceive(TModBus *sender, const QByteArray &frame);
+
+    void PollTimerTick();
+    void ParamRequest(QObject *sender);
+    void NextParamRead(QObject *sender);
+
+    // Outer size used by the layout arithmetic.
+    QSize outerSize() const;
+
+    // Components, named as the window definition names them.
+    QWidget *Client = nullptr;
+    QStatusBar *StatusLine = nullptr;
+    QLabel *StatusPanels[3] = {nullptr, nullptr, nullptr};
+    QTabWidget *PageControl2 = nullptr;
+    QWidget *CommunicationSheet = nullptr;
+    QLabel *lbIpAddr = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLineEdit *edbxIpAddr = nullptr;
+    QWidget *DataSheet = nullptr;
+    QWidget *VelkSheet = nullptr;
+    QGroupBox *bgParameters = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *ttStdParam = nullptr;
+    QWidget *ttTrigParam = nullptr;
+    QWidget *ttFillParams = nullptr;
+    QWidget *ttMassFlow = nullptr;
+    QMenu *FileMenu = nullptr;
+    QAction *FileOpenItem = nullptr;
+    QAction *FileSaveItem = nullptr;
+    QAction *FileExitItem = nullptr;
+    QMenu *HelpMenu = nullptr;
+    QAction *HelpAboutItem = nullptr;
+    QFileDialog *OpenDialog = nullptr;
+    QFileDialog *SaveDialog = nullptr;
+
+    // Window fields.
+    qint32 TxCount = 0;
+    qint32 RxCount = 0;
+    QPointer<TParams> Params;
+    TaggedTimer *PollTimer = nullptr;
+    TaggedTimer *ParamTimer = nullptr;
+    bool PollEnabled = false;
+    quint32 ParamCursor = 0;
+    quint32 ParamRetries = 0;
+    bool PollReady = false;
+    qint32 SilentTicks = 0;
+
+    // Transaction counter byte of the read that is in progress, when the link
+    // really built it; a late or duplicate answer carries another one.
+    int ParamReadCounter = -1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createComponents();
+    void appendLog(const QString &line);
+    void showCounters();
+    void sendParamRead();
+
+    QStringList m_startupProblems;
+    bool m_shown = false;
+};

@@ -1,0 +1,31 @@
+#include "app/mainlayout.h"
+
+MainLayout computeMainLayout(const MainLayoutInput &in)
+{
+    const int W = in.outer.width();
+    const int H = in.outer.height();
+    MainLayout out;
+
+    out.statusLine = QRect(0, H - 69, W - 8, 23);
+
+    out.bgParameters = in.bgParameters;
+    out.bgParameters.setHeight(out.statusLine.top() - 2);
+
+    out.pageControl2 = in.pageControl2;
+    out.pageControl2.setHeight(out.statusLine.top() - 10);
+    out.pageControl2.setWidth(W - in.bgParameters.width() - 2 * in.pageControl2.left() - 12);
+
+    out.bgParameters.moveLeft(out.pageControl2.left() + out.pageControl2.width() + 2);
+
+    out.pageControl1 = QRect(4, in.pageControl1.top(), in.bgParameters.width() - 8,
+                             out.bgParameters.height() - in.pageControl1.top() - 4);
+
+    out.memo1 = QRect(4, in.memo1.top(), in.communicationSheet.width() - 8,
+                      in.communicationSheet.height() - in.memo1.top() - 4);
+    return out;
+}
+
+QSize tabSheetSize(const QSize &pageControl)
+{
+    return QSize(pageControl.width() - 8, pageControl.height() - 28);
+}

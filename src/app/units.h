@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Brings the program's unit objects to life in their fixed order and takes
+// them down again, the last created first. Kept out of static initialisation
+// so that a whole start-up and shut-down can run more than once in a process.
+class KorvaneUnits final
+{
+public:
+    KorvaneUnits() = default;
+    ~KorvaneUnits();
+    KorvaneUnits(const KorvaneUnits &) = delete;
+    KorvaneUnits &operator=(const KorvaneUnits &) = delete;
+
+    // False, with a message naming the file and where it was looked for,
+    // when the configuration cannot be read; nothing is left created then.
+    bool start(QString *error);
+    void stop();
+    bool running() const { return m_running; }
+
+    // Where the configuration is looked for: the working directory.
+    static QString configPath();
+
+private:
+    bool m_running = false;
+};

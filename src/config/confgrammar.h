@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+
+// What one function button gets from the configuration file. Mirrors the
+// definition fields of the on-screen button so the grammar stays testable
+// without a window; the Velk page copies it onto its buttons.
+struct ButtonDefinition
+{
+    bool InUse = false;
+    QString Caption;
+    QString Title;
+    QString Description;
+    QString Hint;
+    qint32 RegisterWord = 0;
+    quint8 DialogKind = 0;
+    quint8 DataKind = 0;
+    bool Enabled = false;
+};
+
+constexpr int kButtonCount = 100;
+using ButtonDefinitions = std::array<ButtonDefinition, kButtonCount>;
+
+// A line of the configuration file that could not be used as written.
+struct ConfigProblem
+{
+    int lineNumber = 0; // 1-based, as an editor shows it
+    QString line;
+    QString message;
+};
+
+// First line equal to header without regard to letter case (no trimming); -1 if none.
+int indexOfHeader(const QStringList &lines, const QString &header);
+
+// Label of one item line (quote rule).
+QString itemLabel(const QString &line);
+
+// Item lines of the block under "Sheet " + caption, in file order (empty if no header).
+QStringList parameterBlock(const QStringList &lines, const QString &caption);
+
+// Line index of the header of that block, or -1.
+int parameterBlockHeader(const QStringList &lines, const QString &caption);
+
+// Labels of the item lines of that block, in file order.
+QStringList parameterLabels(const QStringList &lines, const QString &caption);
+
+// Description text with "\" turned into CR and long lines broken after a blank.
+QString wrapDescription(const QString &text);
+
+quint8 dialogKindOf(const QString &keyword);
+quint8 dataKindOf(const QString &keyword);
+
+// Scans the function-button section and applies every button line to buttons.
+// Problems (conversion errors, which end the scan; numbers above 99, which skip
+// the line) are appended to problems.
+void scanButtonSection(const QStringList &lines, ButtonDefinitions &buttons,
+                       QList<ConfigProblem> &problems);

@@ -1,0 +1,234 @@
+#include "link/modbusunit.h"
+
+#include "platform/pause.h"
+#include "platform/registry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using platform::ClientSocket;
+using platform::Registry;
+
+TModBus *ModBus = nullptr;
+
+namespace {
+const QString kNoAddress = QStringLiteral("0.0.0.0");
+}
+
+TModBus::TModBus(QObject *owner)
+    : QObject(owner)
+{
+    ClientSocket = new platform::ClientSocket(this);
+    ClientSocket->setActive(false);
+    ClientSocket->setPort(gatewayPort());
+    connect(ClientSocket, &platform::ClientSocket::readyRead, this, &TModBus::SocketRead);
+    connect(ClientSocket, &platform::ClientSocket::connected, this, &TModBus::SocketConnect);
+    connect(ClientSocket, &platform::ClientSocket::disconnected, this, &TModBus::SocketDisconnect);
+    connect(ClientSocket, &platform::ClientSocket::errorOccurred, this, &TModBus::SocketError);
+}
+
+TModBus::~TModBus()
+{
+    writeBackAddress();
+    if (AddressEdit)
+        AddressEdit->disconnect(this);
+}
+
+quint16 TModBus::gatewayPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("KORVANE_GATEWAY_PORT", &ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : DefaultPort;
+}
+
+void TModBus::writeFrame(const QByteArray &frame)
+{
+    // A short or failed write is the socket's to report.
+    ClientSocket->sendBytes(frame);
+}
+
+bool TModBus::activate()
+{
+    if (ClientSocket->setActive(true))
+        return true;
+    // No address: say so and carry on; the next activation tries again.
+    showStatus(ClientSocket->lastError());
+    return false;
+}
+
+void TModBus::showStatus(const QString &text)
+{
+    if (StatusPanel)
+        StatusPanel->setText(text);
+}
+
+void TModBus::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+{
+    SendQueue.append(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu));
+}
+
+void TModBus::SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+{
+    if (!ClientSocket->active()) {
+        activate();
+        Pause(100);
+        return;
+    }
+    QByteArray frame;
+    if (!SendQueue.isEmpty()) {
+        frame = SendQueue.takeFirst();
+        writeFrame(frame);
+    } else {
+        frame = buildRequestFrame(TransactionCounter, requestTag, unitId, pdu);
+        writeFrame(frame);
+        ++TransactionCounter;
+    }
+    if (OnSend)
+        OnSend(this, frame);
+}
+
+bool TModBus::SendNextQueued()
+{
+    if (!ClientSocket->active() || SendQueue.isEmpty())
+        return false;
+    const QByteArray frame = SendQueue.takeFirst();
+    writeFrame(frame);
+    if (OnSend)
+        OnSend(this, frame);
+    return true;
+}
+
+void TModBus::SetOnReceive(FrameHandler handler)
+{
+    OnReceive = std::move(handler);
+    activate();
+}
+
+void TModBus::SetOnSend(FrameHandler handler)
+{
+    OnSend = std::move(handler);
+}
+
+void TModBus::SocketRead()
+{
+    const QList<QByteArray> frames = m_framer.feed(ClientSocket->receiveAll());
+    for (const QByteArray &frame : frames) {
+        if (OnReceive)
+            OnReceive(this, frame);
+    }
+}
+
+void TModBus::SocketConnect()
+{
+    m_framer.reset();
+    showStatus(QStringLiteral("Connected"));
+}
+
+void TModBus::SocketDisconnect()
+{
+    // Half a response is worth nothing once its connection is gone.
+    m_framer.reset();
+    showStatus(QStringLiteral("Closed"));
+}
+
+void TModBus::SocketError(ClientSocket::ErrorKind kind, int code)
+{
+    QString kindText;
+    switch (kind) {
+    case ClientSocket::ErrorKind::General: kindText = QStringLiteral("General"); break;
+    case ClientSocket::ErrorKind::Send: kindText = QStringLiteral("Send"); break;
+    case ClientSocket::ErrorKind::Receive: kindText = QStringLiteral("Receive"); break;
+    case ClientSocket::ErrorKind::Connect: kindText = QStringLiteral("Connect"); break;
+    case ClientSocket::ErrorKind::Disconnect: kindText = QStringLiteral("Disconnect"); break;
+    case ClientSocket::ErrorKind::Accept: break;
+    }
+    showStatus(kindText + QStringLiteral("Error(") + QString::number(code) + QLatin1Char(')'));
+    ClientSocket->setActive(false);
+    Pause(100);
+}
+
+void TModBus::AttachAddressEdit(QLineEdit *edit, QString *problem)
+{
+    AddressEdit = edit;
+    edit->setText(kNoAddress);
+
+    Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
+    if (Reg->openKeyReadOnly(QLatin1String(MachineKey))) {
+        QString value;
+        QString error;
+        if (Reg->readString(QLatin1String(ValueName), &value, &error)) {
+            IpAddress = value;
+            if (!IpAddress.isEmpty())
+                edit->setText(IpAddress);
+        } else if (problem) {
+            *problem = QStringLiteral("The remembered gateway address cannot be used (%1, in %2). "
+                                      "Type the address into the \"IP Addr.\" field.")
+                           .arg(error, Registry::storePath(Registry::RootKey::LocalMachine));
+        }
+    } else {
+        Reg->setRootKey(Registry::RootKey::CurrentUser);
+        if (Reg->openKeyReadOnly(QLatin1String(UserKey))) {
+            // An address from the older per-user place moves to the machine
+            // place once; any failure leaves it where it is for the next start.
+            QString value;
+            if (Reg->readString(QLatin1String(ValueName), &value, nullptr)) {
+                IpAddress = value;
+                if (!IpAddress.isEmpty()) {
+                    edit->setText(IpAddress);
+                    Registry machine(Registry::RootKey::LocalMachine);
+                    Reg->closeKey();
+                    if (machine.createKey(QLatin1String(MachineKey))
+                        && Reg->deleteKey(QLatin1String(UserKey))
+                        && machine.openKey(QLatin1String(MachineKey), true)) {
+                        machine.writeString(QLatin1String(ValueName), IpAddress);
+                        machine.closeKey();
+                    }
+                }
+            }
+        }
+    }
+    Reg->closeKey();
+    Reg.reset();
+
+    ClientSocket->setAddress(edit->text());
+    // Connected last, so that the texts set above cause no reconnection.
+    connect(edit, &QLineEdit::textChanged, this, &TModBus::AddressChange);
+}
+
+void TModBus::StartConnection(QLabel *panel)
+{
+    StatusPanel = panel;
+    if (activate())
+        showStatus(QStringLiteral("Connecting ..."));
+}
+
+void TModBus::AddressChange()
+{
+    if (!AddressEdit)
+        return;
+    ClientSocket->setActive(false);
+    IpAddress = AddressEdit->text();
+    ClientSocket->setAddress(AddressEdit->text());
+    Pause(100);
+    activate();
+}
+
+void TModBus::Restart()
+{
+    SendQueue.clear();
+    ClientSocket->setActive(false);
+    Pause(250);
+    activate();
+    Pause(250);
+}
+
+void TModBus::writeBackAddress()
+{
+    if (IpAddress.isEmpty())
+        return;
+    Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
+    if (Reg->openKey(QLatin1String(MachineKey), true))
+        Reg->writeString(QLatin1String(ValueName), IpAddress);
+    Reg->closeKey();
+    Reg.reset();
+}

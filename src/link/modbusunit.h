@@ -1,0 +1,86 @@
+#pragma once
+
+#include "link/modbusframe.h"
+#include "platform/clientsocket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+namespace platform { class Registry; }
+
+// The program's only door to the gateway: frames requests, keeps the send
+// queue and the connection, and hands every received frame to one handler.
+class TModBus : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TModBus)
+public:
+    using FrameHandler = std::function<void(TModBus *sender, const QByteArray &frame)>;
+
+    static constexpr quint16 DefaultPort = 502;
+    static constexpr const char *MachineKey = "\\SOFTWARE\\Dremholt\\Korvane";
+    static constexpr const char *UserKey = "Korvane";
+    static constexpr const char *ValueName = "IPADDR";
+
+    explicit TModBus(QObject *owner = nullptr);
+    ~TModBus() override;
+
+    void QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual void SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual bool SendNextQueued();
+
+    void SetOnReceive(FrameHandler handler);
+    void SetOnSend(FrameHandler handler);
+
+    // Binds the address edit and loads the remembered address. A stored value
+    // that cannot be used is described in *problem (start-up reports it).
+    void AttachAddressEdit(QLineEdit *edit, QString *problem = nullptr);
+    void StartConnection(QLabel *panel);
+    void Restart();
+
+    // Port from KORVANE_GATEWAY_PORT when it holds one, else 502.
+    static quint16 gatewayPort();
+
+    platform::ClientSocket *clientSocket() const { return ClientSocket; }
+    const QList<QByteArray> &sendQueue() const { return SendQueue; }
+    quint8 transactionCounter() const { return TransactionCounter; }
+    QString ipAddress() const { return IpAddress; }
+    // Bytes of a response that has not fully arrived yet.
+    int pendingBytes() const { return m_framer.pendingSize(); }
+
+public Q_SLOTS:
+    void AddressChange();
+
+private Q_SLOTS:
+    void SocketRead();
+    void SocketConnect();
+    void SocketDisconnect();
+    void SocketError(platform::ClientSocket::ErrorKind kind, int code);
+
+private:
+    void writeFrame(const QByteArray &frame);
+    bool activate();
+    void showStatus(const QString &text);
+    void writeBackAddress();
+
+    platform::ClientSocket *ClientSocket = nullptr;
+    std::unique_ptr<platform::Registry> Reg;
+    QPointer<QLineEdit> AddressEdit;
+    QString IpAddress;
+    QList<QByteArray> SendQueue;
+    QPointer<QLabel> StatusPanel;
+    quint8 TransactionCounter = 0;
+    FrameHandler OnReceive;
+    FrameHandler OnSend;
+    MbapFramer m_framer;
+};
+
+extern TModBus *ModBus;

@@ -1,0 +1,96 @@
+#include "params/paramentry.h"
+
+#include "config/confgrammar.h"
+#include "params/paramlogic.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+TParamEntry::TParamEntry(QWidget *tabSheet, const QString &itemLine)
+    : QWidget(tabSheet)
+{
+    const int width = tabSheet ? tabSheet->width() : 0;
+    const ParamEntryLayout layout = paramEntryLayout(width);
+    setGeometry(layout.panel);
+
+    NameLabel = new QLabel(this);
+    // Labels come from a text file; markup in them is meant literally.
+    NameLabel->setTextFormat(Qt::PlainText);
+    NameLabel->setText(itemLabel(itemLine));
+    NameLabel->move(layout.label);
+    NameLabel->adjustSize();
+
+    ValueEdit = new QLineEdit(this);
+    ValueEdit->setGeometry(layout.edit);
+    m_windowColour = ValueEdit->palette().color(QPalette::Base);
+    m_faceColour = ValueEdit->palette().color(QPalette::Button);
+    // textChanged also fires when we set the text ourselves; the callers that
+    // do so quieten the button afterwards.
+    connect(ValueEdit, &QLineEdit::textChanged, this, &TParamEntry::ValueEditChange);
+
+    SetButton = new QPushButton(QStringLiteral("Set"), this);
+    SetButton->setGeometry(layout.button);
+    SetButton->setEnabled(false);
+    connect(SetButton, &QPushButton::clicked, this, &TParamEntry::SetBtnClick);
+}
+
+void TParamEntry::SetOnSet(SetHandler handler)
+{
+    OnSet = std::move(handler);
+}
+
+void TParamEntry::SetBtnClick()
+{
+    // The request goes first, so the handler still sees the button as the
+    // operator left it; the button is disabled even when the request failed.
+    if (OnSet)
+        OnSet(this);
+    quieten();
+}
+
+void TParamEntry::ValueEditChange()
+{
+    SetButton->setEnabled(true);
+    SetButton->setDefault(true);
+}
+
+void TParamEntry::showValue(const QString &text)
+{
+    setValueColour(false);
+    ValueEdit->setText(text);
+    quieten();
+}
+
+void TParamEntry::showNoValue()
+{
+    ValueEdit->clear();
+    setValueColour(true);
+    quieten();
+}
+
+void TParamEntry::clearValue()
+{
+    ValueEdit->clear();
+    quieten();
+}
+
+QColor TParamEntry::valueColour() const
+{
+    return ValueEdit->palette().color(QPalette::Base);
+}
+
+void TParamEntry::setValueColour(bool noValue)
+{
+    m_noValue = noValue;
+    QPalette palette = ValueEdit->palette();
+    palette.setColor(QPalette::Base, noValue ? m_faceColour : m_windowColour);
+    ValueEdit->setPalette(palette);
+}
+
+void TParamEntry::quieten()
+{
+    SetButton->setDefault(false);
+    SetButton->setEnabled(false);
+}

@@ -1,0 +1,143 @@
+#include "params/params.h"
+
+#include "params/paramentry.h"
+#include "params/paramlogic.h"
+#include "params/paramsheet.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <utility>
+
+TParams::TParams(QTabWidget *pages, const QStringList &lines)
+    : QObject(pages)
+    , Pages(pages)
+    , m_lines(lines)
+{
+    // Only the four pages with a tag and a register base of their own become
+    // sheets; a further page would collide with the tags of other requests.
+    const int count = pages ? qMin(pages->count(), ParamSheetCount) : 0;
+    for (int i = 0; i < count; ++i)
+        buildSheet(i);
+    // The lines were needed only for building.
+    m_lines.clear();
+}
+
+TParams::~TParams()
+{
+    // The rows live on with their pages; they must not call back into us.
+    for (TParamSheet *sheet : std::as_const(Sheets)) {
+        for (const QPointer<TParamEntry> &entry : std::as_const(sheet->Entries)) {
+            if (entry)
+                entry->SetOnSet(nullptr);
+        }
+    }
+}
+
+void TParams::buildSheet(int index)
+{
+    QWidget *page = Pages->widget(index);
+    auto *sheet = new TParamSheet(this);
+    sheet->AttachPage(page);
+    sheet->Tag = paramSheetTag(index);
+    const quint16 base = paramSheetBase(index);
+
+    QPushButton *button = sheet->ReadButton;
+    connect(button, &QPushButton::clicked, this, [this, button] { ReadClick(button); });
+    Sheets.append(sheet);
+
+    const QString caption = Pages->tabText(index);
+    const int header = parameterBlockHeader(m_lines, caption);
+    const QStringList block = parameterBlock(m_lines, caption);
+    const int width = page->width();
+    for (int n = 1; n <= block.size(); ++n) {
+        const QString &line = block.at(n - 1);
+        if (n > ParamMaxEntries) {
+            // The read cycle could never find the end of such a sheet.
+            m_refused.append({header + n + 1, line,
+                              tr("Sheet %1: parameter %2 is not shown (a sheet shows at most %3)")
+                                  .arg(caption).arg(n).arg(ParamMaxEntries)});
+            continue;
+        }
+        auto *entry = new TParamEntry(page, line);
+        sheet->Entries.append(entry);
+        entry->Tag = n;
+        entry->Address = paramEntryAddress(base, n);
+        entry->setGeometry(paramEntryRow(width, n));
+        entry->SetOnSet([this](QObject *sender) { EntrySet(sender); });
+    }
+    if (block.size() > ParamMaxEntries) {
+        m_report.append(tr("Sheet %1: parameter %2 and later (configuration lines %3 to %4) "
+                           "are not shown; a sheet shows at most %5 parameters")
+                            .arg(caption)
+                            .arg(ParamMaxEntries + 1)
+                            .arg(header + ParamMaxEntries + 2)
+                            .arg(header + block.size() + 1)
+                            .arg(ParamMaxEntries));
+    }
+}
+
+void TParams::SetOnRequest(RequestHandler handler)
+{
+    OnRequest = std::move(handler);
+}
+
+TParamSheet *TParams::SheetAt(int index) const
+{
+    if (index < 0 || index >= Sheets.size())
+        return nullptr;
+    return Sheets.at(index);
+}
+
+bool TParams::ShowResponse(const QByteArray &frame, quint32 cursor)
+{
+    const int tag = paramCursorTag(cursor);
+    if (frame.size() < 2 || quint8(frame.at(1)) != tag)
+        return false;
+    const TParamSheet *sheet = SheetAt(tag - 2);
+    if (!sheet)
+        return false;
+    const int index = paramCursorEntryIndex(cursor);
+    if (index >= sheet->Entries.size())
+        return false;
+    TParamEntry *entry = sheet->Entries.at(index);
+    if (!entry)
+        return false;
+
+    // A short answer, an exception above all, still answers the read: the
+    // row is emptied and greyed so that the cycle can move on.
+    const std::optional<qint32> value = paramResponseValue(frame);
+    if (value)
+        entry->showValue(paramValueText(*value));
+    else
+        entry->showNoValue();
+    return true;
+}
+
+bool TParams::ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter)
+{
+    if (expectedCounter < 0 || expectedCounter > 0xFF || frame.isEmpty()
+        || quint8(frame.at(0)) != expectedCounter)
+        return false;
+    return ShowResponse(frame, cursor);
+}
+
+void TParams::ReadClick(QObject *sender)
+{
+    for (TParamSheet *sheet : std::as_const(Sheets)) {
+        if (!sender || sheet->ReadButton != sender)
+            continue;
+        for (const QPointer<TParamEntry> &entry : std::as_const(sheet->Entries)) {
+            if (entry)
+                entry->clearValue();
+        }
+        if (OnRequest)
+            OnRequest(sheet);
+    }
+}
+
+void TParams::EntrySet(QObject *sender)
+{
+    if (OnRequest)
+        OnRequest(sender);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "config/confgrammar.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class QTabWidget;
+class TParamEntry;
+class TParamSheet;
+
+// Turns the pages of the parameter page control into parameter sheets built
+// from the configuration lines, and shows the answers to parameter reads.
+// Talking to the device is left to whoever handles OnRequest.
+class TParams final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TParams)
+public:
+    // Sender is the TParamSheet whose "Read" or the TParamEntry whose "Set"
+    // was clicked.
+    using RequestHandler = std::function<void(QObject *sender)>;
+
+    // Builds a sheet for each of the first four pages of pages (which also
+    // owns this object), with the rows its block in lines lists.
+    TParams(QTabWidget *pages, const QStringList &lines);
+    ~TParams() override;
+
+    QPointer<QTabWidget> Pages;
+    RequestHandler OnRequest;
+    QList<TParamSheet *> Sheets;
+
+    void SetOnRequest(RequestHandler handler);
+
+    // The sheet at index, or nullptr when there is none.
+    TParamSheet *SheetAt(int index) const;
+
+    // Shows the answer to the read the cursor names (tag in bits 24..31,
+    // register in bits 0..15) in its row; false, changing nothing, when the
+    // frame is not for that read. Only the tag byte, the cursor and the
+    // length decide.
+    bool ShowResponse(const QByteArray &frame, quint32 cursor);
+
+    // As above, but the frame must also carry the transaction counter of a
+    // read actually built for that row. A read sent twice and answered twice
+    // must not have its second answer taken for the next row, which would
+    // shift every later value down by one. expectedCounter -1 means that no
+    // frame was built for the read in progress: then no answer can be its
+    // own, and nothing matches.
+    bool ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter);
+
+    // Handlers, public so that tests can drive them the way the toolkit would.
+    void ReadClick(QObject *sender);
+    void EntrySet(QObject *sender);
+
+    // Item lines beyond the 127th of a block: not shown, one problem each
+    // (1-based line number, the line, why).
+    QList<ConfigProblem> refusedItems() const { return m_refused; }
+    // The same, one line of text per sheet concerned, for the start-up report.
+    QStringList refusalReport() const { return m_report; }
+
+private:
+    void buildSheet(int index);
+
+    QStringList m_lines;
+    QList<ConfigProblem> m_refused;
+    QStringList m_report;
+};

@@ -1,0 +1,280 @@
+#include "platform/clientsocket.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+// Loopback "any" is a trap on Linux: connecting to 0.0.0.0 silently reaches
+// this very machine, where no gateway is. Such an address is refused like any
+// other text that is not a usable IPv4 address.
+bool usableAddress(const QString &text, QHostAddress *out)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (QChar c : part)
+            if (!c.isDigit() || c.unicode() > 127)
+                return false;
+        if (part.toInt() > 255)
+            return false;
+    }
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    if (address == QHostAddress(QHostAddress::AnyIPv4))
+        return false;
+    *out = address;
+    return true;
+}
+
+int connectErrorCode(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return ClientSocket::ErrConnectionRefused;
+    case QAbstractSocket::SocketTimeoutError: return ClientSocket::ErrTimedOut;
+    case QAbstractSocket::SocketAddressNotAvailableError: return ClientSocket::ErrAddressNotAvailable;
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError: return ClientSocket::ErrHostUnreachable;
+    default: return ClientSocket::ErrTimedOut;
+    }
+}
+} // namespace
+
+ClientSocket::ClientSocket(QObject *parent)
+    : QObject(parent)
+    , m_connectTimer(new QTimer(this))
+{
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Connecting)
+            failAttempt(ErrTimedOut);
+    });
+}
+
+ClientSocket::~ClientSocket()
+{
+    ++m_generation;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+    }
+}
+
+bool ClientSocket::setAddress(const QString &address)
+{
+    if (m_state == State::Connected)
+        return false;
+    m_address = address;
+    return true;
+}
+
+bool ClientSocket::setPort(quint16 port)
+{
+    if (m_state == State::Connected)
+        return false;
+    m_port = port;
+    return true;
+}
+
+void ClientSocket::post(std::function<void()> notification)
+{
+    // Deliveries from an older connection must not reach a newer one.
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(this, [this, generation, notification = std::move(notification)] {
+        if (generation == m_generation)
+            notification();
+    }, Qt::QueuedConnection);
+}
+
+bool ClientSocket::setActive(bool active)
+{
+    if (active) {
+        if (m_state != State::Idle)
+            return true; // connected already, or an attempt is under way
+        if (m_address.isEmpty()) {
+            m_lastError = QStringLiteral("No address specified");
+            return false;
+        }
+        m_lastError.clear();
+        startAttempt();
+        return true;
+    }
+
+    switch (m_state) {
+    case State::Idle:
+        break;
+    case State::Connecting:
+        dropSocket(false);
+        ++m_generation;
+        m_state = State::Idle;
+        break;
+    case State::Connected:
+        dropSocket(true);
+        ++m_generation;
+        m_state = State::Idle;
+        // The closing is ours, but the handler still learns of it, later.
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT disconnected(); }, Qt::QueuedConnection);
+        break;
+    }
+    return true;
+}
+
+void ClientSocket::startAttempt()
+{
+    ++m_generation;
+    m_state = State::Connecting;
+    QHostAddress host;
+    if (!usableAddress(m_address, &host)) {
+        failAttempt(ErrAddressNotAvailable);
+        return;
+    }
+
+    auto *socket = new QTcpSocket(this);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket = socket;
+    // Queued, so that nothing reaches our handlers from inside the call that caused it.
+    // The generation check also keeps a late delivery for a socket we already
+    // dropped from being mistaken for one of a newer socket.
+    const quint64 g = m_generation;
+    connect(socket, &QTcpSocket::connected, this, [this, socket, g] {
+        if (g == m_generation) onSocketConnected(socket);
+    }, Qt::QueuedConnection);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket, g] {
+        if (g == m_generation) onSocketDisconnected(socket);
+    }, Qt::QueuedConnection);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket, g](QAbstractSocket::SocketError e) {
+        if (g == m_generation) onSocketError(socket, int(e));
+    }, Qt::QueuedConnection);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, g] {
+        if (g == m_generation) onSocketReadyRead(socket);
+    }, Qt::QueuedConnection);
+    m_connectTimer->start();
+    socket->connectToHost(host, m_port);
+}
+
+void ClientSocket::dropSocket(bool graceful)
+{
+    m_connectTimer->stop();
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (graceful && socket->state() == QAbstractSocket::ConnectedState) {
+        // Let what was written still leave, then go.
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(2000, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void ClientSocket::failAttempt(int code)
+{
+    dropSocket(false);
+    m_state = State::Idle;
+    m_lastError.clear();
+    post([this, code] { Q_EMIT errorOccurred(ErrorKind::Connect, code); });
+}
+
+void ClientSocket::onSocketConnected(QTcpSocket *socket)
+{
+    if (socket != m_socket || m_state != State::Connecting)
+        return;
+    m_connectTimer->stop();
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return; // dropped again before we heard of it; the error or close follows
+    m_state = State::Connected;
+    Q_EMIT connected();
+}
+
+void ClientSocket::onSocketDisconnected(QTcpSocket *socket)
+{
+    if (socket != m_socket)
+        return;
+    if (m_state == State::Connecting) {
+        failAttempt(ErrConnectionRefused);
+        return;
+    }
+    if (m_state != State::Connected)
+        return;
+    // Bytes that arrived just before the peer went are still delivered.
+    if (socket->bytesAvailable() > 0)
+        Q_EMIT readyRead();
+    dropSocket(false);
+    ++m_generation;
+    m_state = State::Idle;
+    Q_EMIT disconnected();
+}
+
+void ClientSocket::onSocketError(QTcpSocket *socket, int socketError)
+{
+    if (socket != m_socket)
+        return;
+    const auto error = QAbstractSocket::SocketError(socketError);
+    if (m_state == State::Connecting) {
+        m_connectTimer->stop();
+        const int code = connectErrorCode(error);
+        dropSocket(false);
+        m_state = State::Idle;
+        Q_EMIT errorOccurred(ErrorKind::Connect, code);
+        return;
+    }
+    if (m_state != State::Connected)
+        return;
+    // An orderly close by the peer is a close, not an error; its own
+    // notification follows.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const int code = error == QAbstractSocket::SocketTimeoutError ? ErrTimedOut : ErrConnectionReset;
+    const quint64 generation = m_generation;
+    Q_EMIT errorOccurred(ErrorKind::General, code);
+    // The handler normally drops the connection itself; if it did not and the
+    // socket is gone, the connection has ended all the same.
+    if (generation == m_generation && m_state == State::Connected && m_socket
+        && m_socket->state() != QAbstractSocket::ConnectedState) {
+        dropSocket(false);
+        ++m_generation;
+        m_state = State::Idle;
+        Q_EMIT disconnected();
+    }
+}
+
+void ClientSocket::onSocketReadyRead(QTcpSocket *socket)
+{
+    if (socket != m_socket || m_state != State::Connected)
+        return;
+    if (socket->bytesAvailable() > 0)
+        Q_EMIT readyRead();
+}
+
+qint64 ClientSocket::sendBytes(const QByteArray &bytes)
+{
+    if (m_state != State::Connected || !m_socket)
+        return -1;
+    return m_socket->write(bytes);
+}
+
+QByteArray ClientSocket::receiveAll()
+{
+    if (!m_socket)
+        return {};
+    return m_socket->readAll();
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QTcpSocket;
+class QTimer;
+
+namespace platform {
+
+// An event-driven TCP client with the few promises the link builds on:
+// active() is true only while a connection is established; activating starts
+// an attempt whose outcome arrives later as connected() or errorOccurred();
+// deactivating closes an established connection (disconnected() follows) and
+// quietly abandons a pending attempt. Every notification is delivered from the
+// event loop, never from inside the call that caused it.
+class ClientSocket final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClientSocket)
+public:
+    enum class ErrorKind { General, Send, Receive, Connect, Disconnect, Accept };
+    Q_ENUM(ErrorKind)
+
+    // Socket error numbers as operators know them from the gateway's own tools.
+    static constexpr int ErrAddressNotAvailable = 10049;
+    static constexpr int ErrConnectionAborted = 10053;
+    static constexpr int ErrConnectionReset = 10054;
+    static constexpr int ErrTimedOut = 10060;
+    static constexpr int ErrConnectionRefused = 10061;
+    static constexpr int ErrHostUnreachable = 10065;
+
+    static constexpr int ConnectTimeoutMs = 20000;
+
+    explicit ClientSocket(QObject *parent = nullptr);
+    ~ClientSocket() override;
+
+    QString address() const { return m_address; }
+    quint16 port() const { return m_port; }
+    // Refused (false) while a connection is established.
+    bool setAddress(const QString &address);
+    bool setPort(quint16 port);
+
+    bool active() const { return m_state == State::Connected; }
+    bool connecting() const { return m_state == State::Connecting; }
+
+    // Activation with an empty address cannot start at all: returns false and
+    // leaves the reason in lastError(); everything else reports later.
+    bool setActive(bool active);
+    QString lastError() const { return m_lastError; }
+
+    qint64 sendBytes(const QByteArray &bytes);
+    QByteArray receiveAll();
+
+Q_SIGNALS:
+    void connected();
+    void disconnected();
+    void readyRead();
+    void errorOccurred(platform::ClientSocket::ErrorKind kind, int code);
+
+private:
+    enum class State { Idle, Connecting, Connected };
+
+    void startAttempt();
+    void dropSocket(bool graceful);
+    void onSocketConnected(QTcpSocket *socket);
+    void onSocketDisconnected(QTcpSocket *socket);
+    void onSocketError(QTcpSocket *socket, int socketError);
+    void onSocketReadyRead(QTcpSocket *socket);
+    void failAttempt(int code);
+    void post(std::function<void()> notification);
+
+    QString m_address;
+    quint16 m_port = 0;
+    State m_state = State::Idle;
+    QPointer<QTcpSocket> m_socket;
+    QTimer *m_connectTimer = nullptr;
+    QString m_lastError;
+    quint64 m_generation = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Every message box of the program goes through here, so that tests can
+// record boxes instead of blocking on them.
+struct MessageBoxRequest
+{
+    enum class Icon { None, Information, Warning, Critical };
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+};
+
+void MessageBox(const MessageBoxRequest &request);
+inline void MessageBox(const QString &caption, const QString &text,
+                       MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None)
+{
+    MessageBox(MessageBoxRequest{caption, text, icon});
+}
+
+// Tests install a recorder; an empty handler restores the modal box.
+void setMessageBoxHandler(std::function<void(const MessageBoxRequest &)> handler);

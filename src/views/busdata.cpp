@@ -1,0 +1,70 @@
+#include "views/busdata.h"
+
+#include "views/busunit.h"
+#include "views/livedecode.h"
+#include "views/viewcontrols.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+TBusDataPanel *BusDataPanel = nullptr;
+
+TBusDataPanel::TBusDataPanel(QObject *owner)
+    : QObject(owner)
+{
+}
+
+void TBusDataPanel::BuildSheet(QWidget *sheet)
+{
+    if (Sheet || !sheet)
+        return;
+    Sheet = sheet;
+    const QSize size = sheet->size();
+    for (int row = 0; row < kGridSide; ++row) {
+        for (int column = 0; column < kGridSide; ++column) {
+            const int module = row * kGridSide + column;
+            auto *unit = new TBusUnit(sheet, gridCellBounds(size, row, column));
+            unit->Tag = module;
+            setLabelText(unit->lbModule, moduleName(module));
+            Units[std::size_t(unitsIndex(row, column))] = unit;
+        }
+    }
+}
+
+void TBusDataPanel::ArrangeControls()
+{
+    if (!Sheet)
+        return;
+    const QSize size = Sheet->size();
+    const QSize cell = gridCellSize(size);
+    for (int column = 0; column < kGridSide; ++column) {
+        for (int row = 0; row < kGridSide; ++row) {
+            TBusUnit *unit = Units[std::size_t(unitsIndex(row, column))];
+            if (!unit)
+                continue;
+            unit->setGeometry(gridCellBounds(size, row, column).rect());
+            // The status field keeps the width it was built with.
+            unit->edbxWeight->resize(cell.width() - 2 * TBusUnit::Inset, unit->edbxWeight->height());
+        }
+    }
+}
+
+void TBusDataPanel::ShowModules(const QByteArray &frame)
+{
+    const QList<GridEntry> entries = decodeGridFrame(frame);
+    for (const GridEntry &entry : entries) {
+        TBusUnit *unit = unitOfModule(entry.module);
+        if (!unit)
+            continue;
+        unit->edbxStatus->setText(qualifierText(entry.status));
+        unit->edbxWeight->setText(gridWeightText(entry));
+    }
+}
+
+TBusUnit *TBusDataPanel::unitOfModule(int module) const
+{
+    if (module < 0 || module >= kModuleCount)
+        return nullptr;
+    return Units[std::size_t(unitsIndexOfModule(module))];
+}

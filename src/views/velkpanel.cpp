@@ -1,0 +1,160 @@
+#include "views/velkpanel.h"
+
+#include "views/datashow.h"
+#include "views/livedecode.h"
+#include "views/viewcontrols.h"
+#include "views/viewlayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+constexpr int kCounterWidth = 65;
+
+} // namespace
+
+TVelkPanel::TVelkPanel(QObject *owner)
+    : QObject(owner)
+    , Panel(new QWidget)
+{
+}
+
+TVelkPanel::~TVelkPanel()
+{
+    // Once on a sheet, the panel goes with the sheet.
+    if (Panel && !Panel->parent())
+        delete Panel.data();
+}
+
+void TVelkPanel::BuildSheet(QWidget *sheet)
+{
+    if (!Panel)
+        return;
+    Panel->setParent(sheet);
+    // A reparented widget stays hidden until told otherwise.
+    Panel->show();
+    if (GrossRow)
+        return;
+
+    GrossRow = new TDataShow(Panel);
+    GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"),
+                          QStringLiteral("Max"));
+    // Only the gross row carries "Min" and "Max"; the rows below share them.
+    NetRow = new TDataShow(Panel);
+    NetRow->setCaptions(QStringLiteral("Net Weight"));
+    QualifierRow = new TDataShow(Panel);
+    QualifierRow->setCaptions(QStringLiteral("Qualifier"));
+    QualifierRow->edbxMin->setVisible(false);
+    QualifierRow->edbxMax->setVisible(false);
+
+    CounterEdit = newEdit(Panel);
+    CounterEdit->resize(kCounterWidth, CounterEdit->height());
+
+    ClearButton = new QPushButton(QStringLiteral("Clear"), Panel);
+    ClearButton->resize(kButtonWidth, kButtonHeight);
+    connect(ClearButton, &QPushButton::clicked, this, [this] { ClearClick(); });
+
+    // No change handler: the next request that asks for the module picks up
+    // the new choice.
+    ModuleSelector = new QComboBox(Panel);
+    ModuleSelector->setEditable(false);
+    ModuleSelector->resize(kComboWidth, kComboHeight);
+    for (int module = 0; module < kModuleCount; ++module)
+        ModuleSelector->addItem(moduleName(module));
+    ModuleSelector->setCurrentIndex(0);
+
+    ScanCheck = new QCheckBox(Panel);
+    ScanCheck->resize(kCheckWidth, kCheckHeight);
+    ScanCheck->setChecked(true);
+}
+
+void TVelkPanel::ArrangeControls()
+{
+    if (!GrossRow)
+        return;
+    const LivePanelPlaces places = livePanelPlaces(GrossRow->width(), GrossRow->edbxValue->y());
+    GrossRow->move(places.grossRow);
+    NetRow->move(places.netRow);
+    QualifierRow->move(places.qualifierRow);
+    ModuleSelector->setGeometry(QRect(places.moduleSelector,
+                                      QSize(places.moduleSelectorWidth, ModuleSelector->height())));
+    ScanCheck->move(places.scanCheck);
+    ScanCheck->setText(QStringLiteral("Scan Modules"));
+    // Style and font decide how wide the caption is; never cut it off.
+    ScanCheck->resize(qMax(ScanCheck->width(), ScanCheck->sizeHint().width()),
+                      ScanCheck->height());
+    CounterEdit->move(places.counterEdit);
+    ClearButton->setGeometry(QRect(places.clearButton, CounterEdit->size()));
+}
+
+void TVelkPanel::ShowLiveData(const QByteArray &frame)
+{
+    if (!GrossRow)
+        return;
+    const std::optional<LiveSample> sample = decodeLiveSample(frame);
+    if (!sample) {
+        // Nothing to decode: the weights say so, and the count, the extremes
+        // and the qualifier keep what the last real answer left.
+        GrossRow->showNotANumber();
+        NetRow->showNotANumber();
+        return;
+    }
+    GrossRow->showValue(sample->gross);
+    ++responseCount;
+    CounterEdit->setText(QString::number(responseCount));
+    NetRow->showValue(sample->net);
+    QualifierRow->edbxValue->setText(qualifierText(sample->qualifier));
+}
+
+void TVelkPanel::ClearClick()
+{
+    // The counter keeps its text, so the next answer shows 1.
+    responseCount = 0;
+    if (GrossRow)
+        GrossRow->clearRange();
+    if (NetRow)
+        NetRow->clearRange();
+}
+
+int TVelkPanel::SelectedModule() const
+{
+    return ModuleSelector ? ModuleSelector->currentIndex() : 0;
+}
+
+bool TVelkPanel::ScanEnabled() const
+{
+    return ScanCheck && ScanCheck->isChecked();
+}
+
+void TVelkPanel::setLeft(int left)
+{
+    if (Panel)
+        Panel->move(left, Panel->y());
+}
+
+void TVelkPanel::setTop(int top)
+{
+    if (Panel)
+        Panel->move(Panel->x(), top);
+}
+
+void TVelkPanel::setWidth(int width)
+{
+    if (Panel)
+        Panel->resize(width, Panel->height());
+}
+
+void TVelkPanel::setHeight(int height)
+{
+    if (Panel)
+        Panel->resize(Panel->width(), height);
+}
+
+int TVelkPanel::height() const
+{
+    return Panel ? Panel->height() : 0;
+}

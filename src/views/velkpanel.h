@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QtGlobal>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TDataShow;
+
+// The live view of the selected module: gross, net and qualifier of every
+// poll answer, the gross and net extremes, and a count of answers shown.
+class TVelkPanel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVelkPanel)
+public:
+    explicit TVelkPanel(QObject *owner = nullptr);
+    ~TVelkPanel() override;
+
+    // Puts the view on sheet; the controls are made on the first call only.
+    void BuildSheet(QWidget *sheet);
+    void ArrangeControls();
+    void ShowLiveData(const QByteArray &frame);
+    void ClearClick();
+
+    // The module the selector names, 0 to 63; 0 until the view is built.
+    int SelectedModule() const;
+    // Whether polls may be sent; false until the view is built.
+    bool ScanEnabled() const;
+
+    void setLeft(int left);
+    void setTop(int top);
+    void setWidth(int width);
+    void setHeight(int height);
+    int height() const;
+
+    // Made here without a parent; it belongs to the sheet once BuildSheet has
+    // placed it, and to this object until then.
+    QPointer<QWidget> Panel;
+    QPointer<TDataShow> GrossRow;
+    QPointer<TDataShow> NetRow;
+    QPointer<TDataShow> QualifierRow;
+    QPointer<QComboBox> ModuleSelector;
+    QPointer<QCheckBox> ScanCheck;
+    QPointer<QLineEdit> CounterEdit;
+    QPointer<QPushButton> ClearButton;
+
+    // Answers shown since start or the last Clear.
+    qint64 responseCount = 0;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+// Control sizes the page layouts were drawn for. Qt's own defaults depend on
+// the style and font, which would move every control computed from them, so
+// the controls are given these sizes when they are made.
+constexpr int kLabelHeight = 13;
+constexpr int kEditHeight = 21;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kComboWidth = 145;
+constexpr int kComboHeight = 21;
+constexpr int kCheckWidth = 97;
+constexpr int kCheckHeight = 17;
+constexpr int kEditWidth = 121;
+
+// Labels size themselves to their text, but keep the line height the layout
+// relies on for the controls below them.
+inline void setLabelText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->resize(label->sizeHint().width(), kLabelHeight);
+}
+
+inline QLabel *newLabel(QWidget *parent, const QPoint &place)
+{
+    auto *label = new QLabel(parent);
+    label->move(place);
+    setLabelText(label, QString());
+    return label;
+}
+
+inline QLineEdit *newEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->resize(kEditWidth, kEditHeight);
+    return edit;
+}
+
+// A hint shows as a tool-tip and, through the main window, in the status bar.
+inline void setHint(QWidget *control, const QString &hint)
+{
+    control->setToolTip(hint);
+    control->setStatusTip(hint);
+}

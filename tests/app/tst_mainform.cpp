@@ -1,0 +1,426 @@
+#include "app/mainform.h"
+#include "app/units.h"
+#include "config/modconf.h"
+#include "dialogs/moddialogs.h"
+#include "link/modbusunit.h"
+#include "params/params.h"
+#include "platform/taggedtimer.h"
+#include "support/appfixture.h"
+#include "views/busdata.h"
+#include "views/busunit.h"
+#include "views/datashow.h"
+#include "views/velkfunc.h"
+#include "views/velkpanel.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+constexpr int kWait = 10000;
+
+const QByteArray kConfig = "Sheet Standard\r\n"
+                           "item 'Gain'\r\n"
+                           "item 'Offset'\r\n"
+                           "[FunctionButtons]\r\n"
+                           "fbutton 0 'Go' 'Go' 'Start it',00010300,DIRECT,NULL\r\n";
+
+QStringList logLines(const TMainForm &form)
+{
+    return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startUpAndShutDownTwice();
+    void missingConfigurationStopsStartUp();
+    void windowAsDefined();
+    void formCreateLeavesTimersReady();
+    void showStartsPollingAndConnects();
+    void pageChangeSetsPolling_data();
+    void pageChangeSetsPolling();
+    void resizeLaysOutToTheOuterSize();
+    void hintsGoToTheMiddlePanel();
+    void fileDialogsChangeNothing();
+    void exitClosesAndStopsPolling();
+    void startupProblemsAreCollected();
+    void badStoredAddressIsReportedAndStartUpGoesOn();
+
+    void hexDump_data();
+    void hexDump();
+    void sendLogsAllButPolls();
+    void receiveRoutesByTag_data();
+    void receiveRoutesByTag();
+    void pollAnswerGoesToThePagePolledNow();
+    void shortBlockIsCountedLoggedAndFreesTheScheduler();
+    void logKeepsTheNewestLines();
+};
+
+void TestMainForm::startUpAndShutDownTwice()
+{
+    for (int round = 0; round < 2; ++round) {
+        AppFixture app(kConfig);
+        QVERIFY(app.create());
+        QVERIFY(ModConf && Velkfunc && ModBus && ModDialogs && BusDataPanel);
+        QCOMPARE(ModConf->Lines.size(), 5);
+        // The window sees the units the start-up made.
+        QCOMPARE(Velkfunc->Sheet.data(), app.form->VelkSheet);
+        QCOMPARE(BusDataPanel->Sheet.data(), app.form->DataSheet);
+        QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("127.0.0.1"));
+        app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
+        app.form.reset();
+        app.units.stop();
+        QVERIFY(!ModConf && !Velkfunc && !ModBus && !ModDialogs && !BusDataPanel);
+        // The link wrote the address back as it went.
+        platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+        QVERIFY(reg.openKeyReadOnly(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane")));
+        QString stored;
+        QVERIFY(reg.readString(QStringLiteral("IPADDR"), &stored, nullptr));
+        QCOMPARE(stored, QStringLiteral("127.0.0.%1").arg(round + 2));
+    }
+}
+
+void TestMainForm::missingConfigurationStopsStartUp()
+{
+    AppFixture app(QByteArray(), false); // no file written
+    QVERIFY(!app.create());
+    QVERIFY(app.startError.contains(QStringLiteral("Korvane.conf")));
+    QVERIFY2(app.startError.contains(QDir(app.workingDir()).canonicalPath())
+                 || app.startError.contains(app.workingDir()),
+             qPrintable(app.startError));
+    QVERIFY(!ModConf && !Velkfunc && !ModBus && !ModDialogs && !BusDataPanel);
+    QVERIFY(!app.form);
+}
+
+void TestMainForm::windowAsDefined()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Korvane v.1.1 - TCP"));
+    QCOMPARE(f.PageControl2->count(), 3);
+    QCOMPARE(f.PageControl2->tabText(0), QStringLiteral("Communication"));
+    QCOMPARE(f.PageControl2->tabText(1), QStringLiteral("Modbus Data"));
+    QCOMPARE(f.PageControl2->tabText(2), QStringLiteral("Velk Data"));
+    QCOMPARE(f.PageControl2->currentWidget(), f.VelkSheet);
+    QCOMPARE(f.PageControl1->count(), 4);
+    const QStringList params{QStringLiteral("Standard"), QStringLiteral("Trigger"), QStringLiteral("Filling"),
+                             QStringLiteral("Mass Flow")};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(f.PageControl1->tabText(i), params.at(i));
+    QCOMPARE(f.PageControl1->currentWidget(), f.ttStdParam);
+    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters"));
+    QCOMPARE(f.lbIpAddr->text(), QStringLiteral("IP Addr."));
+    QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
+    QCOMPARE(f.StatusPanels[0]->width(), 200);
+    QCOMPARE(f.StatusPanels[1]->width(), 600);
+    QCOMPARE(f.StatusPanels[2]->width(), 50);
+    QCOMPARE(f.outerSize(), QSize(962, 673));
+
+    QCOMPARE(f.FileMenu->title(), QStringLiteral("&File"));
+    QCOMPARE(f.HelpMenu->title(), QStringLiteral("&Help"));
+    const QList<QAction *> items = f.FileMenu->actions();
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.at(0)->text(), QStringLiteral("&Open..."));
+    QCOMPARE(items.at(0)->statusTip(), QStringLiteral("Open an existing file"));
+    QCOMPARE(items.at(1)->text(), QStringLiteral("&Save"));
+    QCOMPARE(items.at(1)->statusTip(), QStringLiteral("Save current file"));
+    QVERIFY(items.at(2)->isSeparator());
+    QCOMPARE(items.at(3)->text(), QStringLiteral("E&xit"));
+    QCOMPARE(items.at(3)->statusTip(), QStringLiteral("Exit this application"));
+    QCOMPARE(f.HelpAboutItem->text(), QStringLiteral("&About..."));
+    QCOMPARE(f.HelpAboutItem->statusTip(), QStringLiteral("Show program information"));
+}
+
+void TestMainForm::formCreateLeavesTimersReady()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    QVERIFY(f.PollTimer && f.ParamTimer && f.Params);
+    QVERIFY(!f.PollTimer->isActive());
+    QVERIFY(!f.ParamTimer->isActive());
+    QCOMPARE(f.PollTimer->interval(), 50);
+    QCOMPARE(f.PollTimer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(f.ParamTimer->interval(), 2000);
+    QVERIFY(f.PollReady);
+    QCOMPARE(f.TxCount, 0);
+    QCOMPARE(f.RxCount, 0);
+    QCOMPARE(f.ParamCursor, 0u);
+    QVERIFY(f.startupProblems().isEmpty());
+    // The connection attempt is under way before the window is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 1, kWait);
+}
+
+void TestMainForm::showStartsPollingAndConnects()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    app.form->show();
+    QVERIFY(app.form->PollTimer->isActive());
+    QCOMPARE(app.form->PollTimer->Tag, 2);
+    QVERIFY(app.form->PollEnabled);
+    QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+    QVERIFY(app.gateway.peer());
+}
+
+void TestMainForm::pageChangeSetsPolling_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("Communication") << 0 << 0 << false;
+    QTest::newRow("Modbus Data") << 1 << 1 << true;
+    QTest::newRow("Velk Data") << 2 << 2 << true;
+}
+
+void TestMainForm::pageChangeSetsPolling()
+{
+    QFETCH(int, page);
+    QFETCH(int, tag);
+    QFETCH(bool, running);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.show();
+    f.PollReady = false;
+    f.SilentTicks = 7;
+    f.PageControl2->setCurrentIndex(page == 0 ? 1 : 0);
+    f.PageControl2->setCurrentIndex(page);
+    QCOMPARE(f.PollTimer->Tag, tag);
+    QCOMPARE(f.PollTimer->isActive(), running);
+    QCOMPARE(f.PollEnabled, running);
+    // A wait that a page change interrupts goes on afterwards.
+    QVERIFY(!f.PollReady);
+    QCOMPARE(f.SilentTicks, 7);
+}
+
+void TestMainForm::resizeLaysOutToTheOuterSize()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.show();
+    f.FormResize();
+    QCOMPARE(f.StatusLine->geometry(), QRect(0, 604, 954, 23));
+    QCOMPARE(f.PageControl2->geometry(), QRect(0, 8, 621, 594));
+    QCOMPARE(f.bgParameters->geometry(), QRect(623, 0, 329, 602));
+    QCOMPARE(f.PageControl1->geometry(), QRect(4, 16, 321, 582));
+    QCOMPARE(f.Memo1->x(), 4);
+    QCOMPARE(f.Memo1->width(), f.CommunicationSheet->width() - 8);
+    QCOMPARE(f.Memo1->geometry().bottom() + 1, f.CommunicationSheet->height() - 4);
+}
+
+void TestMainForm::hintsGoToTheMiddlePanel()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    QStatusTipEvent tip(QStringLiteral("Exit this application"));
+    QCoreApplication::sendEvent(app.form.get(), &tip);
+    QCOMPARE(app.form->StatusPanels[1]->text(), QStringLiteral("Exit this application"));
+    // Hints of the configured buttons travel the same way.
+    QCOMPARE(Velkfunc->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
+}
+
+void TestMainForm::fileDialogsChangeNothing()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.show();
+    const QString log = f.Memo1->toPlainText();
+    const int page = f.PageControl2->currentIndex();
+    QTimer::singleShot(0, f.OpenDialog, [&f] { f.OpenDialog->reject(); });
+    f.FileOpenItem->trigger();
+    QTimer::singleShot(0, f.SaveDialog, [&f] { f.SaveDialog->accept(); });
+    f.FileSaveItem->trigger();
+    QCOMPARE(f.Memo1->toPlainText(), log);
+    QCOMPARE(f.PageControl2->currentIndex(), page);
+    QVERIFY(f.isVisible());
+}
+
+void TestMainForm::exitClosesAndStopsPolling()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    app.form->show();
+    QVERIFY(app.form->PollTimer->isActive());
+    app.form->FileExitItem->trigger();
+    QVERIFY(!app.form->isVisible());
+    QVERIFY(!app.form->PollTimer->isActive());
+}
+
+void TestMainForm::startupProblemsAreCollected()
+{
+    const QByteArray config = "[FunctionButtons]\n"
+                              "fbutton 1 'A' 'B' 'C',0200,DIALOG_1,INTEGER16\n"
+                              "fbutton 120 'X' 'Y' 'Z',0200,DIRECT,NULL\n"
+                              "fbutton 2 'A' 'B' 'C',$0200,DIRECT,NULL\n"
+                              "fbutton 3 'A' 'B' 'C',0300,DIRECT,NULL\n";
+    AppFixture app(config);
+    QVERIFY(app.create());
+    const QStringList problems = app.form->startupProblems();
+    QCOMPARE(problems.size(), 2);
+    QVERIFY2(problems.at(0).contains(QStringLiteral("line 3")), qPrintable(problems.at(0)));
+    QVERIFY(problems.at(1).contains(QStringLiteral("line 4")));
+    QVERIFY(problems.at(1).contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    // Start-up went on all the same.
+    QVERIFY(Velkfunc->Buttons[1]->isEnabled());
+    QVERIFY(!Velkfunc->Buttons[3]->isEnabled()); // after the failing line
+    QVERIFY(app.form->PollTimer && app.form->ParamTimer && app.form->Params);
+    QCOMPARE(app.form->Params->Sheets.size(), 4);
+}
+
+void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
+{
+    AppFixture app(kConfig, false);
+    {
+        platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+        QVERIFY(reg.openKey(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane"), true));
+        QVERIFY(reg.writeRaw(QStringLiteral("IPADDR"), QStringLiteral("binary"), QStringLiteral("7f000001")));
+    }
+    QVERIFY(app.create());
+    QCOMPARE(app.form->startupProblems().size(), 1);
+    QVERIFY(app.form->startupProblems().first().contains(QStringLiteral("IPADDR")));
+    QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("0.0.0.0"));
+    QVERIFY(app.form->PollTimer && app.form->ParamTimer && app.form->Params);
+    // The edit still reconnects as one types.
+    app.form->show();
+    app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+}
+
+void TestMainForm::hexDump_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("one byte") << QByteArray::fromHex("0a") << QStringLiteral("0A");
+    QTest::newRow("0 1 255") << QByteArray::fromHex("0001ff") << QStringLiteral("00 01 FF");
+    QTest::newRow("seven bytes") << QByteArray::fromHex("000300000001ff") << QStringLiteral("00 03 00 00 00 01 FF");
+}
+
+void TestMainForm::hexDump()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, text);
+    QCOMPARE(TMainForm::HexDump(frame), text);
+}
+
+void TestMainForm::sendLogsAllButPolls()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.createShownAndConnected());
+    TMainForm &f = *app.form;
+    f.PollTimer->stop(); // keep the scheduler out of it
+    f.Memo1->clear();
+    ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
+    QCOMPARE(logLines(f), QStringList{QStringLiteral("Tx= 01 99 00 00 00 06 00 06 01 00 00 01")});
+}
+
+void TestMainForm::receiveRoutesByTag_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("direct write echo") << QByteArray::fromHex("009900000006000601000001") << true;
+    QTest::newRow("parameter answer, no read running") << QByteArray::fromHex("00020000000705040400000100") << true;
+    QTest::newRow("dialog answer") << QByteArray::fromHex("0013000000050504020001") << true;
+    QTest::newRow("poll answer") << QByteArray::fromHex("00010000000dff040a000003e8000003840000") << false;
+}
+
+void TestMainForm::receiveRoutesByTag()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, logged);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.Memo1->clear();
+    const int dispatched = ModDialogs->dispatchedFrames();
+    const QString gross = Velkfunc->LivePanel->GrossRow->edbxValue->text();
+    f.PollReady = false;
+    f.SilentTicks = 12;
+
+    f.ModBusReceive(ModBus, frame);
+    QCOMPARE(f.RxCount, 1);
+    QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + TMainForm::HexDump(frame)} : QStringList());
+    QCOMPARE(ModDialogs->dispatchedFrames(), dispatched + 1);
+    QVERIFY(f.PollReady);
+    QCOMPARE(f.SilentTicks, 0);
+    QCOMPARE(f.ParamCursor, 0u); // no read was started by an unasked answer
+    // Only a poll answer reaches the live view.
+    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
+}
+
+void TestMainForm::pollAnswerGoesToThePagePolledNow()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.show();
+    QByteArray grid = QByteArray::fromHex("000100000053ff0450");
+    for (int k = 0; k < 8; ++k)
+        grid += QByteArray::fromHex("00000000000000640000");
+    f.PageControl2->setCurrentIndex(0); // "Communication": the grid takes it
+    f.ModBusReceive(ModBus, grid);
+    QCOMPARE(BusDataPanel->Units[0]->edbxWeight->text(), QStringLiteral("100"));
+    QVERIFY(Velkfunc->LivePanel->GrossRow->edbxValue->text().isEmpty());
+    f.PageControl2->setCurrentIndex(2);
+    f.ModBusReceive(ModBus, QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
+    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+}
+
+void TestMainForm::shortBlockIsCountedLoggedAndFreesTheScheduler()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.Memo1->clear();
+    const int dispatched = ModDialogs->dispatchedFrames();
+    for (const QByteArray &block : {QByteArray(), QByteArray::fromHex("0a")}) {
+        f.PollReady = false;
+        f.SilentTicks = 3;
+        f.ModBusReceive(ModBus, block);
+        QVERIFY(f.PollReady);
+        QCOMPARE(f.SilentTicks, 0);
+    }
+    QCOMPARE(f.RxCount, 2);
+    QCOMPARE(logLines(f), QStringList{QStringLiteral("R<-  0A")}); // the empty one dumps as nothing
+    QCOMPARE(ModDialogs->dispatchedFrames(), dispatched);
+}
+
+void TestMainForm::logKeepsTheNewestLines()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.Memo1->clear();
+    const int extra = 5;
+    for (int i = 0; i < TMainForm::LogLineLimit + extra; ++i) {
+        QByteArray frame = QByteArray::fromHex("00990000000300060000");
+        frame[0] = char(i & 0xFF);
+        frame[8] = char((i >> 8) & 0xFF);
+        frame[9] = char((i >> 16) & 0xFF);
+        f.ModBusSend(ModBus, frame);
+    }
+    QCOMPARE(f.Memo1->blockCount(), TMainForm::LogLineLimit);
+    // The oldest lines went: the first kept is line number `extra`.
+    QCOMPARE(f.Memo1->document()->firstBlock().text(), QStringLiteral("Tx= 05 99 00 00 00 03 00 06 00 00"));
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,403 @@
+#include "link/modbusunit.h"
+#include "platform/pause.h"
+#include "support/loopbackgateway.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int kWait = 10000;
+}
+
+// A link wired to a loopback gateway, recording what it hands out.
+struct LinkFixture
+{
+    LoopbackGateway gateway;
+    TModBus link;
+    QLabel panel;
+    QList<QByteArray> sent;
+    QList<QByteArray> receivedFrames;
+
+    LinkFixture()
+    {
+        link.SetOnSend([this](TModBus *, const QByteArray &f) { sent.append(f); });
+    }
+
+    bool connectNow()
+    {
+        if (!gateway.listen())
+            return false;
+        link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+        link.clientSocket()->setPort(gateway.port());
+        link.SetOnReceive([this](TModBus *, const QByteArray &f) { receivedFrames.append(f); });
+        link.StartConnection(&panel);
+        return QTest::qWaitFor([this] { return link.clientSocket()->active(); }, kWait);
+    }
+};
+
+class TestModbusUnit : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void sendRequestFramesAndCounts();
+    void counterWrapsAfter256Frames();
+    void queuedFramesShareTheCounterAndGoFirst();
+    void sendNextQueued();
+    void notConnectedDropsRequest();
+    void notConnectedSendNextQueuedKeepsQueue();
+    void splitAndMergedResponses();
+    void dropInMidFrameDiscardsThePiece();
+    void garbageIsDeliveredAsOneBlock();
+    void statusTexts_data();
+    void statusTexts();
+    void emptyAddressSaysSoAndRetries();
+    void peerCloseShowsClosed();
+    void restartEmptiesQueueAndReconnects();
+    void addressChangeReconnects();
+    void gatewayPortFromEnvironment_data();
+    void gatewayPortFromEnvironment();
+    void pendingAttemptRules();
+
+private:
+    QList<int> m_pauses;
+    QTemporaryDir m_registry;
+};
+
+void TestModbusUnit::init()
+{
+    m_pauses.clear();
+    setPauseHandler([this](int ms) { m_pauses.append(ms); });
+    qputenv("KORVANE_REGISTRY_DIR", m_registry.path().toLocal8Bit());
+}
+
+void TestModbusUnit::cleanup()
+{
+    setPauseHandler(nullptr);
+}
+
+void TestModbusUnit::sendRequestFramesAndCounts()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    QCOMPARE(f.panel.text(), QStringLiteral("Connected"));
+
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04330f0005"));
+    f.link.SendRequest(4, 5, QByteArray::fromHex("0423000002"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().at(0).toHex(' '), QByteArray("00 01 00 00 00 06 ff 04 33 0f 00 05"));
+    QCOMPARE(f.gateway.frames().at(1).toHex(' '), QByteArray("01 04 00 00 00 06 05 04 23 00 00 02"));
+    QCOMPARE(f.sent, f.gateway.frames());
+    QCOMPARE(f.link.transactionCounter(), quint8(2));
+}
+
+void TestModbusUnit::counterWrapsAfter256Frames()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    for (int i = 0; i < 257; ++i)
+        f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 257, kWait);
+    QCOMPARE(quint8(f.gateway.frames().at(255).at(0)), quint8(255));
+    QCOMPARE(quint8(f.gateway.frames().at(256).at(0)), quint8(0));
+    QCOMPARE(f.link.transactionCounter(), quint8(1));
+}
+
+void TestModbusUnit::queuedFramesShareTheCounterAndGoFirst()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // counter 0 -> 1
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
+    f.link.QueueRequest(18, 0, QByteArray::fromHex("0620670000"));
+    QCOMPARE(f.link.sendQueue().size(), 3);
+    for (const QByteArray &frame : f.link.sendQueue())
+        QCOMPARE(quint8(frame.at(0)), quint8(1));
+    QCOMPARE(f.sent.size(), 1); // queueing sends and reports nothing
+
+    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000028"));
+    QCOMPARE(f.link.sendQueue().size(), 2);
+    QCOMPARE(f.link.transactionCounter(), quint8(1)); // the poll was not built
+    QCOMPARE(f.sent.size(), 2);
+    QCOMPARE(f.sent.last().toHex(' '), QByteArray("01 99 00 00 00 05 00 06 01 00 00"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().last(), f.sent.last());
+}
+
+void TestModbusUnit::sendNextQueued()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    QVERIFY(!f.link.SendNextQueued());
+    QVERIFY(f.sent.isEmpty());
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0400100001"));
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.sendQueue().isEmpty());
+    QCOMPARE(f.sent.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
+    QCOMPARE(f.gateway.frames().first().toHex(' '), QByteArray("00 13 00 00 00 06 03 04 00 10 00 01"));
+}
+
+void TestModbusUnit::notConnectedDropsRequest()
+{
+    LinkFixture f;
+    QVERIFY(f.gateway.listen());
+    f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    f.link.clientSocket()->setPort(f.gateway.port());
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    const QList<QByteArray> queue = f.link.sendQueue();
+
+    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QVERIFY(f.sent.isEmpty());
+    QCOMPARE(f.link.sendQueue(), queue);
+    QCOMPARE(f.link.transactionCounter(), quint8(0));
+    QCOMPARE(m_pauses, QList<int>{100});
+    // ... but a connection attempt is now under way.
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
+    QVERIFY(f.gateway.received().isEmpty());
+}
+
+void TestModbusUnit::notConnectedSendNextQueuedKeepsQueue()
+{
+    LinkFixture f;
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    QVERIFY(!f.link.SendNextQueued());
+    QCOMPARE(f.link.sendQueue().size(), 1);
+    QVERIFY(!f.link.clientSocket()->connecting()); // never reconnects
+    QVERIFY(f.sent.isEmpty());
+}
+
+void TestModbusUnit::splitAndMergedResponses()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    const QByteArray param = QByteArray::fromHex("010400000007050404000001f4");
+
+    f.gateway.send(live.left(10));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 10, kWait); // held, not handed out
+    QVERIFY(f.receivedFrames.isEmpty());
+    f.gateway.send(live.mid(10) + param);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
+    QCOMPARE(f.receivedFrames.at(0), live);
+    QCOMPARE(f.receivedFrames.at(1), param);
+}
+
+void TestModbusUnit::dropInMidFrameDiscardsThePiece()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    f.gateway.send(live.left(9));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 9, kWait);
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Closed"), kWait);
+    QVERIFY(f.receivedFrames.isEmpty());
+    QCOMPARE(f.link.pendingBytes(), 0);
+
+    // The next connection starts clean: its first frame is not glued to the old piece.
+    f.link.clientSocket()->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
+    f.gateway.send(live);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+    QCOMPARE(f.receivedFrames.first(), live);
+}
+
+void TestModbusUnit::garbageIsDeliveredAsOneBlock()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray garbage = QByteArray::fromHex("a5a5a5a5a5");
+    f.gateway.send(garbage);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+    QCOMPARE(f.receivedFrames.first(), garbage);
+    const QByteArray good = QByteArray::fromHex("0102000000070504040000000a");
+    f.gateway.send(good);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
+    QCOMPARE(f.receivedFrames.last(), good);
+}
+
+void TestModbusUnit::statusTexts_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("useClosedPort");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused") << QStringLiteral("127.0.0.1") << true << QStringLiteral("ConnectError(10061)");
+    QTest::newRow("not an address") << QStringLiteral("127.0.0") << false << QStringLiteral("ConnectError(10049)");
+    QTest::newRow("letters") << QStringLiteral("gateway") << false << QStringLiteral("ConnectError(10049)");
+    QTest::newRow("octet too big") << QStringLiteral("127.0.0.256") << false << QStringLiteral("ConnectError(10049)");
+    QTest::newRow("any address reaches nothing") << QStringLiteral("0.0.0.0") << false
+                                                 << QStringLiteral("ConnectError(10049)");
+}
+
+void TestModbusUnit::statusTexts()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, useClosedPort);
+    QFETCH(QString, expected);
+    TModBus link;
+    QLabel panel;
+    quint16 port = 1;
+    if (useClosedPort) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    } // closed again here, so the port refuses
+    link.clientSocket()->setAddress(address);
+    link.clientSocket()->setPort(port);
+    link.StartConnection(&panel);
+    // The outcome never arrives from inside the call that caused it.
+    QCOMPARE(panel.text(), QStringLiteral("Connecting ..."));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.text(), expected, kWait);
+    QVERIFY(!link.clientSocket()->active());
+    QCOMPARE(m_pauses, QList<int>{100});
+}
+
+void TestModbusUnit::emptyAddressSaysSoAndRetries()
+{
+    LinkFixture f;
+    QVERIFY(f.gateway.listen());
+    f.link.clientSocket()->setPort(f.gateway.port());
+    f.link.clientSocket()->setAddress(QString());
+    f.link.StartConnection(&f.panel);
+    QCOMPARE(f.panel.text(), QStringLiteral("No address specified"));
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    QCOMPARE(f.panel.text(), QStringLiteral("No address specified"));
+    QVERIFY(!f.link.clientSocket()->connecting());
+
+    // With an address, the next activation goes through.
+    f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Connected"), kWait);
+}
+
+void TestModbusUnit::peerCloseShowsClosed()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Closed"), kWait);
+    QVERIFY(!f.link.clientSocket()->active());
+}
+
+void TestModbusUnit::restartEmptiesQueueAndReconnects()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // sends the queued frame
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010001"));
+    const quint8 counter = f.link.transactionCounter();
+    m_pauses.clear();
+
+    f.link.Restart();
+    QVERIFY(f.link.sendQueue().isEmpty());
+    QCOMPARE(f.link.transactionCounter(), counter); // never reset
+    QCOMPARE(m_pauses, (QList<int>{250, 250}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Connected"), kWait);
+}
+
+void TestModbusUnit::addressChangeReconnects()
+{
+    LoopbackGateway gateway;
+    QVERIFY(gateway.listen());
+    qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(gateway.port()));
+    {
+        TModBus link;
+        QLineEdit edit;
+        QLabel panel;
+        link.AttachAddressEdit(&edit);
+        QCOMPARE(edit.text(), QStringLiteral("0.0.0.0"));
+        link.StartConnection(&panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("ConnectError(10049)"), kWait);
+        m_pauses.clear();
+
+        edit.setText(QStringLiteral("127.0.0.1"));
+        QCOMPARE(link.ipAddress(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_pauses, QList<int>{100});
+        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
+        QCOMPARE(gateway.connections(), 1);
+
+        // Typing on reconnects at every keystroke.
+        edit.setText(QStringLiteral("127.0.0.1 "));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("ConnectError(10049)"), kWait);
+        edit.setText(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
+        QCOMPARE(gateway.connections(), 2);
+    }
+    qunsetenv("KORVANE_GATEWAY_PORT");
+}
+
+void TestModbusUnit::gatewayPortFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("unset") << QByteArray() << 502;
+    QTest::newRow("a port") << QByteArray("1502") << 1502;
+    QTest::newRow("not a number") << QByteArray("abc") << 502;
+    QTest::newRow("zero") << QByteArray("0") << 502;
+    QTest::newRow("too big") << QByteArray("70000") << 502;
+}
+
+void TestModbusUnit::gatewayPortFromEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    if (value.isEmpty())
+        qunsetenv("KORVANE_GATEWAY_PORT");
+    else
+        qputenv("KORVANE_GATEWAY_PORT", value);
+    QCOMPARE(int(TModBus::gatewayPort()), expected);
+    TModBus link;
+    QCOMPARE(int(link.clientSocket()->port()), expected);
+    qunsetenv("KORVANE_GATEWAY_PORT");
+}
+
+void TestModbusUnit::pendingAttemptRules()
+{
+    LoopbackGateway gateway;
+    QVERIFY(gateway.listen());
+    platform::ClientSocket socket;
+    QSignalSpy connectedSpy(&socket, &platform::ClientSocket::connected);
+    QSignalSpy errorSpy(&socket, &platform::ClientSocket::errorOccurred);
+    QSignalSpy closedSpy(&socket, &platform::ClientSocket::disconnected);
+    socket.setAddress(QStringLiteral("127.0.0.1"));
+    socket.setPort(gateway.port());
+
+    // A second activation while the first is pending starts nothing new.
+    QVERIFY(socket.setActive(true));
+    QVERIFY(socket.setActive(true));
+    QVERIFY(!socket.active());
+    QVERIFY(connectedSpy.wait(kWait));
+    QVERIFY(socket.active());
+    QVERIFY(!socket.setAddress(QStringLiteral("127.0.0.2"))); // refused while connected
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.connections(), 1, kWait);
+
+    // Deactivating an established connection reports the close, later.
+    QVERIFY(socket.setActive(false));
+    QVERIFY(!socket.active());
+    QCOMPARE(closedSpy.size(), 0);
+    QVERIFY(closedSpy.wait(kWait));
+
+    // Deactivating a pending attempt abandons it quietly.
+    QVERIFY(socket.setActive(true));
+    QVERIFY(socket.setActive(false));
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.connections(), 2, kWait); // the handshake may still complete
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.disconnects(), 2, kWait);
+    QCOMPARE(connectedSpy.size(), 1);
+    QCOMPARE(errorSpy.size(), 0);
+    QCOMPARE(closedSpy.size(), 1);
+    QVERIFY(!socket.active());
+}
+
+QTEST_MAIN(TestModbusUnit)
+#include "tst_modbusunit.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/mainform.h"
+#include "app/units.h"
+#include "platform/messagebox.h"
+#include "platform/pause.h"
+#include "platform/registry.h"
+#include "support/loopbackgateway.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A whole program in the test process: configuration in a temporary working
+// directory, the remembered address in a temporary store, a loopback gateway
+// on the port the link uses, message boxes recorded, pauses skipped.
+class AppFixture
+{
+public:
+    explicit AppFixture(const QByteArray &config = QByteArray(), bool storeAddress = true)
+        : m_previousDir(QDir::currentPath())
+    {
+        QDir::setCurrent(m_dir.path());
+        qputenv("KORVANE_REGISTRY_DIR", (m_dir.path() + QLatin1String("/registry")).toLocal8Bit());
+        if (!config.isNull()) {
+            QFile file(m_dir.filePath(QStringLiteral("Korvane.conf")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(config);
+        }
+        gatewayListening = gateway.listen();
+        qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(gateway.port()));
+        if (storeAddress)
+            rememberAddress(QStringLiteral("127.0.0.1"));
+        setPauseHandler([this](int ms) { pauses.append(ms); });
+        setMessageBoxHandler([this](const MessageBoxRequest &r) { boxes.append(r); });
+    }
+
+    ~AppFixture()
+    {
+        form.reset();
+        units.stop();
+        setPauseHandler(nullptr);
+        setMessageBoxHandler(nullptr);
+        qunsetenv("KORVANE_GATEWAY_PORT");
+        QDir::setCurrent(m_previousDir);
+    }
+
+    static void rememberAddress(const QString &address)
+    {
+        platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+        if (reg.openKey(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane"), true))
+            reg.writeString(QStringLiteral("IPADDR"), address);
+    }
+
+    // Units and window, not yet shown.
+    bool create()
+    {
+        QString error;
+        if (!units.start(&error)) {
+            startError = error;
+            return false;
+        }
+        form = std::make_unique<TMainForm>();
+        return true;
+    }
+
+    // Shown and connected to the loopback gateway.
+    bool createShownAndConnected()
+    {
+        if (!gatewayListening || !create())
+            return false;
+        form->show();
+        return QTest::qWaitFor([this] { return gateway.peer() != nullptr && form->StatusPanels[0]->text()
+                                                   == QLatin1String("Connected"); }, 10000);
+    }
+
+    QString workingDir() const { return m_dir.path(); }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    LoopbackGateway gateway;
+    bool gatewayListening = false;
+    KorvaneUnits units;
+    std::unique_ptr<TMainForm> form;
+    QString startError;
+    QList<int> pauses;
+    QList<MessageBoxRequest> boxes;
+};
