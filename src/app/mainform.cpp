@@ -146,8 +146,8 @@ void TMainForm::createComponents()
     VelkSheet->installEventFilter(this);
     DataSheet->installEventFilter(this);
 
-    resize(InitialWidth - FrameWidth,
-           InitialHeight - FrameHeight + menuBar()->sizeHint().height());
+    m_menuHeight = menuBar()->sizeHint().height();
+    resize(InitialWidth - FrameWidth, InitialHeight - FrameHeight + m_menuHeight);
 }
 
 void TMainForm::FormCreate()
@@ -216,7 +216,9 @@ void TMainForm::FormDestroy()
 
 QSize TMainForm::outerSize() const
 {
-    return QSize(Client->width() + FrameWidth, Client->height() + FrameHeight);
+    // The client area is what lies below the menu bar; measured from the
+    // window itself, so it holds before the window has ever been laid out.
+    return QSize(width() + FrameWidth, height() - m_menuHeight + FrameHeight);
 }
 
 void TMainForm::FormResize()

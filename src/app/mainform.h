@@ -127,4 +127,5 @@ private:
 
     QStringList m_startupProblems;
     bool m_shown = false;
+    int m_menuHeight = 0;
 };

@@ -68,8 +68,7 @@ void TMainForm::NextParamRead(QObject *sender)
         ParamRetries = 0;
         ParamReadCounter = -1;
         // A cycle that was running keeps its clock's rhythm.
-        if (ParamTimer && !ParamTimer->isActive())
-            ParamTimer->start();
+        if (ParamTimer) ParamTimer->start();
     } else if (qobject_cast<QTimer *>(sender)) {
         ++ParamRetries;
     } else {

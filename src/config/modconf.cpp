@@ -34,6 +34,8 @@ QStringList splitConfigText(const QByteArray &bytes)
     return lines;
 }
 
+TModConf *ModConf = nullptr;
+
 TModConf::TModConf(QObject *owner)
     : QObject(owner)
 {

@@ -37,9 +37,6 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
     Panel->setParent(sheet);
     // A reparented widget stays hidden until told otherwise.
     Panel->show();
-    if (GrossRow)
-        return;
-
     GrossRow = new TDataShow(Panel);
     GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"),
                           QStringLiteral("Max"));

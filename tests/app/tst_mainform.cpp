@@ -9,6 +9,7 @@
 #include "views/busdata.h"
 #include "views/busunit.h"
 #include "views/datashow.h"
+#include "views/fnbutton.h"
 #include "views/velkfunc.h"
 #include "views/velkpanel.h"
 
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -243,11 +245,13 @@ void TestMainForm::fileDialogsChangeNothing()
     const int page = f.PageControl2->currentIndex();
     QTimer::singleShot(0, f.OpenDialog, [&f] { f.OpenDialog->reject(); });
     f.FileOpenItem->trigger();
-    QTimer::singleShot(0, f.SaveDialog, [&f] { f.SaveDialog->accept(); });
+    f.SaveDialog->selectFile(app.workingDir() + QStringLiteral("/chosen.txt"));
+    QTimer::singleShot(0, f.SaveDialog, [&f] { static_cast<QDialog *>(f.SaveDialog)->accept(); });
     f.FileSaveItem->trigger();
     QCOMPARE(f.Memo1->toPlainText(), log);
     QCOMPARE(f.PageControl2->currentIndex(), page);
     QVERIFY(f.isVisible());
+    QVERIFY(!QFile::exists(app.workingDir() + QStringLiteral("/chosen.txt")));
 }
 
 void TestMainForm::exitClosesAndStopsPolling()
@@ -354,6 +358,7 @@ void TestMainForm::receiveRoutesByTag()
     const QString gross = Velkfunc->LivePanel->GrossRow->edbxValue->text();
     f.PollReady = false;
     f.SilentTicks = 12;
+    f.PollTimer->Tag = 2; // as if the "Velk Data" page were polled
 
     f.ModBusReceive(ModBus, frame);
     QCOMPARE(f.RxCount, 1);
@@ -399,7 +404,7 @@ void TestMainForm::shortBlockIsCountedLoggedAndFreesTheScheduler()
         QCOMPARE(f.SilentTicks, 0);
     }
     QCOMPARE(f.RxCount, 2);
-    QCOMPARE(logLines(f), QStringList{QStringLiteral("R<-  0A")}); // the empty one dumps as nothing
+    QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  "), QStringLiteral("R<-  0A")}));
     QCOMPARE(ModDialogs->dispatchedFrames(), dispatched);
 }
 

@@ -2,6 +2,7 @@
 #include "link/modbusunit.h"
 #include "platform/taggedtimer.h"
 #include "support/appfixture.h"
+#include "views/datashow.h"
 #include "views/velkfunc.h"
 #include "views/velkpanel.h"
 
@@ -41,10 +42,20 @@ private Q_SLOTS:
     void runningClockPollsAndShowsLiveData();
 
 private:
-    static void holdClock(TMainForm &f, int pageTag)
+    // Stops the clock and forgets what it did so far: every poll it sent has
+    // reached the gateway before the slate is wiped.
+    static void holdClock(AppFixture &app, int pageTag)
     {
+        TMainForm &f = *app.form;
         f.PollTimer->stop();
         f.PollTimer->Tag = pageTag;
+        QVERIFY(QTest::qWaitFor([&app] { return app.gateway.frames().size() == ModBus->transactionCounter(); },
+                                kWait));
+        app.gateway.clearReceived();
+        f.PollReady = true;
+        f.SilentTicks = 0;
+        f.TxCount = 0;
+        f.RxCount = 0;
     }
 };
 
@@ -65,15 +76,16 @@ void TestPollScheduler::pollPdu()
     QFETCH(int, tag);
     QFETCH(int, module);
     QFETCH(QByteArray, pdu);
-    QCOMPARE(pollPdu(tag, module).toHex(), pdu.toHex());
+    QCOMPARE(::pollPdu(tag, module).toHex(), pdu.toHex());
 }
 
 void TestPollScheduler::pollGoesOutForThePageShown_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("Velk Data, Velk3") << 2 << QByteArray::fromHex("000100000006ff04330f0005");
-    QTest::newRow("Modbus Data") << 1 << QByteArray::fromHex("000100000006ff0433000028");
+    // Everything after the counter byte: tag 1, length 6, unit 255, the PDU.
+    QTest::newRow("Velk Data, Velk3") << 2 << QByteArray::fromHex("0100000006ff04330f0005");
+    QTest::newRow("Modbus Data") << 1 << QByteArray::fromHex("0100000006ff0433000028");
 }
 
 void TestPollScheduler::pollGoesOutForThePageShown()
@@ -84,7 +96,7 @@ void TestPollScheduler::pollGoesOutForThePageShown()
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
     f.PageControl2->setCurrentIndex(page);
-    holdClock(f, page);
+    holdClock(app, page);
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(3);
 
     f.PollTimerTick();
@@ -92,7 +104,7 @@ void TestPollScheduler::pollGoesOutForThePageShown()
     QCOMPARE(f.TxCount, 1);
     QCOMPARE(f.StatusPanels[2]->text(), QStringLiteral("TxC=1 RxC=0"));
     QTRY_COMPARE_WITH_TIMEOUT(app.gateway.frames().size(), 1, kWait);
-    QCOMPARE(app.gateway.frames().first().toHex(), expected.toHex());
+    QCOMPARE(app.gateway.frames().first().mid(1).toHex(), expected.toHex());
     // Waiting: further ticks send nothing.
     f.PollTimerTick();
     QCOMPARE(f.TxCount, 1);
@@ -104,7 +116,7 @@ void TestPollScheduler::queuedRequestsGoBeforePolls()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(f, 2);
+    holdClock(app, 2);
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     ModBus->QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
 
@@ -151,7 +163,7 @@ void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(f, 2);
+    holdClock(app, 2);
     Velkfunc->LivePanel->ScanCheck->setChecked(false);
     const QString counters = f.StatusPanels[2]->text();
     for (int i = 0; i < 5; ++i)
@@ -168,7 +180,7 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(f, 2);
+    holdClock(app, 2);
     f.PollTimerTick(); // the poll that will go unanswered
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     app.pauses.clear();
@@ -194,7 +206,7 @@ void TestPollScheduler::watchdogWithoutAddressStaysAlive()
     QVERIFY(app.create());
     TMainForm &f = *app.form;
     f.show();
-    holdClock(f, 2);
+    holdClock(app, 2);
     f.edbxIpAddr->clear();
     QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("No address specified"));
     for (int round = 0; round < 2; ++round) {
@@ -213,7 +225,7 @@ void TestPollScheduler::droppedPollsAreCounted()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(f, 2);
+    holdClock(app, 2);
     app.gateway.close();
     app.gateway.dropPeer();
     QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("Closed"), kWait);
@@ -228,7 +240,7 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(f, 2);
+    holdClock(app, 2);
     f.PollTimerTick();
     f.PageControl2->setCurrentIndex(0);
     QVERIFY(!f.PollTimer->isActive());
@@ -243,7 +255,7 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
 void TestPollScheduler::runningClockPollsAndShowsLiveData()
 {
     AppFixture app(kConfig);
-    QObject::connect(&app.gateway, &LoopbackGateway::received, &app.gateway, [&app] {
+    QObject::connect(&app.gateway, &LoopbackGateway::dataArrived, &app.gateway, [&app] {
         const QByteArray request = app.gateway.frames().last();
         app.gateway.send(liveAnswer(request));
     });

@@ -8,6 +8,7 @@
 #include "support/loopbackgateway.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>

@@ -24,7 +24,7 @@ public:
                     const QByteArray bytes = s->readAll();
                     m_received.append(bytes);
                     m_frames.append(splitFrames(bytes));
-                    Q_EMIT received();
+                    Q_EMIT dataArrived();
                 });
                 connect(s, &QTcpSocket::disconnected, this, [this] { ++m_disconnects; });
                 Q_EMIT accepted();
@@ -72,7 +72,7 @@ public:
 
 Q_SIGNALS:
     void accepted();
-    void received();
+    void dataArrived();
 
 private:
     // The program sends whole frames; the server may still read two at once.
