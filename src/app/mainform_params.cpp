@@ -68,7 +68,8 @@ void TMainForm::NextParamRead(QObject *sender)
         ParamRetries = 0;
         ParamReadCounter = -1;
         // A cycle that was running keeps its clock's rhythm.
-        if (ParamTimer) ParamTimer->start();
+        if (ParamTimer && !ParamTimer->isActive())
+            ParamTimer->start();
     } else if (qobject_cast<QTimer *>(sender)) {
         ++ParamRetries;
     } else {

@@ -12,15 +12,12 @@
 TParams::TParams(QTabWidget *pages, const QStringList &lines)
     : QObject(pages)
     , Pages(pages)
-    , m_lines(lines)
 {
     // Only the four pages with a tag and a register base of their own become
     // sheets; a further page would collide with the tags of other requests.
     const int count = pages ? qMin(pages->count(), ParamSheetCount) : 0;
     for (int i = 0; i < count; ++i)
-        buildSheet(i);
-    // The lines were needed only for building.
-    m_lines.clear();
+        buildSheet(i, lines);
 }
 
 TParams::~TParams()
@@ -34,7 +31,7 @@ TParams::~TParams()
     }
 }
 
-void TParams::buildSheet(int index)
+void TParams::buildSheet(int index, const QStringList &lines)
 {
     QWidget *page = Pages->widget(index);
     auto *sheet = new TParamSheet(this);
@@ -47,8 +44,8 @@ void TParams::buildSheet(int index)
     Sheets.append(sheet);
 
     const QString caption = Pages->tabText(index);
-    const int header = parameterBlockHeader(m_lines, caption);
-    const QStringList block = parameterBlock(m_lines, caption);
+    const int header = parameterBlockHeader(lines, caption);
+    const QStringList block = parameterBlock(lines, caption);
     const int width = page->width();
     for (int n = 1; n <= block.size(); ++n) {
         const QString &line = block.at(n - 1);

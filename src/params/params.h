@@ -66,9 +66,8 @@ public:
     QStringList refusalReport() const { return m_report; }
 
 private:
-    void buildSheet(int index);
+    void buildSheet(int index, const QStringList &lines);
 
-    QStringList m_lines;
     QList<ConfigProblem> m_refused;
     QStringList m_report;
 };

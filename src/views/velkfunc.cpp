@@ -47,6 +47,7 @@ void TVelkfunc::BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
     LivePanel->BuildSheet(sheet);
     if (ButtonGroup) {
         ButtonGroup->setParent(sheet);
+        // A sheet already on screen does not show a newly adopted child.
         ButtonGroup->show();
         ButtonGroup->setTitle(QStringLiteral("Velk Functions"));
     }

@@ -35,8 +35,11 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
     if (!Panel)
         return;
     Panel->setParent(sheet);
-    // A reparented widget stays hidden until told otherwise.
-    Panel->show();
+    // A sheet already on screen does not show a newly adopted child.
+    ;
+    if (GrossRow)
+        return;
+
     GrossRow = new TDataShow(Panel);
     GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"),
                           QStringLiteral("Max"));

@@ -493,10 +493,10 @@ void TestParamCycle::readAgainIgnoresLateAnswers()
     const QByteArray abandoned = traffic(app.gateway).at(1); // Filling, row 2
 
     // The retry clock runs on in its rhythm: a restart would push its next
-    // tick out again.
+    // tick out again. Let it run a little first, so that a restart shows.
+    QTRY_VERIFY_WITH_TIMEOUT(f.ParamTimer->remainingTime() < f.ParamTimer->interval(), kWait);
     const int remainingBefore = f.ParamTimer->remainingTime();
     clickRead(f, second);
-    qDebug() << remainingBefore << f.ParamTimer->remainingTime();
     QVERIFY(f.ParamTimer->isActive());
     QVERIFY2(f.ParamTimer->remainingTime() <= remainingBefore,
              qPrintable(QStringLiteral("%1 > %2").arg(f.ParamTimer->remainingTime()).arg(remainingBefore)));

@@ -164,6 +164,13 @@ void TestVelkPanel::panelShowsWithTheSheet()
     QVERIFY(view.GrossRow->isVisible());
     QVERIFY(view.ClearButton->isVisible());
     QVERIFY(!view.QualifierRow->edbxMax->isVisible());
+
+    // Moving the panel to a sheet already on screen must not leave it hidden.
+    QWidget other;
+    other.show();
+    view.BuildSheet(&other);
+    QVERIFY(view.Panel->isVisible());
+    QVERIFY(view.GrossRow->isVisible());
 }
 
 void TestVelkPanel::panelBelongsToItsHolderUntilPlaced()

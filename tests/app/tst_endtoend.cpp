@@ -1,0 +1,146 @@
+#include "app/mainform.h"
+#include "link/modbusunit.h"
+#include "params/paramentry.h"
+#include "params/params.h"
+#include "params/paramsheet.h"
+#include "platform/taggedtimer.h"
+#include "support/appfixture.h"
+#include "support/simprocess.h"
+#include "views/busdata.h"
+#include "views/busunit.h"
+#include "views/datashow.h"
+#include "views/velkfunc.h"
+#include "views/velkpanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+constexpr int kWait = 15000;
+const QByteArray kConfig = "Sheet Standard\nitem 'Capacity'\nitem 'Resolution'\nitem 'Filter'\n\n"
+                           "Sheet Filling\nitem 'Target'\nitem 'Coarse'\n";
+} // namespace
+
+// The whole program in this process against the gateway simulator in fixed
+// mode, where every value is known in advance.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void liveViewFollowsTheSelectedModule();
+    void gridFillsTheTopRow();
+    void parameterReadAndWriteBack();
+    void silentGatewayRestartsAndPollingResumes();
+
+private:
+    bool startBoth(SimProcess &sim, AppFixture &app, const QStringList &options = {})
+    {
+        if (!sim.start(QStringList{QStringLiteral("--fixed"), QStringLiteral("--verbose")} + options))
+            return false;
+        qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(sim.port()));
+        if (!app.create())
+            return false;
+        app.form->show();
+        return QTest::qWaitFor(
+            [&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); }, kWait);
+    }
+};
+
+void TestEndToEnd::liveViewFollowsTheSelectedModule()
+{
+    SimProcess sim;
+    AppFixture app(kConfig);
+    QVERIFY(startBoth(sim, app));
+    TVelkPanel *live = Velkfunc->LivePanel;
+    QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("1000"), kWait);
+    QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(live->QualifierRow->edbxValue->text(), QStringLiteral("0000"));
+    const int counted = live->CounterEdit->text().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(live->CounterEdit->text().toInt() > counted + 5, kWait);
+
+    live->ModuleSelector->setCurrentIndex(3);
+    QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
+    QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("3700"));
+    QCOMPARE(live->QualifierRow->edbxValue->text(), QStringLiteral("0003"));
+    QCOMPARE(live->GrossRow->edbxMax->text(), QStringLiteral("4000"));
+    QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x330F count=5")));
+    // Polls are not logged.
+    QVERIFY(app.form->Memo1->toPlainText().isEmpty());
+}
+
+void TestEndToEnd::gridFillsTheTopRow()
+{
+    SimProcess sim;
+    AppFixture app(kConfig);
+    QVERIFY(startBoth(sim, app, {QStringLiteral("--missing"), QStringLiteral("5")}));
+    app.form->PageControl2->setCurrentIndex(1);
+    QTRY_COMPARE_WITH_TIMEOUT(BusDataPanel->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
+    for (int k = 0; k < 8; ++k) {
+        TBusUnit *cell = BusDataPanel->Units[k * 8];
+        if (k == 5) {
+            QCOMPARE(cell->edbxStatus->text(), QStringLiteral("7FFF"));
+            QVERIFY(cell->edbxWeight->text().isEmpty());
+        } else {
+            QCOMPARE(cell->edbxWeight->text(), QString::number(900 * k + 1000));
+            QCOMPARE(cell->edbxStatus->text(), QStringLiteral("%1").arg(k, 4, 16, QLatin1Char('0')).toUpper());
+        }
+    }
+    QCOMPARE(BusDataPanel->Units[1]->edbxStatus->text(), QStringLiteral("##")); // Velk8
+    QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x3300 count=40")));
+}
+
+void TestEndToEnd::parameterReadAndWriteBack()
+{
+    SimProcess sim;
+    AppFixture app(kConfig);
+    QVERIFY(startBoth(sim, app));
+    TMainForm &f = *app.form;
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    TParamSheet *standard = f.Params->SheetAt(0);
+    standard->ReadButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
+    QCOMPARE(standard->Entries.at(0)->ValueEdit->text(), QStringLiteral("1000001"));
+    QCOMPARE(standard->Entries.at(1)->ValueEdit->text(), QStringLiteral("1000002"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.ParamCursor, 0u, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.PollTimer->isActive(), kWait);
+    QVERIFY(sim.log().contains(QStringLiteral("unit=5 fn=4 addr=0x2104 count=2")));
+
+    TParamEntry *resolution = standard->Entries.at(1);
+    resolution->ValueEdit->setText(QStringLiteral("-2"));
+    QVERIFY(resolution->SetButton->isEnabled());
+    resolution->SetButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("unit=5 fn=16 addr=0x2102 count=2")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Memo1->toPlainText().contains(QStringLiteral("R<-  ")), kWait);
+
+    standard->ReadButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(resolution->ValueEdit->text(), QStringLiteral("-2"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
+}
+
+void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
+{
+    SimProcess sim;
+    AppFixture app(kConfig);
+    QVERIFY(startBoth(sim, app));
+    TMainForm &f = *app.form;
+    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > 3, kWait);
+    const quint16 port = sim.port();
+    app.pauses.clear();
+    sim.stop();
+    // The watchdog's restart: two 250 ms pauses around the reconnection. Its
+    // "Restart" text is soon replaced by the outcome of the new attempt.
+    QTRY_VERIFY_WITH_TIMEOUT(app.pauses.count(250) >= 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("ConnectError(10061)"), kWait);
+
+    QVERIFY(sim.start({QStringLiteral("--fixed")}, port));
+    const int received = f.RxCount;
+    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > received + 3, 2 * kWait);
+    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
