@@ -10,7 +10,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$here/build}"
+build="$(cd "${1:-$here/build}" && pwd)"
 seconds="${2:-20}"
 work="$(mktemp -d)"
 trap 'kill "$prog" "$sim" 2>/dev/null || true; rm -rf "$work"' EXIT

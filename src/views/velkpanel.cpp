@@ -36,7 +36,7 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
         return;
     Panel->setParent(sheet);
     // A sheet already on screen does not show a newly adopted child.
-    ;
+    Panel->show();
     if (GrossRow)
         return;
 

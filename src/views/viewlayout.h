@@ -64,7 +64,7 @@ DataShowPlaces dataShowPlaces(int labelHeight, int editHeight);
 
 // --- Module grid ----------------------------------------------------------
 
-// Left/top/right/bottom as the grid cell is specified; right and bottom are
+// Left/top/right/bottom, the way the grid computes a cell; right and bottom are
 // exclusive, so width = right - left.
 struct CellBounds
 {
