@@ -25,7 +25,7 @@ printf '[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:127.0.0.1\n' >"$work/registry/l
 cp "$here/sample/Korvane.conf" "$work/"
 
 cd "$work"
-KORVANE_REGISTRY_DIR="$work/registry" KORVANE_GATEWAY_PORT="$port" QT_QPA_PLATFORM=offscreen \
+KORVANE_REGISTRY_DIR="$work/registry" KORVANE_GATEWAY_PORT="$port" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
     "$build/korvane" &
 prog=$!
 

@@ -71,13 +71,17 @@ void TMainForm::createComponents()
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setSizeGripEnabled(false);
     StatusLine->setGeometry(0, 600, 953, 23);
+    // The last panel runs to the end of the line, so "TxC=... RxC=..." is not cut off.
     const int panelWidths[3] = {200, 600, 50};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(StatusLine);
-        StatusPanels[i]->setFixedWidth(panelWidths[i]);
+        if (i < 2)
+            StatusPanels[i]->setFixedWidth(panelWidths[i]);
+        else
+            StatusPanels[i]->setMinimumWidth(panelWidths[i]);
         StatusPanels[i]->setFrameShape(QFrame::Panel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
-        StatusLine->addWidget(StatusPanels[i]);
+        StatusLine->addWidget(StatusPanels[i], i < 2 ? 0 : 1);
     }
 
     PageControl2 = new QTabWidget(Client);

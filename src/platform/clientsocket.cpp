@@ -153,9 +153,12 @@ void ClientSocket::startAttempt()
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket, g](QAbstractSocket::SocketError e) {
         if (g == m_generation) onSocketError(socket, int(e));
     }, Qt::QueuedConnection);
+    // The socket raises readyRead only from its own notifier in the event
+    // loop, never inside one of our calls, so it may come straight through:
+    // one wake-up less for every answer.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, g] {
         if (g == m_generation) onSocketReadyRead(socket);
-    }, Qt::QueuedConnection);
+    });
     m_connectTimer->start();
     socket->connectToHost(host, m_port);
 }

@@ -57,8 +57,8 @@ void TBusDataPanel::ShowModules(const QByteArray &frame)
         TBusUnit *unit = unitOfModule(entry.module);
         if (!unit)
             continue;
-        unit->edbxStatus->setText(qualifierText(entry.status));
-        unit->edbxWeight->setText(gridWeightText(entry));
+        showText(unit->edbxStatus, qualifierText(entry.status));
+        showText(unit->edbxWeight, gridWeightText(entry));
     }
 }
 

@@ -10,7 +10,6 @@ TDataShow::TDataShow(QWidget *owner)
     : QWidget(owner)
 {
     resize(RowWidth, RowHeight);
-    setEnabled(false);
 
     const DataShowPlaces places = dataShowPlaces(kLabelHeight, kEditHeight);
     lbName = newLabel(this, places.name);
@@ -22,6 +21,13 @@ TDataShow::TDataShow(QWidget *owner)
     edbxMax = newEdit(this);
     edbxMax->setGeometry(places.maximum);
     lbMax = newLabel(this, places.maxCaption);
+
+    // The fields show values and take no input. A disabled row would do that
+    // too, but greys the very numbers the operator is watching.
+    for (QLineEdit *edit : {edbxValue, edbxMin, edbxMax}) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 void TDataShow::setCaptions(const QString &name, const QString &minimum, const QString &maximum)
@@ -33,7 +39,7 @@ void TDataShow::setCaptions(const QString &name, const QString &minimum, const Q
 
 void TDataShow::showValue(qint32 value)
 {
-    edbxValue->setText(valueText(value));
+    showText(edbxValue, valueText(value));
     lastValue = value;
     const MinMaxTracker::Change change = range.add(value);
     if (change.minimum)
@@ -44,7 +50,7 @@ void TDataShow::showValue(qint32 value)
 
 void TDataShow::showNotANumber()
 {
-    edbxValue->setText(notANumberText());
+    showText(edbxValue, notANumberText());
 }
 
 void TDataShow::clearRange()

@@ -107,7 +107,7 @@ void TVelkPanel::ShowLiveData(const QByteArray &frame)
     ++responseCount;
     CounterEdit->setText(QString::number(responseCount));
     NetRow->showValue(sample->net);
-    QualifierRow->edbxValue->setText(qualifierText(sample->qualifier));
+    showText(QualifierRow->edbxValue, qualifierText(sample->qualifier));
 }
 
 void TVelkPanel::ClearClick()

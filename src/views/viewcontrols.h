@@ -47,3 +47,11 @@ inline void setHint(QWidget *control, const QString &hint)
     control->setToolTip(hint);
     control->setStatusTip(hint);
 }
+
+// Values arrive twenty times a second, mostly unchanged; repainting a field
+// that shows the same text again is most of what a poll would cost.
+inline void showText(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}

@@ -127,7 +127,7 @@ void TestMainForm::windowAsDefined()
     QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
     QCOMPARE(f.StatusPanels[0]->width(), 200);
     QCOMPARE(f.StatusPanels[1]->width(), 600);
-    QCOMPARE(f.StatusPanels[2]->width(), 50);
+    QVERIFY(f.StatusPanels[2]->minimumWidth() >= 50);
     QCOMPARE(f.outerSize(), QSize(962, 673));
 
     QCOMPARE(f.FileMenu->title(), QStringLiteral("&File"));

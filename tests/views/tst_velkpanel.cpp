@@ -39,7 +39,7 @@ class TestVelkPanel : public QObject
 
 private Q_SLOTS:
     void rowControls();
-    void rowIsDisabledAndOwnsItsControls();
+    void rowTakesNoInputAndOwnsItsControls();
     void buildCreatesTheControls();
     void buildTwiceOnlyMovesThePanel();
     void panelShowsWithTheSheet();
@@ -81,11 +81,13 @@ void TestVelkPanel::rowControls()
     QCOMPARE(row.range.MaxValue, 0);
 }
 
-void TestVelkPanel::rowIsDisabledAndOwnsItsControls()
+void TestVelkPanel::rowTakesNoInputAndOwnsItsControls()
 {
     auto *row = new TDataShow(nullptr);
-    QVERIFY(!row->isEnabled());
-    QVERIFY(!row->edbxValue->isEnabled());
+    for (QLineEdit *edit : {row->edbxValue, row->edbxMin, row->edbxMax}) {
+        QVERIFY(edit->isReadOnly());
+        QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+    }
     const QList<QPointer<QWidget>> controls = {row->lbName, row->edbxValue, row->lbMin,
                                                row->edbxMin, row->lbMax, row->edbxMax};
     for (const QPointer<QWidget> &control : controls)
