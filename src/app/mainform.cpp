@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/mainlayout.h"
+#include "app/pollpdu.h"
 #include "config/confgrammar.h"
 #include "config/modconf.h"
 #include "dialogs/moddialogs.h"
@@ -361,21 +362,6 @@ void TMainForm::showCounters()
 {
     StatusPanels[2]->setText(QStringLiteral("TxC=") + QString::number(TxCount) + QStringLiteral(" RxC=")
                              + QString::number(RxCount));
-}
-
-QByteArray pollPdu(int pageTag, int selectedModule)
-{
-    if (pageTag == 2) {
-        const quint16 address = quint16(0x3300 + 5 * selectedModule);
-        QByteArray pdu(5, '\0');
-        pdu[0] = 0x04;
-        pdu[1] = char(address >> 8);
-        pdu[2] = char(address & 0xFF);
-        pdu[3] = 0x00;
-        pdu[4] = 0x05;
-        return pdu;
-    }
-    return QByteArray::fromHex("0433000028");
 }
 
 void TMainForm::PollTimerTick()

@@ -22,9 +22,6 @@ class QAction;
 class QMenu;
 class TaggedTimer;
 
-// The request a poll sends for the page polled (2: one module, else the grid).
-QByteArray pollPdu(int pageTag, int selectedModule);
-
 // The main window: traffic log, address edit, data pages, parameter pages,
 // status bar, and the two clocks that drive polling and parameter reads.
 class TMainForm : public QMainWindow

@@ -198,7 +198,11 @@ void TModBus::AttachAddressEdit(QLineEdit *edit, QString *problem)
 void TModBus::StartConnection(QLabel *panel)
 {
     StatusPanel = panel;
-    if (activate())
+    // The attempt started at window creation may already have succeeded
+    // before there was a panel to say so.
+    if (ClientSocket->active())
+        showStatus(QStringLiteral("Connected"));
+    else if (activate())
         showStatus(QStringLiteral("Connecting ..."));
 }
 

@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/pollpdu.h"
 #include "link/modbusunit.h"
 #include "platform/taggedtimer.h"
 #include "support/appfixture.h"

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void gatewayPortFromEnvironment_data();
     void gatewayPortFromEnvironment();
     void pendingAttemptRules();
+    void connectionMadeBeforeThePanelIsShownAtOnce();
 
 private:
     QList<int> m_pauses;
@@ -397,6 +398,19 @@ void TestModbusUnit::pendingAttemptRules()
     QCOMPARE(errorSpy.size(), 0);
     QCOMPARE(closedSpy.size(), 1);
     QVERIFY(!socket.active());
+}
+
+void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
+{
+    LinkFixture f;
+    QVERIFY(f.gateway.listen());
+    f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    f.link.clientSocket()->setPort(f.gateway.port());
+    f.link.SetOnReceive([](TModBus *, const QByteArray &) {}); // starts connecting, no panel yet
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
+    f.link.StartConnection(&f.panel);
+    QCOMPARE(f.panel.text(), QStringLiteral("Connected"));
+    QCOMPARE(f.gateway.connections(), 1);
 }
 
 QTEST_MAIN(TestModbusUnit)
