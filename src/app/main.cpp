@@ -43,14 +43,8 @@ int main(int argc, char *argv[])
     {
         TMainForm form;
         form.show();
-        const QStringList problems = form.startupProblems();
-        if (!problems.isEmpty()) {
-            // One report for everything start-up met, once the window is up.
-            QTimer::singleShot(0, &form, [problems] {
-                MessageBox(QStringLiteral("Korvane - start-up"),
-                           problems.join(QLatin1String("\n\n")), MessageBoxRequest::Icon::Warning);
-            });
-        }
+        // One report for everything start-up met, once the window is up.
+        QTimer::singleShot(0, &form, [&form] { form.reportStartupProblems(); });
         result = QApplication::exec();
     }
     units.stop();

@@ -7,6 +7,7 @@
 #include "dialogs/moddialogs.h"
 #include "link/modbusunit.h"
 #include "params/params.h"
+#include "platform/messagebox.h"
 #include "platform/taggedtimer.h"
 #include "views/busdata.h"
 #include "views/velkfunc.h"
@@ -192,6 +193,16 @@ void TMainForm::FormCreate()
     PollReady = true;
     TxCount = 0;
     RxCount = 0;
+}
+
+void TMainForm::reportStartupProblems() const
+{
+    if (m_startupProblems.isEmpty())
+        return;
+    MessageBox(QStringLiteral("Korvane - start-up"),
+               QStringLiteral("Start-up went on, but not everything could be used:\n\n")
+                   + m_startupProblems.join(QLatin1String("\n\n")),
+               MessageBoxRequest::Icon::Warning);
 }
 
 void TMainForm::FormShow()

@@ -42,6 +42,8 @@ public:
     // Problems met while the window was created (bad stored address, faulty
     // configuration lines); reported once when start-up has finished.
     QStringList startupProblems() const { return m_startupProblems; }
+    // One message box naming every problem, if there were any.
+    void reportStartupProblems() const;
 
     // Handlers, public so that tests can drive them the way the toolkit would.
     void FormCreate();

@@ -24,6 +24,10 @@ bool KorvaneUnits::start(QString *error)
         return true;
     ModConf = new TModConf;
     if (!ModConf->load(configPath(), error)) {
+        if (error)
+            *error += QStringLiteral("\nKorvane reads Korvane.conf from the folder it is started in (%1); "
+                                     "there is no built-in configuration.")
+                          .arg(QDir::toNativeSeparators(QDir::currentPath()));
         delete ModConf;
         ModConf = nullptr;
         return false;

@@ -284,6 +284,14 @@ void TestMainForm::startupProblemsAreCollected()
     QVERIFY(!Velkfunc->Buttons[3]->isEnabled()); // after the failing line
     QVERIFY(app.form->PollTimer && app.form->ParamTimer && app.form->Params);
     QCOMPARE(app.form->Params->Sheets.size(), 4);
+
+    // Reported once, in one box that names both lines.
+    QVERIFY(app.boxes.isEmpty());
+    app.form->reportStartupProblems();
+    QCOMPARE(app.boxes.size(), 1);
+    QVERIFY(app.boxes.first().text.contains(QStringLiteral("fbutton 120 'X' 'Y' 'Z',0200,DIRECT,NULL")));
+    QVERIFY(app.boxes.first().text.contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    QCOMPARE(app.boxes.first().icon, MessageBoxRequest::Icon::Warning);
 }
 
 void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
