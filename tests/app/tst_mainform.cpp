@@ -339,9 +339,12 @@ void TestMainForm::sendLogsAllButPolls()
     f.Memo1->clear();
     ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.Memo1->toPlainText().isEmpty());
+    const quint8 counter = ModBus->transactionCounter();
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
-    QCOMPARE(logLines(f), QStringList{QStringLiteral("Tx= 01 99 00 00 00 06 00 06 01 00 00 01")});
+    const QString counterHex = QStringLiteral("%1").arg(counter, 2, 16, QLatin1Char('0')).toUpper();
+    QCOMPARE(logLines(f), QStringList{QStringLiteral("Tx= ") + counterHex
+                                      + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
 }
 
 void TestMainForm::receiveRoutesByTag_data()

@@ -139,8 +139,9 @@ void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
+    holdClock(app, 2);
     Velkfunc->LivePanel->ScanCheck->setChecked(false);
-    QVERIFY(f.PollTimer->isActive());
+    QVERIFY(f.PollTimer->isActive()); // the check box click restarted the clock on this page
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
 
     f.PollTimerTick();
