@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 
@@ -69,22 +68,19 @@ void TMainForm::createComponents()
     Client = new QWidget(this);
     setCentralWidget(Client);
 
-    StatusLine = new QStatusBar(Client);
+    // A plain strip of three panels rather than a layout-managed status bar:
+    // the counters change twenty times a second, and a layout pass on every
+    // change cost more than the poll itself.
+    StatusLine = new QWidget(Client);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setSizeGripEnabled(false);
     StatusLine->setGeometry(0, 600, 953, 23);
-    // The last panel runs to the end of the line, so "TxC=... RxC=..." is not cut off.
-    const int panelWidths[3] = {200, 600, 50};
-    for (int i = 0; i < 3; ++i) {
-        StatusPanels[i] = new QLabel(StatusLine);
-        if (i < 2)
-            StatusPanels[i]->setFixedWidth(panelWidths[i]);
-        else
-            StatusPanels[i]->setMinimumWidth(panelWidths[i]);
-        StatusPanels[i]->setFrameShape(QFrame::Panel);
-        StatusPanels[i]->setFrameShadow(QFrame::Sunken);
-        StatusLine->addWidget(StatusPanels[i], i < 2 ? 0 : 1);
+    for (QLabel *&panel : StatusPanels) {
+        panel = new QLabel(StatusLine);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setIndent(2);
     }
+    placeStatusPanels();
 
     PageControl2 = new QTabWidget(Client);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
@@ -251,6 +247,7 @@ void TMainForm::FormResize()
     const MainLayout out = computeMainLayout(in);
 
     StatusLine->setGeometry(out.statusLine);
+    placeStatusPanels();
     bgParameters->setGeometry(out.bgParameters);
     PageControl2->setGeometry(out.pageControl2);
     sizePages(PageControl2);
@@ -263,6 +260,13 @@ void TMainForm::FormResize()
         Velkfunc->ArrangeControls();
     if (BusDataPanel)
         BusDataPanel->ArrangeControls();
+}
+
+void TMainForm::placeStatusPanels()
+{
+    const QList<QRect> panels = statusPanelRects(StatusLine->size());
+    for (int i = 0; i < 3; ++i)
+        StatusPanels[i]->setGeometry(panels.at(i));
 }
 
 void TMainForm::ShowHint(const QString &hint)

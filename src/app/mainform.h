@@ -11,7 +11,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -71,7 +70,7 @@ public:
 
     // Components, named as the window definition names them.
     QWidget *Client = nullptr;
-    QStatusBar *StatusLine = nullptr;
+    QWidget *StatusLine = nullptr;
     QLabel *StatusPanels[3] = {nullptr, nullptr, nullptr};
     QTabWidget *PageControl2 = nullptr;
     QWidget *CommunicationSheet = nullptr;
@@ -122,6 +121,7 @@ private:
     void createComponents();
     void appendLog(const QString &line);
     void showCounters();
+    void placeStatusPanels();
     void sendParamRead();
 
     QStringList m_startupProblems;

@@ -29,3 +29,14 @@ QSize tabSheetSize(const QSize &pageControl)
 {
     return QSize(pageControl.width() - 8, pageControl.height() - 28);
 }
+
+QList<QRect> statusPanelRects(const QSize &line)
+{
+    constexpr int kGap = 2;
+    const int h = line.height();
+    const QRect connection(0, 0, 200, h);
+    const QRect hints(connection.right() + 1 + kGap, 0, 600, h);
+    const int countersLeft = hints.right() + 1 + kGap;
+    const QRect counters(countersLeft, 0, qMax(50, line.width() - countersLeft), h);
+    return {connection, hints, counters};
+}

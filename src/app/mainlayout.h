@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -29,3 +30,7 @@ MainLayout computeMainLayout(const MainLayoutInput &in);
 // The client size of a tab page inside a page control of the given size:
 // the page control's border and tab row take 8 pixels across and 28 down.
 QSize tabSheetSize(const QSize &pageControl);
+
+// The three status panels: connection (200), hints (600), counters (the rest
+// of the line, at least 50), 2 pixels apart.
+QList<QRect> statusPanelRects(const QSize &line);

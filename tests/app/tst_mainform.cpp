@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -127,7 +126,8 @@ void TestMainForm::windowAsDefined()
     QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
     QCOMPARE(f.StatusPanels[0]->width(), 200);
     QCOMPARE(f.StatusPanels[1]->width(), 600);
-    QVERIFY(f.StatusPanels[2]->minimumWidth() >= 50);
+    f.FormResize();
+    QCOMPARE(f.StatusPanels[2]->geometry().right(), f.StatusLine->width() - 1); // counters run to the end
     QCOMPARE(f.outerSize(), QSize(962, 673));
 
     QCOMPARE(f.FileMenu->title(), QStringLiteral("&File"));

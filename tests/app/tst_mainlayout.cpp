@@ -10,6 +10,8 @@ private Q_SLOTS:
     void layout();
     void tabSheets_data();
     void tabSheets();
+    void statusPanels_data();
+    void statusPanels();
 };
 
 namespace {
@@ -71,6 +73,25 @@ void TestMainLayout::tabSheets()
     QFETCH(QSize, pageControl);
     QFETCH(QSize, sheet);
     QCOMPARE(tabSheetSize(pageControl), sheet);
+}
+
+void TestMainLayout::statusPanels_data()
+{
+    QTest::addColumn<QSize>("line");
+    QTest::addColumn<QRect>("counters");
+    QTest::newRow("initial line") << QSize(954, 23) << QRect(804, 0, 150, 23);
+    QTest::newRow("narrow line keeps 50 for the counters") << QSize(700, 23) << QRect(804, 0, 50, 23);
+}
+
+void TestMainLayout::statusPanels()
+{
+    QFETCH(QSize, line);
+    QFETCH(QRect, counters);
+    const QList<QRect> panels = statusPanelRects(line);
+    QCOMPARE(panels.size(), 3);
+    QCOMPARE(panels.at(0), QRect(0, 0, 200, line.height()));
+    QCOMPARE(panels.at(1), QRect(202, 0, 600, line.height()));
+    QCOMPARE(panels.at(2), counters);
 }
 
 QTEST_GUILESS_MAIN(TestMainLayout)
