@@ -220,10 +220,8 @@ void TMainForm::FormDestroy()
     delete PollTimer;
     PollTimer = nullptr;
     // The link outlives the window; it must not call back into it.
-    if (ModBus) {
-        ModBus->SetOnReceive(nullptr);
-        ModBus->SetOnSend(nullptr);
-    }
+    if (ModBus)
+        ModBus->detachWindow();
 }
 
 QSize TMainForm::outerSize() const

@@ -109,6 +109,13 @@ void TModBus::SetOnSend(FrameHandler handler)
     OnSend = std::move(handler);
 }
 
+void TModBus::detachWindow()
+{
+    OnReceive = nullptr;
+    OnSend = nullptr;
+    StatusPanel = nullptr;
+}
+
 void TModBus::SocketRead()
 {
     const QList<QByteArray> frames = m_framer.feed(ClientSocket->receiveAll());

@@ -39,6 +39,9 @@ public:
 
     void SetOnReceive(FrameHandler handler);
     void SetOnSend(FrameHandler handler);
+    // Forgets both handlers and the status panel, touching nothing else: for
+    // a window that goes while the link stays.
+    void detachWindow();
 
     // Binds the address edit and loads the remembered address. A stored value
     // that cannot be used is described in *problem (start-up reports it).

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void gatewayPortFromEnvironment();
     void pendingAttemptRules();
     void connectionMadeBeforeThePanelIsShownAtOnce();
+    void detachedWindowHearsNothing();
 
 private:
     QList<int> m_pauses;
@@ -411,6 +412,24 @@ void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
     f.link.StartConnection(&f.panel);
     QCOMPARE(f.panel.text(), QStringLiteral("Connected"));
     QCOMPARE(f.gateway.connections(), 1);
+}
+
+void TestModbusUnit::detachedWindowHearsNothing()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.link.detachWindow();
+    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QVERIFY(f.sent.isEmpty());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    f.gateway.send(live.left(5));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 5, kWait);
+    f.gateway.send(live.mid(5));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 0, kWait); // taken, and handed to nobody
+    QVERIFY(f.receivedFrames.isEmpty());
+    f.gateway.dropPeer();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
+    QCOMPARE(f.panel.text(), QStringLiteral("Connected")); // the panel is no longer written
 }
 
 QTEST_MAIN(TestModbusUnit)
