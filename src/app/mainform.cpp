@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,10 +97,14 @@ void TMainForm::createComponents()
 
     lbIpAddr = new QLabel(QStringLiteral("IP Addr."), CommunicationSheet);
     lbIpAddr->setGeometry(360, 8, 38, 13);
+    // Our font may be wider than the one the 38 pixels were measured in.
+    lbIpAddr->resize(qMax(38, lbIpAddr->sizeHint().width()), 13);
     Memo1 = new QPlainTextEdit(CommunicationSheet);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(8, 112, 481, 337);
     Memo1->setReadOnly(true);
+    // Hex columns line up only in a fixed-pitch font.
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The oldest lines go first, so a day of dialog traffic cannot eat the memory.
