@@ -45,6 +45,7 @@ class TestMainForm : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void startUpAndShutDownTwice();
+    void unitsGoLastCreatedFirst();
     void missingConfigurationStopsStartUp();
     void windowAsDefined();
     void formCreateLeavesTimersReady();
@@ -90,6 +91,25 @@ void TestMainForm::startUpAndShutDownTwice()
         QVERIFY(reg.readString(QStringLiteral("IPADDR"), &stored, nullptr));
         QCOMPARE(stored, QStringLiteral("127.0.0.%1").arg(round + 2));
     }
+}
+
+void TestMainForm::unitsGoLastCreatedFirst()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    QStringList gone;
+    const QList<QPair<QObject *, QString>> units = {{ModConf, QStringLiteral("ModConf")},
+                                                    {Velkfunc, QStringLiteral("Velkfunc")},
+                                                    {ModBus, QStringLiteral("ModBus")},
+                                                    {ModDialogs, QStringLiteral("ModDialogs")},
+                                                    {BusDataPanel, QStringLiteral("BusDataPanel")}};
+    for (const auto &unit : units)
+        QObject::connect(unit.first, &QObject::destroyed, [&gone, name = unit.second] { gone.append(name); });
+    app.form.reset();
+    QVERIFY(gone.isEmpty()); // the window goes first and takes no unit with it
+    app.units.stop();
+    QCOMPARE(gone, (QStringList{QStringLiteral("BusDataPanel"), QStringLiteral("ModDialogs"),
+                                QStringLiteral("ModBus"), QStringLiteral("Velkfunc"), QStringLiteral("ModConf")}));
 }
 
 void TestMainForm::missingConfigurationStopsStartUp()
