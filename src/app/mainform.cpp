@@ -256,8 +256,9 @@ void TMainForm::FormResize()
     sizePages(PageControl2);
     PageControl1->setGeometry(out.pageControl1);
     sizePages(PageControl1);
-    Memo1->setGeometry(QRect(out.memo1.left(), out.memo1.top(), CommunicationSheet->width() - 8,
-                             CommunicationSheet->height() - out.memo1.top() - 4));
+    // The log follows its page, which has only just taken its new size.
+    in.communicationSheet = CommunicationSheet->size();
+    Memo1->setGeometry(computeMainLayout(in).memo1);
 
     if (Velkfunc)
         Velkfunc->ArrangeControls();

@@ -16,6 +16,28 @@ QByteArray buildRequestFrame(quint8 counter, quint8 tag, quint8 unitId, const QB
     return frame;
 }
 
+QByteArray readInputRegistersPdu(quint16 address, quint16 count)
+{
+    QByteArray pdu(5, '\0');
+    pdu[0] = 0x04;
+    pdu[1] = char(address >> 8);
+    pdu[2] = char(address & 0xFF);
+    pdu[3] = char(count >> 8);
+    pdu[4] = char(count & 0xFF);
+    return pdu;
+}
+
+qint32 int32At(const QByteArray &frame, int offset)
+{
+    // The pattern is the value: every 32-bit pattern converts.
+    return qint32(quint32(word16At(frame, offset)) << 16 | word16At(frame, offset + 2));
+}
+
+quint16 word16At(const QByteArray &frame, int offset)
+{
+    return quint16(quint8(frame.at(offset)) << 8 | quint8(frame.at(offset + 1)));
+}
+
 namespace {
 constexpr int kHeaderPrefix = 6; // transaction id, protocol id, length
 constexpr int kMaxLength = 254;  // unit id + the longest PDU a gateway may send

@@ -4,6 +4,14 @@
 #include <QList>
 #include <QtGlobal>
 
+// Read input registers (function 4): count registers from address.
+QByteArray readInputRegistersPdu(quint16 address, quint16 count);
+
+// Register data as answers carry it, high byte first; the caller has checked
+// that the frame is long enough.
+qint32 int32At(const QByteArray &frame, int offset);
+quint16 word16At(const QByteArray &frame, int offset);
+
 // Header plus PDU of one request: counter, tag, protocol 0, length, unit.
 QByteArray buildRequestFrame(quint8 counter, quint8 tag, quint8 unitId, const QByteArray &pdu);
 

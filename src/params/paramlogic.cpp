@@ -1,5 +1,7 @@
 #include "params/paramlogic.h"
 
+#include "link/modbusframe.h"
+
 namespace {
 struct SheetRow
 {
@@ -47,13 +49,7 @@ quint32 paramCursorStart(int tag)
 
 QByteArray paramReadPdu(quint16 address)
 {
-    QByteArray pdu(5, '\0');
-    pdu[0] = char(0x04);
-    pdu[1] = char(address >> 8);
-    pdu[2] = char(address & 0xFF);
-    pdu[3] = char(0x00);
-    pdu[4] = char(0x02);
-    return pdu;
+    return readInputRegistersPdu(address, 2);
 }
 
 QByteArray paramWritePdu(quint16 address, qint32 value)
@@ -77,9 +73,7 @@ std::optional<qint32> paramResponseValue(const QByteArray &frame)
 {
     if (frame.size() < 13)
         return std::nullopt;
-    const auto byte = [&frame](int i) { return quint32(quint8(frame.at(i))); };
-    const quint32 bits = (byte(9) << 24) | (byte(10) << 16) | (byte(11) << 8) | byte(12);
-    return qint32(bits);
+    return int32At(frame, 9);
 }
 
 QString paramValueText(qint32 value)

@@ -78,10 +78,17 @@ QString Registry::storePath(RootKey root)
                                             : QLatin1String("/current-user.reg"));
 }
 
+namespace {
+// The key as written, without leading, trailing or doubled backslashes.
+QString tidyPath(const QString &key)
+{
+    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
+}
+} // namespace
+
 QString Registry::normalise(const QString &key)
 {
-    QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    return parts.join(QLatin1Char('\\')).toLower();
+    return tidyPath(key).toLower();
 }
 
 Registry::Store Registry::load() const
@@ -149,7 +156,7 @@ bool Registry::openKey(const QString &key, bool canCreate)
     if (!store.contains(path)) {
         if (!canCreate)
             return false;
-        store.insert(path, Key{key.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\')), {}});
+        store.insert(path, Key{tidyPath(key), {}});
         if (!save(store))
             return false;
     }
@@ -166,7 +173,7 @@ bool Registry::createKey(const QString &key)
     Store store = load();
     if (store.contains(path))
         return true;
-    store.insert(path, Key{key.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\')), {}});
+    store.insert(path, Key{tidyPath(key), {}});
     return save(store);
 }
 

@@ -1,31 +1,8 @@
 #include "views/livedecode.h"
 
-namespace {
-
-quint32 byteAt(const QByteArray &frame, int offset)
-{
-    return quint32(quint8(frame.at(offset)));
-}
-
-} // namespace
-
 QString notANumberText()
 {
     return QStringLiteral("NAN");
-}
-
-qint32 int32At(const QByteArray &frame, int offset)
-{
-    const quint32 bits = byteAt(frame, offset) << 24 | byteAt(frame, offset + 1) << 16
-        | byteAt(frame, offset + 2) << 8 | byteAt(frame, offset + 3);
-    // The pattern is the value: C++20 guarantees the wrap, and the compilers
-    // we build with already do it for C++17.
-    return qint32(bits);
-}
-
-quint16 word16At(const QByteArray &frame, int offset)
-{
-    return quint16(byteAt(frame, offset) << 8 | byteAt(frame, offset + 1));
 }
 
 QString valueText(qint32 value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/modbusframe.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -26,10 +28,6 @@ constexpr quint16 kNoWeightStatus = 0x7FFF;
 
 // What a weight field shows when the frame held no value for it.
 QString notANumberText();
-
-// Big-endian reads; the caller guarantees that the bytes are there.
-qint32 int32At(const QByteArray &frame, int offset);
-quint16 word16At(const QByteArray &frame, int offset);
 
 // Weights as the operator reads them: plain signed decimal, no grouping.
 QString valueText(qint32 value);
