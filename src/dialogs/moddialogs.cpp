@@ -1,5 +1,15 @@
 #include "dialogs/moddialogs.h"
 
+#include "dialogs/dialogform.h"
+#include "dialogs/valuedialogs.h"
+#include "link/modbusunit.h"
+#include "platform/messagebox.h"
+#include "views/fnbutton.h"
+#include "views/velkfunc.h"
+
+#include <QLineEdit>
+#include <QLocale>
+
 TModDialogs *ModDialogs = nullptr;
 
 TModDialogs::TModDialogs(QObject *owner)
@@ -7,11 +17,80 @@ TModDialogs::TModDialogs(QObject *owner)
 {
 }
 
-void TModDialogs::OpenDialogFor(TfnButton *)
+TDialogForm *TModDialogs::createDialog(quint8 kind, QWidget *owner) const
 {
+    switch (kind) {
+    case DialogKindCode::Dialog1: return new TDialogForm1(owner);
+    case DialogKindCode::Dialog2: return new TDialogForm2(owner);
+    case DialogKindCode::Dialog3: return new TDialogForm3(owner);
+    case DialogKindCode::LossControl: return new TDialogFormLossCtrl(owner);
+    default: return nullptr;
+    }
 }
 
-void TModDialogs::DispatchResponse(const QByteArray &)
+void TModDialogs::OpenDialogFor(TfnButton *button)
+{
+    if (!button)
+        return;
+    const quint8 kind = button->DialogKind;
+    switch (kind) {
+    case DialogKindCode::Direct:
+        if (ModBus) {
+            const quint8 unit = quint8(Velkfunc ? Velkfunc->SelectedModule() : 0);
+            ModBus->QueueRequest(kDirectWriteTag, unit, directWritePdu(button->RegisterWord, button->DataKind));
+        }
+        return;
+    case DialogKindCode::Dialog1:
+    case DialogKindCode::Dialog2:
+    case DialogKindCode::Dialog3:
+    case DialogKindCode::LossControl: {
+        QPointer<TDialogForm> &slot = DialogSlots[kind];
+        if (!slot) {
+            // The window the button is in is the main window; its dialogs go
+            // with it.
+            slot = createDialog(kind, button->window());
+            slot->OnClose = [this](TDialogForm *sender) { DialogClose(sender); };
+        }
+        TDialogForm *dialog = slot;
+        dialog->Setup(button);
+        dialog->raise();
+        dialog->activateWindow();
+        dialog->ValueEdit->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    default:
+        // The caption carries the details; the carriage return is how the
+        // box has always named the button.
+        MessageBox(QStringLiteral("OpenDialog [") + button->text() + QStringLiteral("]\rButton=")
+                       + QString::number(button->Tag),
+                   QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);
+        return;
+    }
+}
+
+void TModDialogs::DispatchResponse(const QByteArray &frame)
 {
     ++m_dispatched;
+    // No tag, nobody to match.
+    if (frame.size() < 2)
+        return;
+    const quint8 tag = quint8(frame.at(1));
+    const QLocale locale = QLocale::system();
+    for (const QPointer<TDialogForm> &dialog : DialogSlots) {
+        if (!dialog || dialog->ExpectedTag != tag || !dialog->BoundButton)
+            continue;
+        if (const auto text = dialogValueText(frame, dialog->BoundButton->DataKind, locale))
+            dialog->ValueEdit->setText(*text);
+    }
+}
+
+void TModDialogs::DialogClose(QObject *sender)
+{
+    for (QPointer<TDialogForm> &slot : DialogSlots) {
+        if (slot && slot == sender)
+            slot = nullptr;
+    }
+    // Still inside its own close handling: it goes once that is over.
+    if (sender)
+        sender->deleteLater();
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "dialogs/dialoglogic.h"
+
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 
+#include <array>
+
+class TDialogForm;
 class TfnButton;
 
 // The function buttons' way to the gateway and the value dialogs' way back.
@@ -13,13 +19,25 @@ class TModDialogs final : public QObject
 public:
     explicit TModDialogs(QObject *owner = nullptr);
 
+    // A direct button writes at once; a dialog button shows the dialog of its
+    // kind, made on first use and kept; any other kind is reported.
     void OpenDialogFor(TfnButton *button);
     // Offered every received frame, whatever its tag.
     void DispatchResponse(const QByteArray &frame);
+    // Close handler of every dialog made here: a dialog closed from its frame
+    // is forgotten and goes once the event loop has it back.
+    void DialogClose(QObject *sender);
 
     int dispatchedFrames() const { return m_dispatched; }
 
+    // Index = dialog kind code. The dialogs belong to the window the clicked
+    // button is in; a slot only remembers them, and empties itself when the
+    // window takes its dialogs along.
+    std::array<QPointer<TDialogForm>, DialogKindCode::SlotCount> DialogSlots;
+
 private:
+    TDialogForm *createDialog(quint8 kind, QWidget *owner) const;
+
     int m_dispatched = 0;
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "dialogs/dialoglogic.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPointer>
+#include <QtGlobal>
+
+#include <functional>
+
+class QCloseEvent;
+class QHideEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TfnButton;
+
+// A small window that reads one register of the selected module, shows it and
+// writes what the operator types. The manager keeps one per kind and rebinds
+// it to whichever button of that kind was clicked last.
+class TDialogForm : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDialogForm)
+public:
+    // Outer size the layout numbers were drawn for, and the frame assumed
+    // around the client area (title bar and borders).
+    static constexpr int FormWidth = 249;
+    static constexpr int FormHeight = 185;
+    static constexpr int FrameWidth = 8;
+    static constexpr int FrameHeight = 27;
+
+    // Hidden, without a caption, owned by owner (the main window).
+    explicit TDialogForm(QWidget *owner);
+    ~TDialogForm() override;
+
+    // Queues the read of the bound register.
+    virtual void RequestValue();
+    // Writes the edited text by the bound button's data kind, then hides.
+    virtual void SetClick();
+    virtual void CancelClick();
+    // Binds the dialog to button and prepares it; showing it and reading the
+    // value is up to the concrete dialogs.
+    virtual void Setup(TfnButton *button);
+
+    void WriteInteger16(quint16 value);
+    void WriteInteger32(qint32 value);
+    void WriteFloat32(quint32 bits);
+
+    // Outer size as the layout sees it.
+    QSize outerSize() const;
+
+    QPushButton *SetButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QLineEdit *ValueEdit = nullptr;
+    QLabel *InfoLabel = nullptr;
+    QPointer<TfnButton> BoundButton;
+    // Tag of the last request queued; answers carrying it are shown here.
+    quint8 ExpectedTag = kNoRequestTag;
+
+    // Raised when the window is closed from its frame (close box, system
+    // menu, Alt+F4); hiding by the dialog's own buttons is no close.
+    std::function<void(TDialogForm *sender)> OnClose;
+    // Raised when the program hides the window.
+    std::function<void(TDialogForm *sender)> OnHide;
+
+protected:
+    // The selected module is read at the moment of each request, so a
+    // dialog left open follows the live view's selector.
+    void queueRequest(quint8 tag, const QByteArray &pdu);
+    quint16 boundRegister() const;
+
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+    DialogLayout m_layout;
+};
