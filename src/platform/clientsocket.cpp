@@ -94,8 +94,19 @@ void ClientSocket::post(std::function<void()> notification)
     }, Qt::QueuedConnection);
 }
 
+void ClientSocket::deliver(quint64 generation, std::function<void()> notification)
+{
+    if (generation != m_generation)
+        return;
+    if (m_callDepth > 0)
+        post(std::move(notification));
+    else
+        notification();
+}
+
 bool ClientSocket::setActive(bool active)
 {
+    CallScope scope(m_callDepth);
     if (active) {
         if (m_state != State::Idle)
             return true; // connected already, or an attempt is under way
@@ -138,26 +149,24 @@ void ClientSocket::startAttempt()
     }
 
     auto *socket = new QTcpSocket(this);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket = socket;
-    // Queued, so that nothing reaches our handlers from inside the call that caused it.
-    // The generation check also keeps a late delivery for a socket we already
-    // dropped from being mistaken for one of a newer socket.
+    // Direct, so that a notification raised by the event loop reaches the
+    // link before a timer tick that fell due at the same time; deliver()
+    // holds back whatever the socket raises inside one of our own calls
+    // (connectToHost may report at once). The generation keeps a notification
+    // of a socket we already dropped from being taken for a newer one's.
     const quint64 g = m_generation;
     connect(socket, &QTcpSocket::connected, this, [this, socket, g] {
-        if (g == m_generation) onSocketConnected(socket);
-    }, Qt::QueuedConnection);
+        deliver(g, [this, socket] { onSocketConnected(socket); });
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket, g] {
-        if (g == m_generation) onSocketDisconnected(socket);
-    }, Qt::QueuedConnection);
+        deliver(g, [this, socket] { onSocketDisconnected(socket); });
+    });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket, g](QAbstractSocket::SocketError e) {
-        if (g == m_generation) onSocketError(socket, int(e));
-    }, Qt::QueuedConnection);
-    // The socket raises readyRead only from its own notifier in the event
-    // loop, never inside one of our calls, so it may come straight through:
-    // one wake-up less for every answer.
+        deliver(g, [this, socket, e] { onSocketError(socket, int(e)); });
+    });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, g] {
-        if (g == m_generation) onSocketReadyRead(socket);
+        deliver(g, [this, socket] { onSocketReadyRead(socket); });
     });
     m_connectTimer->start();
     socket->connectToHost(host, m_port);
@@ -192,7 +201,11 @@ void ClientSocket::failAttempt(int code)
     dropSocket(false);
     m_state = State::Idle;
     m_lastError.clear();
-    post([this, code] { Q_EMIT errorOccurred(ErrorKind::Connect, code); });
+    const auto notify = [this, code] { Q_EMIT errorOccurred(ErrorKind::Connect, code); };
+    if (m_callDepth > 0)
+        post(notify);
+    else
+        notify();
 }
 
 void ClientSocket::onSocketConnected(QTcpSocket *socket)
@@ -202,6 +215,9 @@ void ClientSocket::onSocketConnected(QTcpSocket *socket)
     m_connectTimer->stop();
     if (socket->state() != QAbstractSocket::ConnectedState)
         return; // dropped again before we heard of it; the error or close follows
+    // Small request frames must leave at once. Qt applies the option only to
+    // a socket that exists, so it is set now rather than before connecting.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_state = State::Connected;
     Q_EMIT connected();
 }
@@ -217,8 +233,11 @@ void ClientSocket::onSocketDisconnected(QTcpSocket *socket)
     if (m_state != State::Connected)
         return;
     // Bytes that arrived just before the peer went are still delivered.
-    if (socket->bytesAvailable() > 0)
+    if (socket->bytesAvailable() > 0) {
         Q_EMIT readyRead();
+        if (socket != m_socket)
+            return; // the reader has dropped the connection itself
+    }
     dropSocket(false);
     ++m_generation;
     m_state = State::Idle;
@@ -268,6 +287,7 @@ void ClientSocket::onSocketReadyRead(QTcpSocket *socket)
 
 qint64 ClientSocket::sendBytes(const QByteArray &bytes)
 {
+    CallScope scope(m_callDepth);
     if (m_state != State::Connected || !m_socket)
         return -1;
     return m_socket->write(bytes);
@@ -275,6 +295,7 @@ qint64 ClientSocket::sendBytes(const QByteArray &bytes)
 
 QByteArray ClientSocket::receiveAll()
 {
+    CallScope scope(m_callDepth);
     if (!m_socket)
         return {};
     return m_socket->readAll();

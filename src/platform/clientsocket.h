@@ -18,6 +18,14 @@ namespace platform {
 // deactivating closes an established connection (disconnected() follows) and
 // quietly abandons a pending attempt. Every notification is delivered from the
 // event loop, never from inside the call that caused it.
+//
+// Order matters as much as the thread: the link and the poll clock were
+// designed for a platform where a socket notification that became due while
+// the GUI thread was blocked in a pause is handled before the timer tick that
+// became due in the same time. The socket's own notifications are therefore
+// passed on in the very dispatch that raised them, not through a second,
+// queued hop that an overdue tick would overtake; only a notification raised
+// from inside one of our own calls waits for the event loop.
 class ClientSocket final : public QObject
 {
     Q_OBJECT
@@ -73,6 +81,16 @@ private:
     void onSocketReadyRead(QTcpSocket *socket);
     void failAttempt(int code);
     void post(std::function<void()> notification);
+    void deliver(quint64 generation, std::function<void()> notification);
+
+    // RAII marker for "inside one of our calls": what the socket raises then
+    // is held back until control is back in the event loop.
+    struct CallScope {
+        explicit CallScope(int &depth) : m_depth(depth) { ++m_depth; }
+        ~CallScope() { --m_depth; }
+        Q_DISABLE_COPY_MOVE(CallScope)
+        int &m_depth;
+    };
 
     QString m_address;
     quint16 m_port = 0;
@@ -81,6 +99,7 @@ private:
     QTimer *m_connectTimer = nullptr;
     QString m_lastError;
     quint64 m_generation = 0;
+    int m_callDepth = 0;
 };
 
 } // namespace platform

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
+#include <QTime>
 
 // korvane-sim as a child process on a free loopback port.
 class SimProcess
@@ -14,6 +17,7 @@ public:
     bool start(const QStringList &options, quint16 port = 0)
     {
         m_log.clear();
+        m_errors.clear();
         m_process.setProgram(QStringLiteral(KORVANE_SIM_PATH));
         m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port)} + options);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -50,8 +54,45 @@ public:
         return m_log;
     }
 
+    // Connection events and complaints (stderr).
+    QString errors()
+    {
+        m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_errors;
+    }
+    int connectionsAccepted() { return int(errors().count(QStringLiteral(" connected\n"))); }
+
+    // The request lines of --verbose that contain filter, in arrival order.
+    QStringList requests(const QString &filter = QString())
+    {
+        QStringList out;
+        const QStringList lines = log().split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            if (requestTime(line).isValid() && line.contains(filter))
+                out.append(line);
+        return out;
+    }
+
+    // The simulator's own clock reading at the head of a request line.
+    static QTime requestTime(const QString &line)
+    {
+        return line.size() > 12 && line.at(12) == QLatin1Char(' ')
+                   ? QTime::fromString(line.left(12), QStringLiteral("HH:mm:ss.zzz"))
+                   : QTime();
+    }
+
+    // A free loopback port for a simulator that is started later.
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+
+    QProcess &process() { return m_process; }
+
 private:
     QProcess m_process;
     QString m_log;
+    QString m_errors;
     quint16 m_port = 0;
 };
