@@ -34,6 +34,13 @@ TParamEntry::TParamEntry(QWidget *tabSheet, const QString &itemLine)
     SetButton->setGeometry(layout.button);
     SetButton->setEnabled(false);
     connect(SetButton, &QPushButton::clicked, this, &TParamEntry::SetBtnClick);
+    // An edited row's "Set" is its default button, and a default button
+    // answers Enter. Qt honours that only inside dialogs, so the row does it:
+    // Return and the keypad's Enter both arrive here.
+    connect(ValueEdit, &QLineEdit::returnPressed, this, [this] {
+        if (SetButton->isEnabled() && SetButton->isDefault())
+            SetButton->click();
+    });
 }
 
 void TParamEntry::SetOnSet(SetHandler handler)

@@ -134,6 +134,8 @@ private Q_SLOTS:
     void typingEnablesSet();
     void setRaisesRequest();
     void setWithoutHandler();
+    void enterInTheValueEdit_data();
+    void enterInTheValueEdit();
     void rowsOutliveParams();
 };
 
@@ -504,6 +506,39 @@ void TestParams::setWithoutHandler()
     row->SetButton->click();
     QVERIFY(!row->SetButton->isEnabled());
     QVERIFY(!row->SetButton->isDefault());
+}
+
+void TestParams::enterInTheValueEdit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("Return after an edit") << QStringLiteral("-2") << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter after an edit") << QStringLiteral("12") << int(Qt::Key_Enter) << 1;
+    // Without an edit there is no default button to answer.
+    QTest::newRow("Return without an edit") << QString() << int(Qt::Key_Return) << 0;
+}
+
+void TestParams::enterInTheValueEdit()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, requests);
+    auto pages = makePages();
+    auto *params = new TParams(pages.get(), sampleLines());
+    TParamEntry *row = params->SheetAt(1)->Entries.at(1);
+    QList<QObject *> senders;
+    params->SetOnRequest([&](QObject *sender) { senders.append(sender); });
+
+    QTest::keyClicks(row->ValueEdit, typed);
+    QTest::keyClick(row->ValueEdit, Qt::Key(key));
+    QCOMPARE(senders.size(), requests);
+    if (requests)
+        QCOMPARE(senders.first(), row);
+    QVERIFY(!row->SetButton->isEnabled());
+    // A second Enter finds the button quiet again.
+    QTest::keyClick(row->ValueEdit, Qt::Key(key));
+    QCOMPARE(senders.size(), requests);
 }
 
 void TestParams::rowsOutliveParams()
