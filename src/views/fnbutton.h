@@ -19,8 +19,14 @@ public:
         resize(kButtonWidth, kButtonHeight);
     }
 
-    QString hint() const { return toolTip(); }
-    void setHint(const QString &text) { ::setHint(this, text); }
+    // As the configuration gave it; the tool-tip and status tip are its
+    // display forms.
+    QString hint() const { return m_hint; }
+    void setHint(const QString &text)
+    {
+        m_hint = text;
+        ::setHint(this, text);
+    }
 
     bool InUse = false;
     // Low word: the register every request of this button addresses; high
@@ -32,4 +38,7 @@ public:
     QString Description;
     // The button's number, 0 to 99, fixed at creation.
     int Tag = 0;
+
+private:
+    QString m_hint;
 };

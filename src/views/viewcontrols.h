@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QString>
 #include <QWidget>
 
@@ -41,11 +42,35 @@ inline QLineEdit *newEdit(QWidget *parent)
     return edit;
 }
 
+// Hints from the configuration carry CR line breaks (its own wrapping and
+// the author's "\\"). The tool-tip shows them as lines; the status bar has
+// one line, so there they become blanks.
+inline QString toolTipText(const QString &hint)
+{
+    QString text = hint;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Whatever the file says is meant literally, even if it looks like markup.
+    if (Qt::mightBeRichText(text))
+        text = QLatin1String("<p style='white-space:pre'>")
+               + text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")) + QLatin1String("</p>");
+    return text;
+}
+
+inline QString statusTipText(const QString &hint)
+{
+    QString text = hint;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 // A hint shows as a tool-tip and, through the main window, in the status bar.
 inline void setHint(QWidget *control, const QString &hint)
 {
-    control->setToolTip(hint);
-    control->setStatusTip(hint);
+    control->setToolTip(toolTipText(hint));
+    control->setStatusTip(statusTipText(hint));
 }
 
 // Values arrive twenty times a second, mostly unchanged; repainting a field

@@ -67,6 +67,9 @@ private Q_SLOTS:
     void fill_data();
     void fill();
     void fillLeavesUnnamedButtons();
+    void hintDisplay_data();
+    void hintDisplay();
+    void hintLinesFromTheConfiguration();
     void fillReportsProblems();
     void fillWithoutConfiguration();
     void clickHandsTheButtonOn();
@@ -267,12 +270,54 @@ void TestVelkfunc::fill()
     QTEST(button->text(), "caption");
     QTEST(button->Title, "title");
     QTEST(button->Description, "description");
-    QTEST(button->toolTip(), "hint");
-    QTEST(button->statusTip(), "hint");
+    QTEST(button->hint(), "hint");
     QTEST(button->RegisterWord, "registerWord");
     QTEST(int(button->DialogKind), "dialogKind");
     QTEST(int(button->DataKind), "dataKind");
     QCOMPARE(button->Tag, number);
+}
+
+void TestVelkfunc::hintDisplay_data()
+{
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("statusTip");
+    QTest::newRow("one line") << "Go - Help." << "Go - Help." << "Go - Help.";
+    QTest::newRow("CR breaks") << "T - First line.\rSecond\rThird" << "T - First line.\nSecond\nThird"
+                               << "T - First line. Second Third";
+    QTest::newRow("CR LF is one break") << "A\r\nB" << "A\nB" << "A B";
+    QTest::newRow("break at the end") << "A\r" << "A\n" << "A ";
+    // Markup from the file is shown as written, line breaks kept.
+    QTest::newRow("looks like markup") << "<b>Bold</b>\rnext" << "<p style='white-space:pre'>&lt;b&gt;Bold&lt;/b&gt;<br>next</p>"
+                                       << "<b>Bold</b> next";
+    QTest::newRow("empty") << "" << "" << "";
+}
+
+void TestVelkfunc::hintDisplay()
+{
+    QFETCH(QString, hint);
+    TfnButton button;
+    button.setHint(hint);
+    QCOMPARE(button.hint(), hint);
+    QTEST(button.toolTip(), "toolTip");
+    QTEST(button.statusTip(), "statusTip");
+}
+
+void TestVelkfunc::hintLinesFromTheConfiguration()
+{
+    m_conf->Lines = QStringList{
+        QStringLiteral("[FunctionButtons]"),
+        QStringLiteral("fbutton 5 'Zero' 'Set zero' 'Takes the present gross weight as the new zero point.\\Only when still.',0300,DIRECT,NULL"),
+    };
+    QWidget sheet;
+    TVelkfunc velk;
+    velk.BuildSheet(&sheet);
+    const TfnButton *button = velk.Buttons[5];
+    // Wrapped after the first blank past 38 characters, and at the "\\".
+    QCOMPARE(button->toolTip(),
+             QStringLiteral("Set zero - Takes the present gross weight as the new \nzero point.\nOnly when still."));
+    QCOMPARE(button->statusTip(),
+             QStringLiteral("Set zero - Takes the present gross weight as the new  zero point. Only when still."));
 }
 
 void TestVelkfunc::fillLeavesUnnamedButtons()
