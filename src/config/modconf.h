@@ -5,9 +5,15 @@
 #include <QString>
 #include <QStringList>
 
-// Splits the bytes of the configuration file into lines: CR LF, lone CR and
-// lone LF end a line, NUL ends the text, no empty line after a final line end.
-// Bytes are taken as Latin-1 so that every one survives.
+// The text of the configuration file. It is one byte per character in the
+// 8-bit code page such files are written in (Windows-1252); a file that is
+// valid UTF-8 and holds non-ASCII bytes was saved by an editor here and is
+// read as UTF-8. A UTF-8 byte-order mark at the start is skipped, and NUL
+// ends the text.
+QString decodeConfigText(const QByteArray &bytes);
+
+// Splits the configuration file into lines of decoded text: CR LF, lone CR
+// and lone LF end a line, no empty line after a final line end.
 QStringList splitConfigText(const QByteArray &bytes);
 
 // Holds the lines of "Korvane.conf", read once at start-up.

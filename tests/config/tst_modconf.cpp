@@ -12,6 +12,8 @@ class TestModConf : public QObject
 private Q_SLOTS:
     void split_data();
     void split();
+    void decode_data();
+    void decode();
     void loadReadsLinesAsStored();
     void loadFailure_data();
     void loadFailure();
@@ -43,10 +45,40 @@ void TestModConf::split_data()
     QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd", 10) << QStringList{"a", "b"};
     QTest::newRow("NUL first") << QByteArray("\0a\r\n", 4) << QStringList();
     QTest::newRow("NUL after line end") << QByteArray("a\n\0b", 4) << QStringList{"a"};
-    QTest::newRow("high bytes as Latin-1")
-        << QByteArray("Gr\xf6\xdf" "e\xff\x80")
-        << QStringList{QString(QChar(u'G')) + QChar(u'r') + QChar(0xF6) + QChar(0xDF) + QChar(u'e')
-                       + QChar(0xFF) + QChar(0x80)};
+    QTest::newRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBFSheet Standard\r\nitem 'A'")
+                                             << QStringList{"Sheet Standard", "item 'A'"};
+}
+
+void TestModConf::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ASCII") << QByteArray("item 'Tare'") << QStringLiteral("item 'Tare'");
+    QTest::newRow("Windows-1252 euro, dash, quotes")
+        << QByteArray("item '\x80 5 \x96 \x93x\x94'") << QStringLiteral("item '\u20AC 5 \u2013 \u201Cx\u201D'");
+    QTest::newRow("Windows-1252 letters above 0x9F")
+        << QByteArray("Gr\xf6\xdf" "e\xff") << QStringLiteral("Gr\u00F6\u00DFe\u00FF");
+    QTest::newRow("undefined Windows-1252 bytes keep their number")
+        << QByteArray("a\x81\x8d\x8f\x90\x9d") << QStringLiteral("a\u0081\u008D\u008F\u0090\u009D");
+    QTest::newRow("UTF-8 text") << QByteArray("item 'Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac'")
+                                << QStringLiteral("item 'Gr\u00F6\u00DFe \u20AC'");
+    // One byte that UTF-8 cannot hold: the file is 8-bit text throughout.
+    QTest::newRow("almost UTF-8") << QByteArray("\xc3\xb6 \xe9") << QStringLiteral("\u00C3\u00B6 \u00E9");
+    QTest::newRow("byte-order mark then text") << QByteArray("\xEF\xBB\xBFSheet Standard")
+                                               << QStringLiteral("Sheet Standard");
+    QTest::newRow("byte-order mark in 8-bit text") << QByteArray("\xEF\xBB\xBFitem '\x80'")
+                                                   << QStringLiteral("item '\u20AC'");
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << QString();
+    QTest::newRow("mark not at the start is text") << QByteArray("a\xEF\xBB\xBF")
+                                                   << QStringLiteral("a\uFEFF");
+    QTest::newRow("NUL ends the text") << QByteArray("\x80\0\xc3", 3) << QStringLiteral("\u20AC");
+}
+
+void TestModConf::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QTEST(decodeConfigText(bytes), "expected");
 }
 
 void TestModConf::split()
