@@ -1,3 +1,4 @@
+#include "app/displaycheck.h"
 #include "app/mainform.h"
 #include "app/units.h"
 #include "platform/messagebox.h"
@@ -7,19 +8,13 @@
 
 #include <cstdio>
 
-namespace {
-// Without any display the toolkit would abort with a message few people can
-// act on; say plainly what is missing and how to run the program anyway.
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    if (!displayAvailable()) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (displayMissing(requestedPlatforms(arguments, qEnvironmentVariable("QT_QPA_PLATFORM")),
+                       !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
         std::fprintf(stderr,
                      "korvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                      "Run it on a desktop, or under a virtual display, for example:\n"

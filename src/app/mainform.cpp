@@ -105,8 +105,10 @@ void TMainForm::createComponents()
     Memo1->setReadOnly(true);
     // Hex columns line up only in a fixed-pitch font.
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A vertical scroll bar only: long frames wrap rather than hide their tail.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The oldest lines go first, so a day of dialog traffic cannot eat the memory.
     Memo1->setMaximumBlockCount(LogLineLimit);
     edbxIpAddr = new QLineEdit(CommunicationSheet);
@@ -152,6 +154,7 @@ void TMainForm::createComponents()
     // Keep the pages' contents in step with the pages themselves, whoever resizes them.
     VelkSheet->installEventFilter(this);
     DataSheet->installEventFilter(this);
+    CommunicationSheet->installEventFilter(this);
 
     m_menuHeight = menuBar()->sizeHint().height();
     resize(InitialWidth - FrameWidth, InitialHeight - FrameHeight + m_menuHeight);
@@ -446,6 +449,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             Velkfunc->ArrangeControls();
         else if (watched == DataSheet && BusDataPanel)
             BusDataPanel->ArrangeControls();
+        else if (watched == CommunicationSheet && Memo1)
+            Memo1->setGeometry(memoRect(CommunicationSheet->size(), Memo1->y()));
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -20,9 +20,13 @@ MainLayout computeMainLayout(const MainLayoutInput &in)
     out.pageControl1 = QRect(4, in.pageControl1.top(), in.bgParameters.width() - 8,
                              out.bgParameters.height() - in.pageControl1.top() - 4);
 
-    out.memo1 = QRect(4, in.memo1.top(), in.communicationSheet.width() - 8,
-                      in.communicationSheet.height() - in.memo1.top() - 4);
+    out.memo1 = memoRect(in.communicationSheet, in.memo1.top());
     return out;
+}
+
+QRect memoRect(const QSize &communicationSheet, int memoTop)
+{
+    return QRect(4, memoTop, communicationSheet.width() - 8, communicationSheet.height() - memoTop - 4);
 }
 
 QSize tabSheetSize(const QSize &pageControl)

@@ -27,6 +27,10 @@ struct MainLayout
 
 MainLayout computeMainLayout(const MainLayoutInput &in);
 
+// The traffic log fills its page with 4 pixels to spare on three sides; its
+// top stays where it is.
+QRect memoRect(const QSize &communicationSheet, int memoTop);
+
 // The client size of a tab page inside a page control of the given size:
 // the page control's border and tab row take 8 pixels across and 28 down.
 QSize tabSheetSize(const QSize &pageControl);

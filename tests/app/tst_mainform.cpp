@@ -23,6 +23,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void pageChangeSetsPolling_data();
     void pageChangeSetsPolling();
     void resizeLaysOutToTheOuterSize();
+    void logWrapsAndFollowsItsPage();
     void hintsGoToTheMiddlePanel();
     void fileDialogsChangeNothing();
     void exitClosesAndStopsPolling();
@@ -242,6 +244,31 @@ void TestMainForm::resizeLaysOutToTheOuterSize()
     QCOMPARE(f.Memo1->x(), 4);
     QCOMPARE(f.Memo1->width(), f.CommunicationSheet->width() - 8);
     QCOMPARE(f.Memo1->geometry().bottom() + 1, f.CommunicationSheet->height() - 4);
+}
+
+void TestMainForm::logWrapsAndFollowsItsPage()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.show();
+    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // Whoever resizes the page, the log keeps its 4-pixel margins.
+    f.PageControl2->setCurrentIndex(0);
+    const int top = f.Memo1->y();
+    f.CommunicationSheet->resize(700, 500);
+    QCOMPARE(f.Memo1->geometry(), QRect(4, top, 692, 500 - top - 4));
+    f.CommunicationSheet->resize(300, 260);
+    QCOMPARE(f.Memo1->geometry(), QRect(4, top, 292, 260 - top - 4));
+
+    // A frame longer than the log is wide goes on in the next visual line.
+    const QString longLine = QStringLiteral("Tx= ") + TMainForm::HexDump(QByteArray(120, '\x5A'));
+    f.Memo1->appendPlainText(longLine);
+    QCOMPARE(f.Memo1->blockCount(), 1);
+    QVERIFY(f.Memo1->document()->firstBlock().layout()->lineCount() > 1);
 }
 
 void TestMainForm::hintsGoToTheMiddlePanel()
