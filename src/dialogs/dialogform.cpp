@@ -44,6 +44,8 @@ TDialogForm::TDialogForm(QWidget *owner)
     ValueEdit = new QLineEdit(this);
     ValueEdit->setGeometry(m_layout.valueEdit);
     InfoLabel = new QLabel(QStringLiteral("lbInfo"), this);
+    // Whatever the file says is shown literally, even if it looks like markup.
+    InfoLabel->setTextFormat(Qt::PlainText);
     InfoLabel->move(m_layout.infoLabel);
     InfoLabel->adjustSize();
 

@@ -52,8 +52,12 @@ void TModDialogs::OpenDialogFor(TfnButton *button)
             slot->OnClose = [this](TDialogForm *sender) { DialogClose(sender); };
         }
         TDialogForm *dialog = slot;
+        const bool wasShown = dialog->isVisible();
         dialog->Setup(button);
-        dialog->raise();
+        // A window just shown is on top already; one rebound while open may
+        // lie under the main window.
+        if (wasShown)
+            dialog->raise();
         dialog->activateWindow();
         dialog->ValueEdit->setFocus(Qt::ActiveWindowFocusReason);
         return;
