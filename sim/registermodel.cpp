@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace sim {
 
@@ -80,6 +81,8 @@ RegisterModel::Area RegisterModel::areaOf(std::uint16_t reg)
         return Area::Module;
     if (reg == SelectorRegister)
         return Area::Selector;
+    if (reg == ConverterRegister || reg == ConverterRegister + 1 || reg == TemperatureRegister)
+        return Area::Live;
     for (std::uint16_t base : SheetBases) {
         if (reg >= base && reg < base + ParameterRegistersPerSheet)
             return Area::Parameter;
@@ -115,9 +118,30 @@ RegisterModel::Sample RegisterModel::sample(int m)
     return s;
 }
 
+RegisterModel::LiveSample RegisterModel::liveSample()
+{
+    LiveSample s;
+    const long step = m_liveReads++;
+    if (m_fixed) {
+        s.converter = FixedConverterStart + static_cast<std::int32_t>(step);
+        s.temperature = static_cast<std::int16_t>(FixedTemperatureStart + step % 50);
+        return s;
+    }
+    // A converter swings fast enough to change between any two reads; the
+    // temperature creeps, with a tenth of noise so the display is seen alive.
+    constexpr double twoPi = 6.283185307179586;
+    const double t = std::chrono::duration<double>(Clock::now() - m_start).count();
+    const int noise = static_cast<int>(m_noise() % 41u) - 20;
+    s.converter = 524288 + static_cast<std::int32_t>(std::lround(40000.0 * std::sin(twoPi * t / 6.0))) + noise;
+    const int tenth = static_cast<int>(m_noise() % 3u) - 1;
+    s.temperature = static_cast<std::int16_t>(235 + std::lround(20.0 * std::sin(twoPi * t / 90.0)) + tenth);
+    return s;
+}
+
 void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
 {
     std::map<int, Sample> samples;
+    std::optional<LiveSample> live;
     for (int i = 0; i < count; ++i) {
         const auto reg = static_cast<std::uint16_t>(first + i);
         switch (areaOf(reg)) {
@@ -142,6 +166,17 @@ void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
         case Area::Selector:
             out[i] = static_cast<std::uint16_t>(m_selector);
             break;
+        case Area::Live:
+            // One sample per read, so the two words of the pair belong together.
+            if (!live)
+                live = liveSample();
+            if (reg == TemperatureRegister)
+                out[i] = static_cast<std::uint16_t>(live->temperature);
+            else if (reg == ConverterRegister)
+                out[i] = highWord(live->converter);
+            else
+                out[i] = lowWord(live->converter);
+            break;
         case Area::Dialog:
             out[i] = m_banks[static_cast<std::size_t>(m_selector)][reg];
             break;
@@ -153,6 +188,7 @@ int RegisterModel::checkWrite(std::uint16_t reg, std::uint16_t value) const
 {
     switch (areaOf(reg)) {
     case Area::Module:
+    case Area::Live:
         return MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
     case Area::Selector:
         return value < BankCount ? 0 : MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
@@ -167,6 +203,7 @@ void RegisterModel::write(std::uint16_t reg, std::uint16_t value)
 {
     switch (areaOf(reg)) {
     case Area::Module:
+    case Area::Live:
         break;
     case Area::Selector:
         if (value < BankCount)

@@ -22,8 +22,14 @@ public:
     static constexpr int ParametersPerSheet = 127;
     static constexpr std::array<std::uint16_t, 4> SheetBases = {0x2100, 0x2400, 0x2300, 0x2500};
     static constexpr std::uint16_t MissingQualifier = 0x7FFF;
+    // Measurements a live dialog follows: a raw converter value (a signed
+    // 32-bit pair, high word first) and a temperature in tenths of a degree.
+    static constexpr std::uint16_t ConverterRegister = 0x0250;
+    static constexpr std::uint16_t TemperatureRegister = 0x0260;
+    static constexpr std::int32_t FixedConverterStart = 100000;
+    static constexpr std::int16_t FixedTemperatureStart = 200;
 
-    enum class Area { Module, Parameter, Selector, Dialog };
+    enum class Area { Module, Parameter, Selector, Live, Dialog };
 
     RegisterModel(bool fixed, const std::vector<int> &missing);
 
@@ -48,11 +54,20 @@ private:
 
     Sample sample(int module);
 
+    struct LiveSample {
+        std::int32_t converter = 0;
+        std::int16_t temperature = 0;
+    };
+    LiveSample liveSample();
+
     bool m_fixed;
     std::array<bool, ModuleCount> m_missing{};
     Clock::time_point m_start;
     std::minstd_rand m_noise{20240611u};
     int m_selector = 0;
+    // Reads that touched the live registers; with --fixed each one moves them
+    // on by one step, so a client sees a change on every read.
+    long m_liveReads = 0;
     std::vector<std::uint16_t> m_parameters;
     std::vector<std::vector<std::uint16_t>> m_banks;
 };

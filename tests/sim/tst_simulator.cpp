@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -315,6 +316,8 @@ private Q_SLOTS:
     void dialogRegisterWriteThenRead();
     void exceptionReplies_data();
     void exceptionReplies();
+    void liveRegistersStepPerRead();
+    void liveRegistersMoveWithoutFixed();
 
     void echoesTransactionAndUnit_data();
     void echoesTransactionAndUnit();
@@ -742,6 +745,76 @@ void TestSimulator::exceptionReplies()
 }
 
 // ---- framing as seen on the wire -----------------------------------------
+
+void TestSimulator::liveRegistersStepPerRead()
+{
+    constexpr int Converter = 0x0250;
+    constexpr int Temperature = 0x0260;
+    Simulator sim({"--fixed"});
+    QVERIFY(sim.start());
+    auto ctx = connectModbus(sim.port(), 3);
+    QVERIFY(ctx);
+
+    // Every read request is one step, whichever live register it reads.
+    for (int step = 0; step < 3; ++step) {
+        const ReadResult r = readRegisters(ctx.get(), Converter, 2);
+        QCOMPARE(r.error, 0);
+        QCOMPARE(joinWords(r.regs[0], r.regs[1]), 100000 + step);
+    }
+    QCOMPARE(readRegisters(ctx.get(), Temperature, 1, 3).regs, QList<quint16>{203});
+
+    // One request spanning both sees them at the same step.
+    const ReadResult window = readRegisters(ctx.get(), Converter, Temperature - Converter + 1);
+    QCOMPARE(window.error, 0);
+    QCOMPARE(joinWords(window.regs[0], window.regs[1]), 100004);
+    QCOMPARE(window.regs.last(), quint16(204));
+    // The registers around them are ordinary dialog registers.
+    QCOMPARE(window.regs[2], initialDialog(Converter + 2, 0));
+
+    // Measurements: no bank of their own, and not writable.
+    QCOMPARE(modbus_write_register(ctx.get(), Selector, 2), 1);
+    const ReadResult selected = readRegisters(ctx.get(), Converter, 2);
+    QCOMPARE(joinWords(selected.regs[0], selected.regs[1]), 100005);
+    QCOMPARE(modbus_write_register(ctx.get(), Temperature, 7), -1);
+    QCOMPARE(errno, EMBXILADD);
+    const quint16 words[2] = {0, 1};
+    QCOMPARE(modbus_write_registers(ctx.get(), Converter, 2, words), -1);
+    QCOMPARE(errno, EMBXILADD);
+    const ReadResult after = readRegisters(ctx.get(), Converter, 2);
+    QCOMPARE(joinWords(after.regs[0], after.regs[1]), 100006);
+
+    // The temperature comes round again after 50 steps.
+    QList<quint16> temperatures;
+    for (int i = 0; i < 50; ++i)
+        temperatures.append(readRegisters(ctx.get(), Temperature, 1).regs.value(0));
+    QCOMPARE(temperatures.first(), quint16(207));
+    QCOMPARE(temperatures.at(42), quint16(249));
+    QCOMPARE(temperatures.at(43), quint16(200));
+}
+
+void TestSimulator::liveRegistersMoveWithoutFixed()
+{
+    Simulator sim({});
+    QVERIFY(sim.start());
+    auto ctx = connectModbus(sim.port(), 7);
+    QVERIFY(ctx);
+
+    QSet<qint32> converter;
+    QSet<quint16> temperature;
+    for (int i = 0; i < 200 && (converter.size() < 3 || temperature.size() < 2); ++i) {
+        const ReadResult pair = readRegisters(ctx.get(), 0x0250, 2);
+        QCOMPARE(pair.error, 0);
+        const qint32 value = joinWords(pair.regs[0], pair.regs[1]);
+        QVERIFY2(value >= 524288 - 40020 && value <= 524288 + 40020, qPrintable(QString::number(value)));
+        converter.insert(value);
+        const ReadResult t = readRegisters(ctx.get(), 0x0260, 1);
+        QCOMPARE(t.error, 0);
+        QVERIFY2(t.regs[0] >= 214 && t.regs[0] <= 256, qPrintable(QString::number(t.regs[0])));
+        temperature.insert(t.regs[0]);
+    }
+    QVERIFY(converter.size() >= 3);
+    QVERIFY(temperature.size() >= 2);
+}
 
 void TestSimulator::echoesTransactionAndUnit_data()
 {
