@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/displaycheck.h"
 #include "app/mainform.h"
 #include "app/units.h"
@@ -13,6 +14,18 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineRequest request = parseCommandLine(arguments, QStringLiteral(KORVANE_VERSION));
+    switch (request.action) {
+    case CommandLineRequest::Action::ShowHelp:
+    case CommandLineRequest::Action::ShowVersion:
+        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLineRequest::Action::Refuse:
+        std::fputs(request.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case CommandLineRequest::Action::Run:
+        break;
+    }
     if (displayMissing(requestedPlatforms(arguments, qEnvironmentVariable("QT_QPA_PLATFORM")),
                        !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
         std::fprintf(stderr,
@@ -25,6 +38,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
     KorvaneUnits units;
     QString error;

@@ -1,5 +1,7 @@
 #include "app/units.h"
 
+#include "app/configsearch.h"
+
 #include "config/modconf.h"
 #include "dialogs/moddialogs.h"
 #include "link/modbusunit.h"
@@ -7,27 +9,34 @@
 #include "views/velkfunc.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 KorvaneUnits::~KorvaneUnits()
 {
     stop();
 }
 
-QString KorvaneUnits::configPath()
+QStringList KorvaneUnits::configFolders()
 {
-    return QDir::current().absoluteFilePath(QLatin1String(TModConf::FileName));
+    return configSearchFolders(QDir::currentPath(),
+                               QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation));
 }
 
 bool KorvaneUnits::start(QString *error)
 {
     if (m_running)
         return true;
-    ModConf = new TModConf;
-    if (!ModConf->load(configPath(), error)) {
+    const QStringList folders = configFolders();
+    const QString path = findConfigFile(folders, QLatin1String(TModConf::FileName));
+    if (path.isEmpty()) {
         if (error)
-            *error += QStringLiteral("\nKorvane reads Korvane.conf from the folder it is started in (%1); "
-                                     "there is no built-in configuration.")
-                          .arg(QDir::toNativeSeparators(QDir::currentPath()));
+            *error = QStringLiteral("Cannot find the configuration file \"%1\". It was looked for in these "
+                                    "folders, in this order:%2\nThere is no built-in configuration.")
+                         .arg(QLatin1String(TModConf::FileName), describeSearch(folders));
+        return false;
+    }
+    ModConf = new TModConf;
+    if (!ModConf->load(path, error)) {
         delete ModConf;
         ModConf = nullptr;
         return false;

@@ -19,8 +19,8 @@ public:
     void stop();
     bool running() const { return m_running; }
 
-    // Where the configuration is looked for: the working directory.
-    static QString configPath();
+    // Where the configuration is looked for, in order.
+    static QStringList configFolders();
 
 private:
     bool m_running = false;

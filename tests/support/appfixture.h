@@ -26,6 +26,10 @@ public:
     {
         QDir::setCurrent(m_dir.path());
         qputenv("KORVANE_REGISTRY_DIR", (m_dir.path() + QLatin1String("/registry")).toLocal8Bit());
+        // A configuration of the user's or the machine's must not stand in
+        // for the one a test means to give, or to leave out.
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QLatin1String("/user-config")).toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", (m_dir.path() + QLatin1String("/system-config")).toLocal8Bit());
         if (!config.isNull()) {
             QFile file(m_dir.filePath(QStringLiteral("Korvane.conf")));
             if (file.open(QIODevice::WriteOnly))
@@ -46,6 +50,8 @@ public:
         setPauseHandler(nullptr);
         setMessageBoxHandler(nullptr);
         qunsetenv("KORVANE_GATEWAY_PORT");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_DIRS");
         QDir::setCurrent(m_previousDir);
     }
 

@@ -36,6 +36,8 @@ public:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
         env.insert(QStringLiteral("KORVANE_REGISTRY_DIR"), m_dir.filePath(QStringLiteral("registry")));
         env.insert(QStringLiteral("KORVANE_GATEWAY_PORT"), QString::number(gatewayPort));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("user-config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("system-config")));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProgram(QStringLiteral(KORVANE_PATH));

@@ -1,0 +1,145 @@
+#include "app/configsearch.h"
+#include "app/units.h"
+#include "config/modconf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+} // namespace
+
+class TestConfigSearch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void folders_data();
+    void folders();
+    void firstPlaceWins_data();
+    void firstPlaceWins();
+    void startUpReadsTheFileFound();
+    void noneFoundNamesEveryPlace();
+};
+
+void TestConfigSearch::folders_data()
+{
+    QTest::addColumn<QString>("working");
+    QTest::addColumn<QStringList>("locations");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("user and system")
+        << "/home/op" << QStringList{"/home/op/.config", "/etc/xdg"}
+        << QStringList{"/home/op", "/home/op/.config/Korvane", "/etc/xdg/Korvane"};
+    QTest::newRow("several system folders")
+        << "/w" << QStringList{"/u", "/etc/xdg/a", "/etc/xdg/b/"}
+        << QStringList{"/w", "/u/Korvane", "/etc/xdg/a/Korvane", "/etc/xdg/b/Korvane"};
+    // Started in the configuration folder itself: looked at once.
+    QTest::newRow("working folder is the user's")
+        << "/home/op/.config/Korvane/" << QStringList{"/home/op/.config", "/etc/xdg"}
+        << QStringList{"/home/op/.config/Korvane", "/etc/xdg/Korvane"};
+    QTest::newRow("empty location skipped") << "/w" << QStringList{"", "/etc/xdg"}
+                                            << QStringList{"/w", "/etc/xdg/Korvane"};
+}
+
+void TestConfigSearch::folders()
+{
+    QFETCH(QString, working);
+    QFETCH(QStringList, locations);
+    QTEST(configSearchFolders(working, locations), "expected");
+}
+
+void TestConfigSearch::firstPlaceWins_data()
+{
+    QTest::addColumn<QStringList>("present"); // of "work", "user", "system"; "work-dir" is a folder
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("working folder wins") << QStringList{"work", "user", "system"} << "work";
+    QTest::newRow("user's when the working folder has none") << QStringList{"user", "system"} << "user";
+    QTest::newRow("system-wide last") << QStringList{"system"} << "system";
+    QTest::newRow("none") << QStringList() << "";
+    // Something of that name that cannot be read is not passed over.
+    QTest::newRow("a folder of that name is still found") << QStringList{"work-dir", "user"} << "work";
+}
+
+void TestConfigSearch::firstPlaceWins()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, chosen);
+    QTemporaryDir root;
+    const QStringList places{"work", "user", "system"};
+    QStringList folders;
+    for (const QString &place : places)
+        folders.append(root.filePath(place));
+    for (const QString &p : present) {
+        if (p == QLatin1String("work-dir"))
+            QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("work/Korvane.conf"))));
+        else
+            QVERIFY(writeFile(root.filePath(p + QStringLiteral("/Korvane.conf")), p.toLatin1()));
+    }
+    const QString found = findConfigFile(folders, QStringLiteral("Korvane.conf"));
+    QCOMPARE(found, chosen.isEmpty() ? QString() : root.filePath(chosen + QStringLiteral("/Korvane.conf")));
+}
+
+void TestConfigSearch::startUpReadsTheFileFound()
+{
+    QTemporaryDir root;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("home"))));
+    QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("home"))));
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("user")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", root.filePath(QStringLiteral("system")).toLocal8Bit());
+    QVERIFY(writeFile(root.filePath(QStringLiteral("system/Korvane/Korvane.conf")), "Sheet Standard\nitem 'System'\n"));
+
+    KorvaneUnits units;
+    QString error;
+    QVERIFY2(units.start(&error), qPrintable(error));
+    QCOMPARE(ModConf->Lines, (QStringList{"Sheet Standard", "item 'System'"}));
+    units.stop();
+
+    // The user's own file goes before the machine's.
+    QVERIFY(writeFile(root.filePath(QStringLiteral("user/Korvane/Korvane.conf")), "Sheet Trigger\n"));
+    QVERIFY2(units.start(&error), qPrintable(error));
+    QCOMPARE(ModConf->Lines, QStringList{"Sheet Trigger"});
+    units.stop();
+
+    QDir::setCurrent(previous);
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+}
+
+void TestConfigSearch::noneFoundNamesEveryPlace()
+{
+    QTemporaryDir root;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("user")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", (root.filePath(QStringLiteral("sys1")) + QLatin1Char(':') + root.filePath(QStringLiteral("sys2"))).toLocal8Bit());
+
+    KorvaneUnits units;
+    QString error;
+    QVERIFY(!units.start(&error));
+    QVERIFY(!units.running());
+    QVERIFY(!ModConf);
+    const QStringList expected{QDir::cleanPath(root.path()), root.filePath(QStringLiteral("user/Korvane")),
+                               root.filePath(QStringLiteral("sys1/Korvane")), root.filePath(QStringLiteral("sys2/Korvane"))};
+    int at = 0;
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString entry = QStringLiteral("%1. %2").arg(i + 1).arg(expected.at(i));
+        const int next = int(error.indexOf(entry));
+        QVERIFY2(next > at, qPrintable(error));
+        at = next;
+    }
+    QVERIFY(error.contains(QStringLiteral("Korvane.conf")));
+
+    QDir::setCurrent(previous);
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+}
+
+QTEST_MAIN(TestConfigSearch)
+#include "tst_configsearch.moc"
