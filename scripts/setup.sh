@@ -6,7 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libmodbus-dev xvfb xauth)
+# The last two validate the desktop entry and the AppStream metadata in the tests.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libmodbus-dev xvfb xauth desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
