@@ -23,6 +23,14 @@ public:
     QList<QByteArray> feed(const QByteArray &bytes);
     void reset() { m_pending.clear(); }
     int pendingSize() const { return int(m_pending.size()); }
+    // The bytes held for a frame that has not completed, as they stand;
+    // framing starts afresh after them.
+    QByteArray takePending()
+    {
+        QByteArray held;
+        held.swap(m_pending);
+        return held;
+    }
 
 private:
     QByteArray m_pending;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 using platform::ClientSocket;
 using platform::Registry;
@@ -25,6 +26,14 @@ TModBus::TModBus(QObject *owner)
     connect(ClientSocket, &platform::ClientSocket::connected, this, &TModBus::SocketConnect);
     connect(ClientSocket, &platform::ClientSocket::disconnected, this, &TModBus::SocketDisconnect);
     connect(ClientSocket, &platform::ClientSocket::errorOccurred, this, &TModBus::SocketError);
+
+    // An answer whose header promises more than ever comes would otherwise
+    // hold the link: nothing reaches the receive handler, the scheduler waits
+    // for the watchdog, and later answers are glued to the stale bytes.
+    m_heldBytesTimer = new QTimer(this);
+    m_heldBytesTimer->setSingleShot(true);
+    m_heldBytesTimer->setInterval(HeldBytesTimeoutMs);
+    connect(m_heldBytesTimer, &QTimer::timeout, this, &TModBus::deliverHeldBytes);
 }
 
 TModBus::~TModBus()
@@ -119,14 +128,27 @@ void TModBus::detachWindow()
 void TModBus::SocketRead()
 {
     const QList<QByteArray> frames = m_framer.feed(ClientSocket->receiveAll());
+    // Every byte that arrives gives an unfinished answer its full time again.
+    if (m_framer.pendingSize() > 0)
+        m_heldBytesTimer->start();
+    else
+        m_heldBytesTimer->stop();
     for (const QByteArray &frame : frames) {
         if (OnReceive)
             OnReceive(this, frame);
     }
 }
 
+void TModBus::deliverHeldBytes()
+{
+    const QByteArray held = m_framer.takePending();
+    if (!held.isEmpty() && OnReceive)
+        OnReceive(this, held);
+}
+
 void TModBus::SocketConnect()
 {
+    m_heldBytesTimer->stop();
     m_framer.reset();
     showStatus(QStringLiteral("Connected"));
 }
@@ -134,6 +156,7 @@ void TModBus::SocketConnect()
 void TModBus::SocketDisconnect()
 {
     // Half a response is worth nothing once its connection is gone.
+    m_heldBytesTimer->stop();
     m_framer.reset();
     showStatus(QStringLiteral("Closed"));
 }

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 namespace platform { class Registry; }
 
 // The program's only door to the gateway: frames requests, keeps the send
@@ -26,6 +27,9 @@ public:
     using FrameHandler = std::function<void(TModBus *sender, const QByteArray &frame)>;
 
     static constexpr quint16 DefaultPort = 502;
+    // How long the bytes of an unfinished answer wait for the rest before
+    // they are handed on as they stand.
+    static constexpr int HeldBytesTimeoutMs = 250;
     static constexpr const char *MachineKey = "\\SOFTWARE\\Dremholt\\Korvane";
     static constexpr const char *UserKey = "Korvane";
     static constexpr const char *ValueName = "IPADDR";
@@ -73,6 +77,7 @@ private:
     bool activate();
     void showStatus(const QString &text);
     void writeBackAddress();
+    void deliverHeldBytes();
 
     platform::ClientSocket *ClientSocket = nullptr;
     std::unique_ptr<platform::Registry> Reg;
@@ -84,6 +89,7 @@ private:
     FrameHandler OnReceive;
     FrameHandler OnSend;
     MbapFramer m_framer;
+    QTimer *m_heldBytesTimer = nullptr;
 };
 
 extern TModBus *ModBus;

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,9 @@ private Q_SLOTS:
     void splitAndMergedResponses();
     void dropInMidFrameDiscardsThePiece();
     void garbageIsDeliveredAsOneBlock();
+    void unfinishedAnswerIsHandedOnAfterASilence_data();
+    void unfinishedAnswerIsHandedOnAfterASilence();
+    void answerSplitByAShortPauseArrivesWhole();
     void statusTexts_data();
     void statusTexts();
     void emptyAddressSaysSoAndRetries();
@@ -225,6 +229,53 @@ void TestModbusUnit::garbageIsDeliveredAsOneBlock()
     f.gateway.send(good);
     QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
     QCOMPARE(f.receivedFrames.last(), good);
+}
+
+void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence_data()
+{
+    QTest::addColumn<QByteArray>("held");
+    QTest::newRow("length beyond what is sent")
+        << QByteArray::fromHex("09010000" "00c8ff040a00003039fffffffe00a0");
+    QTest::newRow("one byte") << QByteArray::fromHex("09");
+    QTest::newRow("five bytes") << QByteArray::fromHex("0901000000");
+    QTest::newRow("header only") << QByteArray::fromHex("090100000006");
+}
+
+void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence()
+{
+    QFETCH(QByteArray, held);
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    QElapsedTimer clock;
+    clock.start();
+    f.gateway.send(held);
+    // Handed on whole, once nothing more came for a while.
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+    QVERIFY(clock.elapsed() >= TModBus::HeldBytesTimeoutMs - 10);
+    QCOMPARE(f.receivedFrames.first(), held);
+    QCOMPARE(f.link.pendingBytes(), 0);
+
+    // Framing starts afresh: the next answer is not glued to the old bytes.
+    const QByteArray param = QByteArray::fromHex("0a0300000007050404000001f4");
+    f.gateway.send(param);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
+    QCOMPARE(f.receivedFrames.last(), param);
+}
+
+void TestModbusUnit::answerSplitByAShortPauseArrivesWhole()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    for (int split : {1, 5, 9, 18}) {
+        f.gateway.send(live.left(split));
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), split, kWait);
+        QTest::qWait(50); // well inside the time the rest is waited for
+        f.gateway.send(live.mid(split));
+        QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+        QCOMPARE(f.receivedFrames.takeFirst(), live);
+        QCOMPARE(f.link.pendingBytes(), 0);
+    }
 }
 
 void TestModbusUnit::statusTexts_data()
