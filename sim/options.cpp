@@ -147,11 +147,13 @@ std::string helpText(const char *program)
       << "                            after 249), otherwise about 235 creeping slowly.\n"
       << "                            Both read-only (writes: exception 2), whatever\n"
       << "                            the selector says.\n"
-      << "  every other register      dialog register, kept in 4 banks; the selector\n"
-      << "                            picks the bank that reads and writes use.\n"
-      << "                            Register r of bank b starts at\n"
-      << "                            (r + 0x1000*b) mod 0x10000, so 0x0200 reads\n"
-      << "                            0x0200 with selector 0 and 0x1200 with 1.\n";
+      << "  0x0230-0x024F             calibration-point registers, kept in 4 banks;\n"
+      << "                            the selector picks the bank that reads and\n"
+      << "                            writes use. Register r of bank b starts at\n"
+      << "                            r + 0x1000*b, so 0x0230 reads 0x0230 with\n"
+      << "                            selector 0 and 0x1230 with 1.\n"
+      << "  every other register      dialog register with one value, starting at its\n"
+      << "                            own address (0x0200 reads 0x0200).\n";
     return h.str();
 }
 

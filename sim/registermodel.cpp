@@ -118,6 +118,11 @@ RegisterModel::Sample RegisterModel::sample(int m)
     return s;
 }
 
+std::size_t RegisterModel::bankOf(std::uint16_t reg) const
+{
+    return isBanked(reg) ? static_cast<std::size_t>(m_selector) : 0u;
+}
+
 RegisterModel::LiveSample RegisterModel::liveSample()
 {
     LiveSample s;
@@ -178,7 +183,7 @@ void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
                 out[i] = lowWord(live->converter);
             break;
         case Area::Dialog:
-            out[i] = m_banks[static_cast<std::size_t>(m_selector)][reg];
+            out[i] = m_banks[bankOf(reg)][reg];
             break;
         }
     }
@@ -213,7 +218,7 @@ void RegisterModel::write(std::uint16_t reg, std::uint16_t value)
         m_parameters[reg] = value;
         break;
     case Area::Dialog:
-        m_banks[static_cast<std::size_t>(m_selector)][reg] = value;
+        m_banks[bankOf(reg)][reg] = value;
         break;
     }
 }

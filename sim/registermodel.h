@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -28,12 +29,17 @@ public:
     static constexpr std::uint16_t TemperatureRegister = 0x0260;
     static constexpr std::int32_t FixedConverterStart = 100000;
     static constexpr std::int16_t FixedTemperatureStart = 200;
+    // The calibration-point registers: four banks, the selector picks one.
+    // Every other dialog register has a single value.
+    static constexpr std::uint16_t BankedFirst = 0x0230;
+    static constexpr std::uint16_t BankedLast = 0x024F;
 
     enum class Area { Module, Parameter, Selector, Live, Dialog };
 
     RegisterModel(bool fixed, const std::vector<int> &missing);
 
     static Area areaOf(std::uint16_t reg);
+    static bool isBanked(std::uint16_t reg) { return reg >= BankedFirst && reg <= BankedLast; }
     static std::vector<int> defaultMissing(bool fixed);
 
     // Fills count registers starting at first. Each module touched is sampled
@@ -59,6 +65,7 @@ private:
         std::int16_t temperature = 0;
     };
     LiveSample liveSample();
+    std::size_t bankOf(std::uint16_t reg) const;
 
     bool m_fixed;
     std::array<bool, ModuleCount> m_missing{};

@@ -602,13 +602,17 @@ void TestSimulator::parameterWriteThenRead()
 void TestSimulator::selectorPicksDialogBank_data()
 {
     QTest::addColumn<int>("reg");
-    for (int reg : {0x0200, 0x1234, 0x0010, 0x0100, 0xFFFF})
-        QTest::addRow("register 0x%04X", reg) << reg;
+    QTest::addColumn<bool>("banked");
+    for (int reg : {0x0230, 0x0231, 0x0240, 0x024F})
+        QTest::addRow("banked 0x%04X", reg) << reg << true;
+    for (int reg : {0x022F, 0x0250 + 0x10 + 1, 0x0200, 0x1234, 0x0010, 0xFFFF})
+        QTest::addRow("single 0x%04X", reg) << reg << false;
 }
 
 void TestSimulator::selectorPicksDialogBank()
 {
     QFETCH(int, reg);
+    QFETCH(bool, banked);
     Simulator sim({"--fixed"});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
@@ -620,15 +624,17 @@ void TestSimulator::selectorPicksDialogBank()
         QCOMPARE(r.regs, QList<quint16>{quint16(bank)});
         r = readRegisters(ctx.get(), reg, 1);
         QCOMPARE(r.error, 0);
-        QCOMPARE(r.regs[0], initialDialog(reg, bank));
+        QCOMPARE(r.regs[0], initialDialog(reg, banked ? bank : 0));
     }
 
-    // A write lands in the selected bank only.
+    // A write lands in the selected bank only; a register without banks
+    // keeps it whatever the selector says.
     QCOMPARE(modbus_write_register(ctx.get(), Selector, 2), 1);
     QCOMPARE(modbus_write_register(ctx.get(), reg, 0xBEEF), 1);
     QCOMPARE(readRegisters(ctx.get(), reg, 1).regs, QList<quint16>{0xBEEF});
     QCOMPARE(modbus_write_register(ctx.get(), Selector, 1), 1);
-    QCOMPARE(readRegisters(ctx.get(), reg, 1).regs, QList<quint16>{initialDialog(reg, 1)});
+    QCOMPARE(readRegisters(ctx.get(), reg, 1).regs,
+             QList<quint16>{banked ? initialDialog(reg, 1) : quint16(0xBEEF)});
     QCOMPARE(modbus_write_register(ctx.get(), Selector, 2), 1);
     QCOMPARE(readRegisters(ctx.get(), reg, 1).regs, QList<quint16>{0xBEEF});
 
