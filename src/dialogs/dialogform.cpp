@@ -47,7 +47,8 @@ TDialogForm::TDialogForm(QWidget *owner)
     // Whatever the file says is shown literally, even if it looks like markup.
     InfoLabel->setTextFormat(Qt::PlainText);
     InfoLabel->move(m_layout.infoLabel);
-    InfoLabel->adjustSize();
+    InfoLabel->setWordWrap(true);
+    fitInfoLabel();
 
     // Typing goes to the value, and Enter there presses "Set".
     setTabOrder(ValueEdit, SetButton);
@@ -145,7 +146,16 @@ void TDialogForm::Setup(TfnButton *button)
     SetButton->setDefault(true);
     ValueEdit->clear();
     InfoLabel->setText(description);
-    InfoLabel->adjustSize();
+    fitInfoLabel();
+}
+
+void TDialogForm::fitInfoLabel()
+{
+    // The file wraps descriptions for the width the dialog was drawn for; a
+    // wider font would run past the right edge, so the label may break lines
+    // again within the margins it starts from.
+    const int width = this->width() - 2 * m_layout.infoLabel.x();
+    InfoLabel->resize(width, InfoLabel->heightForWidth(width));
 }
 
 void TDialogForm::closeEvent(QCloseEvent *event)

@@ -70,6 +70,7 @@ protected:
     // dialog left open follows the live view's selector.
     void queueRequest(quint8 tag, const QByteArray &pdu);
     quint16 boundRegister() const;
+    void fitInfoLabel();
 
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -614,6 +614,9 @@ void TestModDialogs::geometry()
     QCOMPARE(one->CancelButton->text(), QStringLiteral("Cancel"));
     QCOMPARE(one->ValueEdit->geometry(), QRect(49, 80, 150, 21));
     QCOMPARE(one->InfoLabel->pos(), QPoint(16, 16));
+    // The description stays inside the margins, however wide the font.
+    QVERIFY(one->InfoLabel->geometry().right() < one->width() - 16);
+    QVERIFY(one->InfoLabel->geometry().bottom() < one->ValueEdit->y());
     // Left edge 20 px right of the pointer, bottom edge 16 px above it.
     QCOMPARE(one->pos(), QPoint(420, 500 - 185 - 16));
     // A window of its own, belonging to the main window, not modal, with
