@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace platform {
@@ -8,6 +9,10 @@ namespace platform {
 // A small hierarchical key/value store standing in for the system registry
 // the address has always been remembered in. Each root key is one text file
 // in the user's configuration directory (KORVANE_REGISTRY_DIR moves it).
+//
+// An administrator may write that file by hand, so a change touches only the
+// lines it concerns: comments, unknown lines, the case of names, the line
+// ends, a byte-order mark and bytes in another code page stay as they are.
 class Registry final
 {
 public:
@@ -26,6 +31,7 @@ public:
     void closeKey();
     bool hasCurrentKey() const { return !m_current.isEmpty(); }
 
+    // Value names are matched without regard to letter case.
     bool valueExists(const QString &name) const;
     // Missing values read as empty text. A value stored as anything but text
     // is an error: false, with the reason in *error.
@@ -38,16 +44,29 @@ public:
     static QString storePath(RootKey root);
 
 private:
-    struct Key
+    struct Line
     {
-        QString path; // as first created, for the file
-        QMap<QString, QString> values; // name -> "type:data"
+        enum class Kind { Other, Header, Value };
+        QByteArray raw; // as in the file, line end included
+        Kind kind = Kind::Other;
+        QString key; // normalised path of a header
+        QString name; // lower-case name of a value
+        QString stored; // "type:data" of a value
     };
-    using Store = QMap<QString, Key>; // lower-case path -> key
+    struct Document
+    {
+        QByteArray original;
+        QByteArray bom;
+        QList<Line> lines;
+        QByteArray lineEnd() const;
+    };
 
     static QString normalise(const QString &key);
-    Store load() const;
-    bool save(const Store &store) const;
+    static Line parseLine(const QByteArray &raw);
+    static bool hasKey(const Document &doc, const QString &path);
+    static int findValue(const Document &doc, const QString &path, const QString &lowerName);
+    Document load() const;
+    bool save(const Document &doc) const;
 
     RootKey m_root;
     QString m_current; // normalised path of the open key, empty when none
