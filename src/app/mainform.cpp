@@ -45,7 +45,7 @@ QString describeProblem(const ConfigProblem &problem)
 {
     return QStringLiteral("Korvane.conf line %1: %2\n    %3")
         .arg(problem.lineNumber)
-        .arg(problem.message, problem.line);
+        .arg(ProblemReport::shortened(problem.message), ProblemReport::shortened(problem.line));
 }
 } // namespace
 
@@ -167,20 +167,24 @@ void TMainForm::FormCreate()
     QString problem;
     ModBus->AttachAddressEdit(edbxIpAddr, &problem);
     if (!problem.isEmpty())
-        m_startupProblems.append(problem);
+        m_startupProblems.add(problem);
     ModBus->SetOnReceive([this](TModBus *sender, const QByteArray &frame) { ModBusReceive(sender, frame); });
     ModBus->SetOnSend([this](TModBus *sender, const QByteArray &frame) { ModBusSend(sender, frame); });
 
     QList<ConfigProblem> configProblems;
     Velkfunc->BuildSheet(VelkSheet, &configProblems);
-    for (const ConfigProblem &p : configProblems)
-        m_startupProblems.append(describeProblem(p));
+    for (const ConfigProblem &p : configProblems) {
+        if (m_startupProblems.full())
+            m_startupProblems.addUnshown();
+        else
+            m_startupProblems.add(describeProblem(p));
+    }
     BusDataPanel->BuildSheet(DataSheet);
 
     Params = new TParams(PageControl1, ModConf->Lines);
     Params->SetOnRequest([this](QObject *sender) { ParamRequest(sender); });
     for (const QString &refused : Params->refusalReport())
-        m_startupProblems.append(refused);
+        m_startupProblems.add(refused);
 
     PollTimer = new TaggedTimer(this);
     PollTimer->setTimerType(Qt::PreciseTimer);
@@ -205,7 +209,7 @@ void TMainForm::reportStartupProblems() const
         return;
     MessageBox(QStringLiteral("Korvane - start-up"),
                QStringLiteral("Start-up went on, but not everything could be used:\n\n")
-                   + m_startupProblems.join(QLatin1String("\n\n")),
+                   + m_startupProblems.text(),
                MessageBoxRequest::Icon::Warning);
 }
 

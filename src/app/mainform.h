@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+
+#include "app/problemreport.h"
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -40,7 +42,9 @@ public:
 
     // Problems met while the window was created (bad stored address, faulty
     // configuration lines); reported once when start-up has finished.
-    QStringList startupProblems() const { return m_startupProblems; }
+    // At most the first ProblemReport::ShownLimit of them; the rest are counted.
+    QStringList startupProblems() const { return m_startupProblems.shown(); }
+    qint64 startupProblemCount() const { return m_startupProblems.count(); }
     // One message box naming every problem, if there were any.
     void reportStartupProblems() const;
 
@@ -124,7 +128,7 @@ private:
     void placeStatusPanels();
     void sendParamRead();
 
-    QStringList m_startupProblems;
+    ProblemReport m_startupProblems;
     bool m_shown = false;
     int m_menuHeight = 0;
 };

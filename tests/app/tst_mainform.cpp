@@ -59,6 +59,8 @@ private Q_SLOTS:
     void fileDialogsChangeNothing();
     void exitClosesAndStopsPolling();
     void startupProblemsAreCollected();
+    void startupReportIsBounded_data();
+    void startupReportIsBounded();
     void badStoredAddressIsReportedAndStartUpGoesOn();
 
     void hexDump_data();
@@ -339,6 +341,37 @@ void TestMainForm::startupProblemsAreCollected()
     QVERIFY(app.boxes.first().text.contains(QStringLiteral("fbutton 120 'X' 'Y' 'Z',0200,DIRECT,NULL")));
     QVERIFY(app.boxes.first().text.contains(QStringLiteral("'$$0200' is not a valid integer value")));
     QCOMPARE(app.boxes.first().icon, MessageBoxRequest::Icon::Warning);
+}
+
+void TestMainForm::startupReportIsBounded_data()
+{
+    QTest::addColumn<int>("badLines");
+    QTest::newRow("one over the limit") << ProblemReport::ShownLimit + 1;
+    QTest::newRow("ten thousand") << 10000;
+}
+
+void TestMainForm::startupReportIsBounded()
+{
+    QFETCH(int, badLines);
+    QByteArray config = "[FunctionButtons]\n";
+    for (int i = 0; i < badLines; ++i)
+        config += "fbutton " + QByteArray::number(100 + i) + " 'X' 'Y' 'Z',0200,DIRECT,NULL\n";
+    // One more, with a line far too long to show whole.
+    config += "fbutton 100 '" + QByteArray(1 << 20, 'L') + "'\n";
+    AppFixture app(config);
+    QVERIFY(app.create());
+    QCOMPARE(app.form->startupProblemCount(), qint64(badLines) + 1);
+    const QStringList shown = app.form->startupProblems();
+    QCOMPARE(shown.size(), ProblemReport::ShownLimit);
+    QVERIFY2(shown.first().contains(QStringLiteral("line 2")), qPrintable(shown.first()));
+    QVERIFY(shown.last().contains(QStringLiteral("line %1").arg(ProblemReport::ShownLimit + 1)));
+
+    app.form->reportStartupProblems();
+    QCOMPARE(app.boxes.size(), 1);
+    const QString text = app.boxes.first().text;
+    QVERIFY2(text.endsWith(QStringLiteral("\u2026 and %1 more").arg(badLines + 1 - ProblemReport::ShownLimit)),
+             qPrintable(text.right(80)));
+    QVERIFY(text.size() < 20000);
 }
 
 void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
