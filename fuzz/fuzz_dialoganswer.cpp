@@ -1,0 +1,24 @@
+// One answer carrying a dialog's tag, decoded for every kind of value a
+// dialog can be bound to, in a point and in a comma locale.
+#include "fuzzinput.h"
+
+#include "dialogs/dialoglogic.h"
+
+#include <QLocale>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const ExactBytes input(data, size);
+    static const QLocale locales[] = {QLocale(QLocale::C), QLocale(QLocale::German, QLocale::Germany)};
+    for (const QLocale &locale : locales) {
+        for (int kind = DataKindCode::Unknown; kind <= DataKindCode::Float32 + 1; ++kind) {
+            const std::optional<QString> text = dialogValueText(input.bytes(), quint8(kind), locale);
+            // Too short for a function code: nothing to show, whatever the kind.
+            if (input.bytes().size() < 8)
+                FUZZ_CHECK(!text.has_value());
+            if (text)
+                FUZZ_CHECK(!text->isEmpty());
+        }
+    }
+    return 0;
+}
