@@ -337,7 +337,27 @@ QString TMainForm::HexDump(const QByteArray &frame)
 
 void TMainForm::appendLog(const QString &line)
 {
-    Memo1->appendPlainText(line);
+    // One layout and repaint for all the lines of a pass rather than one per
+    // line: a gateway that floods the link must not freeze the window.
+    m_pendingLog.append(line);
+    // Lines beyond what the log keeps would only be trimmed again.
+    if (m_pendingLog.size() >= 2 * LogLineLimit)
+        m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
+    if (!m_logFlushPosted) {
+        m_logFlushPosted = true;
+        QMetaObject::invokeMethod(this, &TMainForm::flushLog, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::flushLog()
+{
+    m_logFlushPosted = false;
+    if (m_pendingLog.isEmpty())
+        return;
+    if (m_pendingLog.size() > LogLineLimit)
+        m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
+    Memo1->appendPlainText(m_pendingLog.join(QLatin1Char('\n')));
+    m_pendingLog.clear();
 }
 
 void TMainForm::ModBusSend(TModBus *, const QByteArray &frame)

@@ -124,11 +124,15 @@ protected:
 private:
     void createComponents();
     void appendLog(const QString &line);
+    void flushLog();
     void showCounters();
     void placeStatusPanels();
     void sendParamRead();
 
     ProblemReport m_startupProblems;
+    // Log lines of this pass of the event loop, shown together at its end.
+    QStringList m_pendingLog;
+    bool m_logFlushPosted = false;
     bool m_shown = false;
     int m_menuHeight = 0;
 };

@@ -69,6 +69,7 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     QCOMPARE(live->GrossRow->edbxMax->text(), QStringLiteral("4000"));
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x330F count=5")));
     // Polls are not logged.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QVERIFY(app.form->Memo1->toPlainText().isEmpty());
 }
 

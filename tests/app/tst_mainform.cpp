@@ -35,8 +35,21 @@ const QByteArray kConfig = "Sheet Standard\r\n"
                            "[FunctionButtons]\r\n"
                            "fbutton 0 'Go' 'Go' 'Start it',00010300,DIRECT,NULL\r\n";
 
+// The log shows a pass's lines when the pass is over; this ends the pass.
+void endPass()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void clearLog(TMainForm &form)
+{
+    endPass();
+    form.Memo1->clear();
+}
+
 QStringList logLines(const TMainForm &form)
 {
+    endPass();
     return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 } // namespace
@@ -71,6 +84,7 @@ private Q_SLOTS:
     void pollAnswerGoesToThePagePolledNow();
     void shortBlockIsCountedLoggedAndFreesTheScheduler();
     void logKeepsTheNewestLines();
+    void logShowsAPassAtItsEnd();
 };
 
 void TestMainForm::startUpAndShutDownTwice()
@@ -416,7 +430,7 @@ void TestMainForm::sendLogsAllButPolls()
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
     f.PollTimer->stop(); // keep the scheduler out of it
-    f.Memo1->clear();
+    clearLog(f);
     ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.Memo1->toPlainText().isEmpty());
     const quint8 counter = ModBus->transactionCounter();
@@ -444,7 +458,7 @@ void TestMainForm::receiveRoutesByTag()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     TMainForm &f = *app.form;
-    f.Memo1->clear();
+    clearLog(f);
     const int dispatched = ModDialogs->dispatchedFrames();
     const QString gross = Velkfunc->LivePanel->GrossRow->edbxValue->text();
     f.PollReady = false;
@@ -485,7 +499,7 @@ void TestMainForm::shortBlockIsCountedLoggedAndFreesTheScheduler()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     TMainForm &f = *app.form;
-    f.Memo1->clear();
+    clearLog(f);
     const int dispatched = ModDialogs->dispatchedFrames();
     for (const QByteArray &block : {QByteArray(), QByteArray::fromHex("0a")}) {
         f.PollReady = false;
@@ -504,7 +518,7 @@ void TestMainForm::logKeepsTheNewestLines()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     TMainForm &f = *app.form;
-    f.Memo1->clear();
+    clearLog(f);
     const int extra = 5;
     for (int i = 0; i < TMainForm::LogLineLimit + extra; ++i) {
         QByteArray frame = QByteArray::fromHex("00990000000300060000");
@@ -513,9 +527,33 @@ void TestMainForm::logKeepsTheNewestLines()
         frame[9] = char((i >> 16) & 0xFF);
         f.ModBusSend(ModBus, frame);
     }
+    endPass();
     QCOMPARE(f.Memo1->blockCount(), TMainForm::LogLineLimit);
     // The oldest lines went: the first kept is line number `extra`.
     QCOMPARE(f.Memo1->document()->firstBlock().text(), QStringLiteral("Tx= 05 99 00 00 00 03 00 06 00 00"));
+    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("Tx= 54 99 00 00 00 03 00 06 C3 00"));
+}
+
+void TestMainForm::logShowsAPassAtItsEnd()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    clearLog(f);
+    const QByteArray first = QByteArray::fromHex("0013000000050504020001");
+    const QByteArray second = QByteArray::fromHex("01990000000300060000");
+    f.ModBusReceive(ModBus, first);
+    f.ModBusSend(ModBus, second);
+    // Nothing is laid out while the pass goes on...
+    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    // ...and at its end both lines come, in order, as they were written.
+    QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 2, 10000);
+    QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + TMainForm::HexDump(first),
+                                       QStringLiteral("Tx= ") + TMainForm::HexDump(second)}));
+    // A later pass appends after them.
+    f.ModBusReceive(ModBus, first);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 3, 10000);
+    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + TMainForm::HexDump(first));
 }
 
 QTEST_MAIN(TestMainForm)

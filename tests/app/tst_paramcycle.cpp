@@ -85,6 +85,8 @@ QString rowText(TMainForm &f, int sheet, int index)
 
 bool logged(TMainForm &f, const QByteArray &frame)
 {
+    // The log shows a pass's lines once the pass is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return f.Memo1->toPlainText().contains(QStringLiteral("R<-  ") + TMainForm::HexDump(frame));
 }
 
