@@ -63,8 +63,8 @@ void TModDialogs::OpenDialogFor(TfnButton *button)
         return;
     }
     default:
-        // The caption carries the details; the carriage return is how the
-        // box has always named the button.
+        // The composed text, carriage return and all, is the caption; the
+        // fixed text is the message.
         MessageBox(QStringLiteral("OpenDialog [") + button->text() + QStringLiteral("]\rButton=")
                        + QString::number(button->Tag),
                    QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);

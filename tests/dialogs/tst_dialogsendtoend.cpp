@@ -40,6 +40,7 @@ class TestDialogsEndToEnd : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void directButtonsWrite();
     void valueDialogsReadAndWrite_data();
     void valueDialogsReadAndWrite();
@@ -63,6 +64,13 @@ private:
     static TfnButton *button(int number) { return Velkfunc->Buttons[std::size_t(number)]; }
     static TDialogForm *dialog(quint8 kind) { return ModDialogs->DialogSlots[kind]; }
 };
+
+void TestDialogsEndToEnd::initTestCase()
+{
+    // The comma run must really be one, or its float rows prove nothing.
+    const QString separator = QLocale::system().decimalPoint();
+    QCOMPARE(qEnvironmentVariable("KORVANE_TEST_DECIMAL", separator), separator);
+}
 
 void TestDialogsEndToEnd::directButtonsWrite()
 {
