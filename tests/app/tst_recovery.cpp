@@ -34,6 +34,10 @@ class TestRecovery : public QObject
 private Q_SLOTS:
     void pollingResumes_data();
     void pollingResumes();
+    void pollingGoesOnThroughFaults_data();
+    void pollingGoesOnThroughFaults();
+    void hostileConfigurationStillPolls_data();
+    void hostileConfigurationStillPolls();
 
 private:
     // Waits for the first poll that reached sim at or after since, and
@@ -158,6 +162,66 @@ void TestRecovery::pollingResumes()
         const int polls = int(sim.requests(kPoll).size());
         QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kPoll).size() >= polls + 10, kWait);
     }
+    QVERIFY2(program.running(), qPrintable(program.output()));
+}
+
+void TestRecovery::pollingGoesOnThroughFaults_data()
+{
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::newRow("answers split in two writes") << QStringList{"--split", "30"};
+    QTest::newRow("two answers in one write") << QStringList{"--merge"};
+    QTest::newRow("garbage after an answer") << QStringList{"--garbage-after", "3"};
+    QTest::newRow("exception answers to every poll") << QStringList{"--exception", "0x3300:2"};
+    QTest::newRow("slow answers") << QStringList{"--delay", "150"};
+}
+
+void TestRecovery::pollingGoesOnThroughFaults()
+{
+    QFETCH(QStringList, simOptions);
+    SimProcess sim;
+    ProgramProcess program;
+    QVERIFY(sim.start(simOptions << QStringLiteral("--verbose") << QStringLiteral("--fixed")));
+    QVERIFY(program.start(sim.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kPoll).size() >= 30, kWait);
+    // One connection throughout: nothing here is a reason to restart.
+    QCOMPARE(sim.connectionsAccepted(), 1);
+    QVERIFY2(program.running(), qPrintable(program.output()));
+}
+
+void TestRecovery::hostileConfigurationStillPolls_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QByteArray junk;
+    quint32 seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        junk.append(char(seed >> 16));
+    }
+    QTest::newRow("binary junk") << junk;
+    QByteArray many = "Sheet Standard\n";
+    for (int i = 0; i < 100000; ++i)
+        many += "item 'Parameter " + QByteArray::number(i) + "'\n";
+    QTest::newRow("100,000 lines") << many;
+    QByteArray bad = "[FunctionButtons]\n";
+    for (int i = 0; i < 10000; ++i)
+        bad += "fbutton " + QByteArray::number(100 + i) + " 'X' 'Y' 'Z',0200,DIRECT,NULL\n";
+    QTest::newRow("10,000 bad button lines") << bad;
+    QTest::newRow("one line of 1 MB") << QByteArray("Sheet Standard\nitem '" + QByteArray(1 << 20, 'x') + "'\n");
+    QTest::newRow("CR-only line ends")
+        << QByteArray("Sheet Standard\ritem 'A'\r[FunctionButtons]\rfbutton 1 'Z' 'Zero' 'Z',0300,DIRECT,NULL\r");
+    QTest::newRow("NUL bytes") << QByteArray("Sheet Standard\nitem 'A'\n\0\0[FunctionButtons]\n", 40);
+}
+
+void TestRecovery::hostileConfigurationStillPolls()
+{
+    QFETCH(QByteArray, config);
+    SimProcess sim;
+    ProgramProcess program;
+    program.writeConfig(config);
+    QVERIFY(sim.start({QStringLiteral("--verbose"), QStringLiteral("--fixed")}));
+    QVERIFY(program.start(sim.port()));
+    // A report box, if any, waits for the operator; the window works on.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kPoll).size() >= 10, kWait);
     QVERIFY2(program.running(), qPrintable(program.output()));
 }
 
