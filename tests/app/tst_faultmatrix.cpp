@@ -8,7 +8,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 
 namespace {
@@ -155,6 +157,20 @@ void TestFaultMatrix::floodOfUnaskedFrames()
                 app.gateway.send(goodAnswer(frames.at(answered)));
     });
 
+    // How late the event loop comes round to a waiting timer during the
+    // flood: a click waits just as long. Printed for the record; a figure
+    // that depends on the machine is no test.
+    QElapsedTimer sinceLast;
+    qint64 worstGap = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (sinceLast.isValid())
+            worstGap = qMax(worstGap, sinceLast.elapsed());
+        sinceLast.restart();
+    });
+    probe.start();
+
     // Echoes of direct writes nobody sent, thousands at a time.
     const QByteArray echo = QByteArray::fromHex("009900000006000601000001");
     QByteArray burst;
@@ -167,6 +183,8 @@ void TestFaultMatrix::floodOfUnaskedFrames()
     }
     const int polls = int(app.gateway.frames().size());
     QTRY_VERIFY_WITH_TIMEOUT(f.RxCount >= kBursts * 2000, kWait);
+    probe.stop();
+    qInfo("flood: %d frames; the event loop came round within %lld ms at worst", f.RxCount, worstGap);
     // Polling goes on through it and after it.
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
