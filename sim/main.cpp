@@ -54,6 +54,9 @@ int main(int argc, char **argv)
     case sim::ParseOutcome::Help:
         std::fputs(sim::helpText(argv[0]).c_str(), stdout);
         return 0;
+    case sim::ParseOutcome::Version:
+        std::printf("korvane-sim %s\n", KORVANE_VERSION);
+        return 0;
     case sim::ParseOutcome::Error:
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", argv[0], parsed.error.c_str(), argv[0]);
         return 2;

@@ -119,6 +119,7 @@ std::string helpText(const char *program)
       << "                      12:00:01.123 tid=0x0001 unit=255 fn=4 addr=0x330F count=5\n"
       << "                      (function 6 adds value=0xNNNN)\n"
       << "  --help              show this text\n"
+      << "  --version           show the version\n"
       << "\n"
       << "Register map (functions 3 and 4 read the same registers; 6 and 16 write):\n"
       << "  Unit ids 0..63 and 255 are answered, all with the same data; any other\n"
@@ -218,6 +219,10 @@ ParseResult parseOptions(int argc, char **argv)
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             result.outcome = ParseOutcome::Help;
+            return result;
+        }
+        if (arg == "--version") {
+            result.outcome = ParseOutcome::Version;
             return result;
         }
         if (arg.rfind("--", 0) != 0)

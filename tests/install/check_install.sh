@@ -43,6 +43,7 @@ version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/kor
     || fail "installed korvane --version failed"
 [[ "$version" == "korvane "* ]] || fail "korvane --version said '$version'"
 "$prefix/bin/korvane-sim" --help | grep -q 'Register map' || fail "installed korvane-sim --help failed"
+[[ "$("$prefix/bin/korvane-sim" --version)" == "korvane-sim "* ]] || fail "installed korvane-sim --version failed"
 
 if ((failures)); then
     echo "$failures problem(s) in the installed tree"

@@ -295,6 +295,7 @@ class TestSimulator : public QObject {
 private Q_SLOTS:
     void helpListsEveryOption_data();
     void helpListsEveryOption();
+    void versionIsPrinted();
     void rejectsBadArguments_data();
     void rejectsBadArguments();
 
@@ -347,7 +348,7 @@ void TestSimulator::helpListsEveryOption_data()
 {
     QTest::addColumn<QString>("option");
     for (const char *o : {"--host", "--port", "--fixed", "--missing", "--silent", "--delay", "--drop-after", "--split",
-                          "--merge", "--exception", "--garbage-after", "--verbose", "--help"})
+                          "--merge", "--exception", "--garbage-after", "--verbose", "--help", "--version"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
 
@@ -364,6 +365,15 @@ void TestSimulator::helpListsEveryOption()
                  .match(help)
                  .hasMatch(),
              qPrintable(help));
+}
+
+void TestSimulator::versionIsPrinted()
+{
+    QProcess p;
+    p.start(QStringLiteral(KORVANE_SIM_PATH), {"--verbose", "--version"});
+    QVERIFY(p.waitForFinished(Timeout));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("korvane-sim " KORVANE_VERSION "\n"));
 }
 
 void TestSimulator::rejectsBadArguments_data()
