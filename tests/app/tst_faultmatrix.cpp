@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 #include <QTextBlock>
 
 namespace {
@@ -42,6 +45,22 @@ enum class Fault {
     WrongCounter,
     Exception,
 };
+
+// Answers every live poll that reaches gateway from now on with what answer
+// makes of the request.
+void answerPolls(LoopbackGateway &gateway, QObject *context,
+                 const std::function<QByteArray(const QByteArray &)> &answer)
+{
+    auto answered = std::make_shared<qsizetype>(0);
+    QObject::connect(&gateway, &LoopbackGateway::dataArrived, context, [&gateway, answered, answer] {
+        const QList<QByteArray> frames = gateway.frames();
+        for (; *answered < frames.size(); ++*answered) {
+            const QByteArray &request = frames.at(*answered);
+            if (request.size() >= 8 && quint8(request.at(1)) == 1)
+                gateway.send(answer(request));
+        }
+    });
+}
 
 QByteArray badAnswer(Fault fault, const QByteArray &request)
 {
@@ -112,20 +131,11 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     connect(gross, &QLineEdit::textChanged, this, [&grossTexts](const QString &t) { grossTexts.append(t); });
 
     QByteArray bad;
-    int answered = 0;
-    connect(&app.gateway, &LoopbackGateway::dataArrived, this, [&] {
-        const QList<QByteArray> frames = app.gateway.frames();
-        for (; answered < frames.size(); ++answered) {
-            const QByteArray &request = frames.at(answered);
-            if (request.size() < 8 || quint8(request.at(1)) != 1)
-                continue;
-            if (bad.isEmpty()) {
-                bad = badAnswer(fault, request);
-                app.gateway.send(bad);
-            } else {
-                app.gateway.send(goodAnswer(request));
-            }
-        }
+    answerPolls(app.gateway, this, [&bad, fault](const QByteArray &request) {
+        if (!bad.isEmpty())
+            return goodAnswer(request);
+        bad = badAnswer(fault, request);
+        return bad;
     });
 
     QTRY_COMPARE_WITH_TIMEOUT(gross->text(), QStringLiteral("1000"), kWait);
@@ -149,13 +159,7 @@ void TestFaultMatrix::floodOfUnaskedFrames()
     setPauseHandler(nullptr);
     TMainForm &f = *app.form;
 
-    int answered = 0;
-    connect(&app.gateway, &LoopbackGateway::dataArrived, this, [&] {
-        const QList<QByteArray> frames = app.gateway.frames();
-        for (; answered < frames.size(); ++answered)
-            if (frames.at(answered).size() >= 8 && quint8(frames.at(answered).at(1)) == 1)
-                app.gateway.send(goodAnswer(frames.at(answered)));
-    });
+    answerPolls(app.gateway, this, goodAnswer);
 
     // How late the event loop comes round to a waiting timer during the
     // flood: a click waits just as long. Printed for the record; a figure
@@ -198,13 +202,7 @@ void TestFaultMatrix::addressTypedByHand()
     QVERIFY(app.createShownAndConnected());
     setPauseHandler(nullptr);
     TMainForm &f = *app.form;
-    int answered = 0;
-    connect(&app.gateway, &LoopbackGateway::dataArrived, this, [&] {
-        const QList<QByteArray> frames = app.gateway.frames();
-        for (; answered < frames.size(); ++answered)
-            if (frames.at(answered).size() >= 8 && quint8(frames.at(answered).at(1)) == 1)
-                app.gateway.send(goodAnswer(frames.at(answered)));
-    });
+    answerPolls(app.gateway, this, goodAnswer);
     QLabel *status = f.StatusPanels[0];
 
     f.edbxIpAddr->clear();
