@@ -6,8 +6,11 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
 
-# The last two validate the desktop entry and the AppStream metadata in the tests.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libmodbus-dev xvfb xauth desktop-file-utils appstream)
+# desktop-file-utils and appstream validate the desktop entry and the AppStream
+# metadata in the tests; clang, its sanitizer runtimes (libFuzzer among them)
+# and llvm's symbolizer build and report the fuzz runs.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libmodbus-dev xvfb xauth desktop-file-utils appstream
+          clang libclang-rt-dev llvm)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,6 +11,7 @@
 #include "platform/taggedtimer.h"
 #include "views/busdata.h"
 #include "views/velkfunc.h"
+#include "views/trendwindow.h"
 #include "views/velkpanel.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 
@@ -111,6 +113,15 @@ void TMainForm::createComponents()
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The oldest lines go first, so a day of dialog traffic cannot eat the memory.
     Memo1->setMaximumBlockCount(LogLineLimit);
+    // The log's own menu, with a way to keep what it shows.
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = Memo1->createStandardContextMenu(at);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Save log as\u2026"), this, &TMainForm::SaveLogAs);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(Memo1->viewport()->mapToGlobal(at));
+    });
     edbxIpAddr = new QLineEdit(CommunicationSheet);
     edbxIpAddr->setObjectName(QStringLiteral("edbxIpAddr"));
     edbxIpAddr->setGeometry(360, 24, 121, 21);
@@ -139,6 +150,10 @@ void TMainForm::createComponents()
     FileMenu->addSeparator();
     FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &TMainForm::FileExit);
     FileExitItem->setStatusTip(QStringLiteral("Exit this application"));
+    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    ViewTrendItem = ViewMenu->addAction(QStringLiteral("&Trend"), this, &TMainForm::ViewTrend);
+    ViewTrendItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    ViewTrendItem->setStatusTip(QStringLiteral("Show the weights of the module in the live view over time"));
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &TMainForm::HelpAbout);
     HelpAboutItem->setStatusTip(QStringLiteral("Show program information"));
@@ -303,6 +318,41 @@ void TMainForm::FileExit()
 
 void TMainForm::HelpAbout()
 {
+}
+
+void TMainForm::ViewTrend()
+{
+    if (!TrendWindow) {
+        TrendWindow = new TTrendWindow(this);
+        if (Velkfunc && Velkfunc->LivePanel)
+            connect(Velkfunc->LivePanel, &TVelkPanel::sampleDecoded, TrendWindow.data(), &TTrendWindow::addSample);
+    }
+    TrendWindow->show();
+    TrendWindow->raise();
+    TrendWindow->activateWindow();
+}
+
+void TMainForm::SaveLogAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save log as"), QString(),
+                                                      QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (!path.isEmpty())
+        writeLogTo(path);
+}
+
+bool TMainForm::writeLogTo(const QString &path)
+{
+    flushLog();
+    QSaveFile file(path);
+    QByteArray text = Memo1->toPlainText().toUtf8();
+    if (!text.isEmpty())
+        text += '\n';
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    MessageBox(QStringLiteral("Korvane - save log"),
+               QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
+               MessageBoxRequest::Icon::Warning);
+    return false;
 }
 
 void TMainForm::PageControl2Change()

@@ -22,6 +22,7 @@ class TParams;
 class QAction;
 class QMenu;
 class TaggedTimer;
+class TTrendWindow;
 
 // The main window: traffic log, address edit, data pages, parameter pages,
 // status bar, and the two clocks that drive polling and parameter reads.
@@ -59,6 +60,12 @@ public:
     void FileSave();
     void FileExit();
     void HelpAbout();
+    // Opens the trend window, made on first use.
+    void ViewTrend();
+    // Asks for a file and writes the log's lines to it; writeLogTo does it
+    // for a path chosen already. False, with a box, when it cannot.
+    void SaveLogAs();
+    bool writeLogTo(const QString &path);
     void PageControl2Change();
 
     static QString HexDump(const QByteArray &frame);
@@ -93,10 +100,13 @@ public:
     QAction *FileOpenItem = nullptr;
     QAction *FileSaveItem = nullptr;
     QAction *FileExitItem = nullptr;
+    QMenu *ViewMenu = nullptr;
+    QAction *ViewTrendItem = nullptr;
     QMenu *HelpMenu = nullptr;
     QAction *HelpAboutItem = nullptr;
     QFileDialog *OpenDialog = nullptr;
     QFileDialog *SaveDialog = nullptr;
+    QPointer<TTrendWindow> TrendWindow;
 
     // Window fields.
     qint32 TxCount = 0;

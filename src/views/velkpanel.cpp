@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QWidget>
 
@@ -96,18 +98,28 @@ void TVelkPanel::ShowLiveData(const QByteArray &frame)
     if (!GrossRow)
         return;
     const std::optional<LiveSample> sample = decodeLiveSample(frame);
+    TrendSample decoded;
+    decoded.module = SelectedModule();
     if (!sample) {
         // Nothing to decode: the weights say so, and the count, the extremes
         // and the qualifier keep what the last real answer left.
         GrossRow->showNotANumber();
         NetRow->showNotANumber();
-        return;
+    } else {
+        GrossRow->showValue(sample->gross);
+        ++responseCount;
+        CounterEdit->setText(QString::number(responseCount));
+        NetRow->showValue(sample->net);
+        showText(QualifierRow->edbxValue, qualifierText(sample->qualifier));
+        decoded.hasValue = true;
+        decoded.gross = sample->gross;
+        decoded.net = sample->net;
+        decoded.qualifier = sample->qualifier;
     }
-    GrossRow->showValue(sample->gross);
-    ++responseCount;
-    CounterEdit->setText(QString::number(responseCount));
-    NetRow->showValue(sample->net);
-    showText(QualifierRow->edbxValue, qualifierText(sample->qualifier));
+    if (isSignalConnected(QMetaMethod::fromSignal(&TVelkPanel::sampleDecoded))) {
+        decoded.time = QDateTime::currentMSecsSinceEpoch();
+        Q_EMIT sampleDecoded(decoded);
+    }
 }
 
 void TVelkPanel::ClearClick()

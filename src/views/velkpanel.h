@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QtGlobal>
 
+#include "views/trendlogic.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -52,4 +54,9 @@ public:
 
     // Answers shown since start or the last Clear.
     qint64 responseCount = 0;
+
+Q_SIGNALS:
+    // Every answer decoded, with or without weights, for whoever follows
+    // the weights over time; the view itself needs nobody to listen.
+    void sampleDecoded(const TrendSample &sample);
 };

@@ -1,0 +1,266 @@
+#include "views/trendwindow.h"
+
+#include "platform/messagebox.h"
+#include "views/trendrecorder.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qint64 kSpans[] = {10 * 1000, 60 * 1000, 10 * 60 * 1000};
+const QColor kGrossColour(0x1f, 0x4e, 0x79);
+const QColor kNetColour(0xc0, 0x50, 0x4d);
+const QColor kMarkColour(0x70, 0x70, 0x70);
+} // namespace
+
+TTrendWindow::TTrendWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_recorder(new TrendRecorder(this))
+    , m_chart(new QChart)
+    , m_refresh(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("Trend"));
+    resize(720, 420);
+
+    SpanSelector = new QComboBox(this);
+    SpanSelector->addItems({QStringLiteral("10 s"), QStringLiteral("60 s"), QStringLiteral("10 min")});
+    SpanSelector->setCurrentIndex(1);
+    RecordButton = new QPushButton(QStringLiteral("Record\u2026"), this);
+    m_recordState = new QLabel(this);
+    m_summary = new QLabel(this);
+    m_summary->setTextFormat(Qt::PlainText);
+
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_timeAxis = new QDateTimeAxis;
+    m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    m_weightAxis = new QValueAxis;
+    m_weightAxis->setLabelFormat(QStringLiteral("%d"));
+    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_weightAxis, Qt::AlignLeft);
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Span"), this));
+    controls->addWidget(SpanSelector);
+    controls->addSpacing(12);
+    controls->addWidget(RecordButton);
+    controls->addWidget(m_recordState, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_summary);
+
+    connect(SpanSelector, &QComboBox::currentIndexChanged, this, [this] {
+        m_dirty = true;
+        refresh();
+    });
+    connect(RecordButton, &QPushButton::clicked, this, [this] {
+        if (recording())
+            stopRecording();
+        else
+            RecordClick();
+    });
+    connect(m_recorder, &TrendRecorder::failed, this, &TTrendWindow::recordingFailed);
+
+    // Answers may come twenty times a second; the plot follows ten times a
+    // second at most, and only while it is on screen.
+    m_refresh->setInterval(RefreshIntervalMs);
+    connect(m_refresh, &QTimer::timeout, this, [this] {
+        if (!isVisible()) {
+            m_refresh->stop();
+            return;
+        }
+        if (m_dirty)
+            refresh();
+        showRecordState();
+    });
+    showRecordState();
+}
+
+TTrendWindow::~TTrendWindow() = default;
+
+void TTrendWindow::addSample(const TrendSample &sample)
+{
+    if (m_recorder->recording())
+        m_recorder->add(sample);
+    if (!isVisible())
+        return;
+    m_buffer.add(sample);
+    m_dirty = true;
+}
+
+qint64 TTrendWindow::span() const
+{
+    const int index = SpanSelector->currentIndex();
+    return kSpans[index >= 0 && index < 3 ? index : 1];
+}
+
+void TTrendWindow::setSpanIndex(int index)
+{
+    SpanSelector->setCurrentIndex(index);
+}
+
+void TTrendWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_refresh->start();
+    m_dirty = true;
+    refresh();
+}
+
+QString TTrendWindow::summaryText() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const TrendBuffer::Range r = m_buffer.range(now, span());
+    if (!r.valid)
+        return QStringLiteral("No weights in this span");
+    return QStringLiteral("Gross min %1 max %2    Net min %3 max %4")
+        .arg(r.minGross)
+        .arg(r.maxGross)
+        .arg(r.minNet)
+        .arg(r.maxNet);
+}
+
+QString TTrendWindow::recordText() const
+{
+    if (!m_recorder->recording())
+        return QString();
+    return QStringLiteral("Recording %1 rows to %2")
+        .arg(m_recorder->rows())
+        .arg(QFileInfo(m_recorder->path()).fileName());
+}
+
+void TTrendWindow::refresh()
+{
+    m_dirty = false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 shown = span();
+    const int module = m_buffer.currentModule();
+    const QString title = module < 0 ? QStringLiteral("Trend") : QStringLiteral("Trend - Velk%1").arg(module);
+    setWindowTitle(title);
+    m_chart->setTitle(module < 0 ? QString() : QStringLiteral("Velk%1").arg(module));
+
+    m_chart->removeAllSeries();
+    const TrendBuffer::Range r = m_buffer.range(now, shown);
+    qint32 low = r.valid ? qMin(r.minGross, r.minNet) : 0;
+    qint32 high = r.valid ? qMax(r.maxGross, r.maxNet) : 100;
+    if (high == low) {
+        low -= 1;
+        high += 1;
+    }
+    const qint32 margin = qMax<qint32>(1, (high - low) / 20);
+
+    // Each run is a line of its own, so that gaps stay gaps.
+    bool labelled = false;
+    const QList<QList<TrendBuffer::Point>> runs = m_buffer.segments(now, shown);
+    for (const QList<TrendBuffer::Point> &run : runs) {
+        auto *gross = new QLineSeries;
+        auto *net = new QLineSeries;
+        gross->setColor(kGrossColour);
+        net->setColor(kNetColour);
+        QList<QPointF> grossPoints;
+        QList<QPointF> netPoints;
+        grossPoints.reserve(run.size());
+        netPoints.reserve(run.size());
+        for (const TrendBuffer::Point &p : run) {
+            grossPoints.append(QPointF(qreal(p.time), p.gross));
+            netPoints.append(QPointF(qreal(p.time), p.net));
+        }
+        gross->replace(grossPoints);
+        net->replace(netPoints);
+        gross->setName(QStringLiteral("Gross"));
+        net->setName(QStringLiteral("Net"));
+        for (QLineSeries *series : {gross, net}) {
+            m_chart->addSeries(series);
+            series->attachAxis(m_timeAxis);
+            series->attachAxis(m_weightAxis);
+        }
+        // One legend entry per weight, however many runs there are.
+        if (labelled) {
+            for (QLegendMarker *marker : m_chart->legend()->markers(gross) + m_chart->legend()->markers(net))
+                marker->setVisible(false);
+        }
+        labelled = true;
+    }
+    // A vertical line where the module was changed.
+    for (qint64 at : m_buffer.moduleChanges(now, shown)) {
+        auto *mark = new QLineSeries;
+        mark->setPen(QPen(kMarkColour, 1.5, Qt::DashLine));
+        mark->append(qreal(at), low - margin);
+        mark->append(qreal(at), high + margin);
+        m_chart->addSeries(mark);
+        mark->attachAxis(m_timeAxis);
+        mark->attachAxis(m_weightAxis);
+        for (QLegendMarker *marker : m_chart->legend()->markers(mark))
+            marker->setVisible(false);
+    }
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(now - shown), QDateTime::fromMSecsSinceEpoch(now));
+    m_weightAxis->setRange(low - margin, high + margin);
+    m_summary->setText(summaryText());
+}
+
+void TTrendWindow::RecordClick()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Record to"), QString(),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    startRecording(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path
+                                                                              : path + QLatin1String(".csv"));
+}
+
+bool TTrendWindow::startRecording(const QString &path)
+{
+    QString error;
+    if (!m_recorder->start(path, &error)) {
+        recordingFailed(error);
+        return false;
+    }
+    showRecordState();
+    return true;
+}
+
+void TTrendWindow::stopRecording()
+{
+    m_recorder->stop();
+    showRecordState();
+}
+
+bool TTrendWindow::recording() const
+{
+    return m_recorder->recording();
+}
+
+qint64 TTrendWindow::recordedRows() const
+{
+    return m_recorder->rows();
+}
+
+void TTrendWindow::recordingFailed(const QString &why)
+{
+    showRecordState();
+    MessageBox(QStringLiteral("Korvane - recording"),
+               QStringLiteral("The recording cannot be written (%1). Recording has stopped.").arg(why),
+               MessageBoxRequest::Icon::Warning);
+}
+
+void TTrendWindow::showRecordState()
+{
+    RecordButton->setText(recording() ? QStringLiteral("Stop") : QStringLiteral("Record\u2026"));
+    m_recordState->setText(recordText());
+}

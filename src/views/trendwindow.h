@@ -1,0 +1,71 @@
+#pragma once
+
+#include "views/trendlogic.h"
+
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateTimeAxis;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QValueAxis;
+class TrendRecorder;
+
+// Gross and net weight of the module in the live view against time, from
+// every answer the live view decodes; and the recording of those answers to
+// a CSV file. Non-modal; while hidden and not recording it does nothing.
+class TTrendWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TTrendWindow)
+public:
+    // At most this many repaints a second, however fast answers come.
+    static constexpr int RefreshIntervalMs = 100;
+
+    explicit TTrendWindow(QWidget *parent = nullptr);
+    ~TTrendWindow() override;
+
+    void addSample(const TrendSample &sample);
+
+    // Span of the plot in milliseconds: 10 s, 60 s (the default) or 10 min.
+    qint64 span() const;
+    void setSpanIndex(int index);
+
+    // Asks for a file and records to it; startRecording does it for a path
+    // chosen already. A file that cannot be written is said in a box.
+    void RecordClick();
+    bool startRecording(const QString &path);
+    void stopRecording();
+    bool recording() const;
+    qint64 recordedRows() const;
+
+    const TrendBuffer &buffer() const { return m_buffer; }
+    // What the line under the plot says: module, extremes of the span.
+    QString summaryText() const;
+    QString recordText() const;
+
+    QComboBox *SpanSelector = nullptr;
+    QPushButton *RecordButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void recordingFailed(const QString &why);
+    void showRecordState();
+
+    TrendBuffer m_buffer;
+    TrendRecorder *m_recorder = nullptr;
+    QChart *m_chart = nullptr;
+    QChartView *m_view = nullptr;
+    QDateTimeAxis *m_timeAxis = nullptr;
+    QValueAxis *m_weightAxis = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_recordState = nullptr;
+    QTimer *m_refresh = nullptr;
+    bool m_dirty = false;
+};
