@@ -74,4 +74,20 @@ dialog dialog-selector.png 217 339 "Calibration point"
 dialog dialog-live.png 34 369 "Raw converter value"
 dialog dialog-loss.png 156 369 "Loss control"
 
+# The trend of a moving module, with a change of module half-way.
+click 500 200 0.5
+xdotool key ctrl+t
+sleep 1
+trend="$(xdotool search --name '^Trend' 2>/dev/null | head -n 1 || true)"
+if [ -n "$trend" ]; then
+    xdotool windowmove "$trend" 360 330
+    sleep 6
+    click 85 75 0.5
+    xdotool key Down Return
+    sleep 6
+    shoot trend.png "$trend"
+else
+    echo "no trend window appeared" >&2
+fi
+
 du -ch "$here"/docs/*.png | tail -n 1

@@ -7,7 +7,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -25,6 +24,11 @@ constexpr qint64 kSpans[] = {10 * 1000, 60 * 1000, 10 * 60 * 1000};
 const QColor kGrossColour(0x1f, 0x4e, 0x79);
 const QColor kNetColour(0xc0, 0x50, 0x4d);
 const QColor kMarkColour(0x70, 0x70, 0x70);
+
+qreal secondsBefore(qint64 time, qint64 now)
+{
+    return qreal(time - now) / 1000.0;
+}
 } // namespace
 
 TTrendWindow::TTrendWindow(QWidget *parent)
@@ -45,8 +49,10 @@ TTrendWindow::TTrendWindow(QWidget *parent)
     m_summary->setTextFormat(Qt::PlainText);
 
     m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_timeAxis = new QDateTimeAxis;
-    m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    // Time runs as seconds before now, which reads at a glance at any span.
+    m_timeAxis = new QValueAxis;
+    m_timeAxis->setLabelFormat(QStringLiteral("%.0f s"));
+    m_timeAxis->setTickCount(7);
     m_weightAxis = new QValueAxis;
     m_weightAxis->setLabelFormat(QStringLiteral("%d"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
@@ -178,8 +184,8 @@ void TTrendWindow::refresh()
         grossPoints.reserve(run.size());
         netPoints.reserve(run.size());
         for (const TrendBuffer::Point &p : run) {
-            grossPoints.append(QPointF(qreal(p.time), p.gross));
-            netPoints.append(QPointF(qreal(p.time), p.net));
+            grossPoints.append(QPointF(secondsBefore(p.time, now), p.gross));
+            netPoints.append(QPointF(secondsBefore(p.time, now), p.net));
         }
         gross->replace(grossPoints);
         net->replace(netPoints);
@@ -201,16 +207,17 @@ void TTrendWindow::refresh()
     for (qint64 at : m_buffer.moduleChanges(now, shown)) {
         auto *mark = new QLineSeries;
         mark->setPen(QPen(kMarkColour, 1.5, Qt::DashLine));
-        mark->append(qreal(at), low - margin);
-        mark->append(qreal(at), high + margin);
+        mark->append(secondsBefore(at, now), low - margin);
+        mark->append(secondsBefore(at, now), high + margin);
         m_chart->addSeries(mark);
         mark->attachAxis(m_timeAxis);
         mark->attachAxis(m_weightAxis);
         for (QLegendMarker *marker : m_chart->legend()->markers(mark))
             marker->setVisible(false);
     }
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(now - shown), QDateTime::fromMSecsSinceEpoch(now));
+    m_timeAxis->setRange(-qreal(shown) / 1000.0, 0.0);
     m_weightAxis->setRange(low - margin, high + margin);
+
     m_summary->setText(summaryText());
 }
 

@@ -7,7 +7,6 @@
 class QChart;
 class QChartView;
 class QComboBox;
-class QDateTimeAxis;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -62,7 +61,7 @@ private:
     TrendRecorder *m_recorder = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_view = nullptr;
-    QDateTimeAxis *m_timeAxis = nullptr;
+    QValueAxis *m_timeAxis = nullptr;
     QValueAxis *m_weightAxis = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_recordState = nullptr;
