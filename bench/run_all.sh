@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs every benchmark several times and prints the medians as one table.
+# Not a test: the figures depend on the machine and what else it is doing.
+#
+# Usage: bench/run_all.sh [build-dir] [runs] [seconds]
+#   build-dir  where korvane and korvane-sim are built (default build)
+#   runs       runs of each benchmark (default 3)
+#   seconds    length of each polling measurement (default 20)
+# Needs Xvfb and mbpoll (apt-get install xvfb mbpoll). The log and reader
+# benchmarks are built in build-bench (-DKORVANE_BENCH=ON).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$here/build}" && pwd)"
+runs="${2:-3}"
+seconds="${3:-20}"
+for tool in Xvfb mbpoll; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb mbpoll)" >&2; exit 2; }
+done
+source "$here/bench/common.sh"
+
+work="$(mktemp -d)"
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BENCH=ON \
+    -DBUILD_TESTING=OFF -DKORVANE_BUILD_SIM=OFF >/dev/null
+cmake --build "$here/build-bench" -j2 --target bench_log bench_config >/dev/null
+start_xvfb "$work"
+ticks=$(getconf CLK_TCK)
+
+# Poll rate on loopback, headless: the existing script, run several times.
+poll_ratio() {
+    QT_QPA_PLATFORM=offscreen "$here/bench/poll_rate.sh" "$build" "$seconds" | sed -n 's/^ratio to 20\/s: \([0-9.]*\).*/\1/p'
+}
+
+# The program and mbpoll side by side under the X server, each polling its
+# own simulator (one serves a single client at a time) every 50 ms for the
+# same time. Prints: program CPU s/1000 polls, mbpoll CPU s/1000 polls.
+cpu_side_by_side() {
+    local dir="$work/cpu.$1"
+    prepare_run_dir "$dir"
+    local port_k port_m prog mb
+    port_k="$(start_sim "$dir/sim-k.log")"
+    port_m="$(start_sim "$dir/sim-m.log")"
+    (cd "$dir" && KORVANE_REGISTRY_DIR="$dir/registry" KORVANE_GATEWAY_PORT="$port_k" XDG_CONFIG_HOME="$dir/config" \
+        exec "$build/korvane" >"$dir/korvane.log" 2>&1) &
+    prog=$!; pids+=($prog)
+    mbpoll -m tcp -p "$port_m" -a 255 -t 3 -0 -r $((0x3300)) -c 5 -l 50 127.0.0.1 >/dev/null 2>&1 &
+    mb=$!; pids+=($mb)
+    wait_first_poll "$dir/sim-k.log" && wait_first_poll "$dir/sim-m.log" || { echo "no polls" >&2; return 1; }
+    sleep 1 # past start-up
+    local k0 m0 ck0 cm0 k1 m1 ck1 cm1
+    k0=$(count_polls "$dir/sim-k.log"); m0=$(count_polls "$dir/sim-m.log")
+    ck0=$(cpu_ticks "$prog"); cm0=$(cpu_ticks "$mb")
+    sleep "$seconds"
+    k1=$(count_polls "$dir/sim-k.log"); m1=$(count_polls "$dir/sim-m.log")
+    ck1=$(cpu_ticks "$prog"); cm1=$(cpu_ticks "$mb")
+    kill "$prog" "$mb" 2>/dev/null || true
+    awk -v ck=$((ck1 - ck0)) -v cm=$((cm1 - cm0)) -v k=$((k1 - k0)) -v m=$((m1 - m0)) -v hz="$ticks" \
+        'BEGIN { printf "%.4f %.4f %d %d\n", ck / hz * 1000 / k, cm / hz * 1000 / m, k, m }'
+}
+
+# Process start to the first poll on the wire, under the X server. The
+# simulator stamps each request with the wall clock to the millisecond.
+startup_ms() {
+    local dir="$work/start.$1"
+    prepare_run_dir "$dir"
+    local port prog t0 stamp
+    port="$(start_sim "$dir/sim.log")"
+    t0=$(date +%s.%N)
+    (cd "$dir" && KORVANE_REGISTRY_DIR="$dir/registry" KORVANE_GATEWAY_PORT="$port" XDG_CONFIG_HOME="$dir/config" \
+        exec "$build/korvane" >"$dir/korvane.log" 2>&1) &
+    prog=$!; pids+=($prog)
+    wait_first_poll "$dir/sim.log" || { echo "no poll" >&2; return 1; }
+    kill "$prog" 2>/dev/null || true
+    stamp="$(grep -m 1 "$poll_pattern" "$dir/sim.log" | awk '{print $1}')"
+    awk -v t0="$t0" -v stamp="$stamp" -v midnight="$(date -d "$(date -d @"${t0%.*}" +%F)" +%s)" 'BEGIN {
+        split(stamp, p, ":"); t1 = midnight + p[1] * 3600 + p[2] * 60 + p[3];
+        printf "%.1f\n", (t1 - t0) * 1000 }'
+}
+
+declare -a ratio cpu_k cpu_m cpu_r start log_s log_first log_last log_ratio log_peak conf_ms
+for run in $(seq "$runs"); do
+    echo "run $run of $runs ..." >&2
+    ratio+=("$(poll_ratio)")
+    read -r ck cm _ _ < <(cpu_side_by_side "$run")
+    cpu_k+=("$ck"); cpu_m+=("$cm")
+    cpu_r+=("$(awk -v a="$ck" -v b="$cm" 'BEGIN { printf "%.3f", a / b }')")
+    start+=("$(startup_ms "$run")")
+    read -r _ _ _ _ _ total _ first _ last _ lratio _ peak _ _ \
+        < <(QT_QPA_PLATFORM=offscreen "$here/build-bench/bench/bench_log" 2>/dev/null)
+    log_s+=("$total"); log_first+=("$first"); log_last+=("$last"); log_ratio+=("$lratio"); log_peak+=("$peak")
+    read -r _ _ _ _ _ med _ < <("$here/build-bench/bench/bench_config" 7)
+    conf_ms+=("$med")
+done
+
+m() { printf '%s\n' "$@" | median; }
+row() { printf '| %-52s | %12s | %-14s |\n' "$1" "$2" "$3"; }
+echo
+echo "Medians of $runs runs, ${seconds} s per polling measurement; $(nproc) cores, $(date -u +%F)"
+row "benchmark" "median" "target"
+row "----" "----" "----"
+row "poll rate, ratio to 20/s (loopback, headless)" "$(m "${ratio[@]}")" ">= 0.97"
+row "CPU s per 1000 polls, program (Xvfb)" "$(m "${cpu_k[@]}")" ""
+row "CPU s per 1000 polls, mbpoll every 50 ms" "$(m "${cpu_m[@]}")" ""
+row "CPU ratio program / mbpoll" "$(m "${cpu_r[@]}")" "<= 0.4"
+row "start-up to first poll on the wire, ms (Xvfb)" "$(m "${start[@]}")" "< 150"
+row "traffic log: 200,000 lines, s" "$(m "${log_s[@]}")" ""
+row "traffic log: us per line, first 10,000" "$(m "${log_first[@]}")" ""
+row "traffic log: us per line, last 10,000" "$(m "${log_last[@]}")" ""
+row "traffic log: last / first" "$(m "${log_ratio[@]}")" "flat (~1)"
+row "traffic log: peak memory after, MB" "$(m "${log_peak[@]}")" "< 100"
+row "configuration reader, 100,000 lines, ms" "$(m "${conf_ms[@]}")" "< 100"
