@@ -58,7 +58,8 @@ TTrendWindow::TTrendWindow(QWidget *parent)
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_weightAxis, Qt::AlignLeft);
     m_view = new QChartView(m_chart, this);
-    m_view->setRenderHint(QPainter::Antialiasing);
+    // Without antialiasing a repaint of the plot costs a fraction as much.
+    m_view->setRenderHint(QPainter::Antialiasing, false);
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Span"), this));
@@ -83,8 +84,8 @@ TTrendWindow::TTrendWindow(QWidget *parent)
     });
     connect(m_recorder, &TrendRecorder::failed, this, &TTrendWindow::recordingFailed);
 
-    // Answers may come twenty times a second; the plot follows ten times a
-    // second at most, and only while it is on screen.
+    // Answers may come twenty times a second; the plot follows at the
+    // refresh rate at most, and only while it is on screen.
     m_refresh->setInterval(RefreshIntervalMs);
     connect(m_refresh, &QTimer::timeout, this, [this] {
         if (!isVisible()) {
@@ -158,10 +159,13 @@ void TTrendWindow::refresh()
     const qint64 shown = span();
     const int module = m_buffer.currentModule();
     const QString title = module < 0 ? QStringLiteral("Trend") : QStringLiteral("Trend - Velk%1").arg(module);
-    setWindowTitle(title);
-    m_chart->setTitle(module < 0 ? QString() : QStringLiteral("Velk%1").arg(module));
+    // Setting a title, even the same one, lays the whole chart out again.
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    const QString chartTitle = module < 0 ? QString() : QStringLiteral("Velk%1").arg(module);
+    if (m_chart->title() != chartTitle)
+        m_chart->setTitle(chartTitle);
 
-    m_chart->removeAllSeries();
     const TrendBuffer::Range r = m_buffer.range(now, shown);
     qint32 low = r.valid ? qMin(r.minGross, r.minNet) : 0;
     qint32 high = r.valid ? qMax(r.maxGross, r.maxNet) : 100;
@@ -171,14 +175,12 @@ void TTrendWindow::refresh()
     }
     const qint32 margin = qMax<qint32>(1, (high - low) / 20);
 
-    // Each run is a line of its own, so that gaps stay gaps.
-    bool labelled = false;
+    // Each run is a line of its own, so that gaps stay gaps. The lines are
+    // kept and refilled: adding and removing series costs a layout of the
+    // whole chart, which at ten refreshes a second cost more than the polls.
     const QList<QList<TrendBuffer::Point>> runs = m_buffer.segments(now, shown);
+    int used = 0;
     for (const QList<TrendBuffer::Point> &run : runs) {
-        auto *gross = new QLineSeries;
-        auto *net = new QLineSeries;
-        gross->setColor(kGrossColour);
-        net->setColor(kNetColour);
         QList<QPointF> grossPoints;
         QList<QPointF> netPoints;
         grossPoints.reserve(run.size());
@@ -187,38 +189,65 @@ void TTrendWindow::refresh()
             grossPoints.append(QPointF(secondsBefore(p.time, now), p.gross));
             netPoints.append(QPointF(secondsBefore(p.time, now), p.net));
         }
-        gross->replace(grossPoints);
-        net->replace(netPoints);
-        gross->setName(QStringLiteral("Gross"));
-        net->setName(QStringLiteral("Net"));
-        for (QLineSeries *series : {gross, net}) {
+        const RunSeries &line = runSeries(used++);
+        line.gross->replace(grossPoints);
+        line.net->replace(netPoints);
+    }
+    for (int i = used; i < m_runs.size(); ++i) {
+        m_runs.at(i).gross->clear();
+        m_runs.at(i).net->clear();
+    }
+
+    // A vertical line where the module was changed.
+    int marks = 0;
+    for (qint64 at : m_buffer.moduleChanges(now, shown)) {
+        const qreal x = secondsBefore(at, now);
+        markSeries(marks++)->replace({QPointF(x, low - margin), QPointF(x, high + margin)});
+    }
+    for (int i = marks; i < m_marks.size(); ++i)
+        m_marks.at(i)->clear();
+    m_timeAxis->setRange(-qreal(shown) / 1000.0, 0.0);
+    m_weightAxis->setRange(low - margin, high + margin);
+
+    m_summary->setText(summaryText());
+}
+
+const TTrendWindow::RunSeries &TTrendWindow::runSeries(int index)
+{
+    while (m_runs.size() <= index) {
+        RunSeries line{new QLineSeries, new QLineSeries};
+        line.gross->setColor(kGrossColour);
+        line.net->setColor(kNetColour);
+        line.gross->setName(QStringLiteral("Gross"));
+        line.net->setName(QStringLiteral("Net"));
+        for (QLineSeries *series : {line.gross, line.net}) {
             m_chart->addSeries(series);
             series->attachAxis(m_timeAxis);
             series->attachAxis(m_weightAxis);
+            // One legend entry per weight, however many runs there are.
+            if (!m_runs.isEmpty()) {
+                for (QLegendMarker *marker : m_chart->legend()->markers(series))
+                    marker->setVisible(false);
+            }
         }
-        // One legend entry per weight, however many runs there are.
-        if (labelled) {
-            for (QLegendMarker *marker : m_chart->legend()->markers(gross) + m_chart->legend()->markers(net))
-                marker->setVisible(false);
-        }
-        labelled = true;
+        m_runs.append(line);
     }
-    // A vertical line where the module was changed.
-    for (qint64 at : m_buffer.moduleChanges(now, shown)) {
+    return m_runs.at(index);
+}
+
+QLineSeries *TTrendWindow::markSeries(int index)
+{
+    while (m_marks.size() <= index) {
         auto *mark = new QLineSeries;
         mark->setPen(QPen(kMarkColour, 1.5, Qt::DashLine));
-        mark->append(secondsBefore(at, now), low - margin);
-        mark->append(secondsBefore(at, now), high + margin);
         m_chart->addSeries(mark);
         mark->attachAxis(m_timeAxis);
         mark->attachAxis(m_weightAxis);
         for (QLegendMarker *marker : m_chart->legend()->markers(mark))
             marker->setVisible(false);
+        m_marks.append(mark);
     }
-    m_timeAxis->setRange(-qreal(shown) / 1000.0, 0.0);
-    m_weightAxis->setRange(low - margin, high + margin);
-
-    m_summary->setText(summaryText());
+    return m_marks.at(index);
 }
 
 void TTrendWindow::RecordClick()

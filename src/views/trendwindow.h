@@ -2,12 +2,14 @@
 
 #include "views/trendlogic.h"
 
+#include <QList>
 #include <QWidget>
 
 class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
+class QLineSeries;
 class QPushButton;
 class QTimer;
 class QValueAxis;
@@ -21,8 +23,9 @@ class TTrendWindow final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TTrendWindow)
 public:
-    // At most this many repaints a second, however fast answers come.
-    static constexpr int RefreshIntervalMs = 100;
+    // Five repaints a second at most, however fast answers come: the plot
+    // still moves smoothly, and a repaint of the chart costs more than a poll.
+    static constexpr int RefreshIntervalMs = 200;
 
     explicit TTrendWindow(QWidget *parent = nullptr);
     ~TTrendWindow() override;
@@ -57,6 +60,14 @@ private:
     void recordingFailed(const QString &why);
     void showRecordState();
 
+    struct RunSeries
+    {
+        QLineSeries *gross;
+        QLineSeries *net;
+    };
+    const RunSeries &runSeries(int index);
+    QLineSeries *markSeries(int index);
+
     TrendBuffer m_buffer;
     TrendRecorder *m_recorder = nullptr;
     QChart *m_chart = nullptr;
@@ -67,4 +78,6 @@ private:
     QLabel *m_recordState = nullptr;
     QTimer *m_refresh = nullptr;
     bool m_dirty = false;
+    QList<RunSeries> m_runs;
+    QList<QLineSeries *> m_marks;
 };
