@@ -11,9 +11,9 @@ build="$here/build"
 asan="$here/build-asan"
 export QT_QPA_PLATFORM=offscreen
 
-stage_start=0
+stage_start=""
 stage() {
-    if ((stage_start)); then echo "== took $((SECONDS - stage_start)) s"; fi
+    if [ -n "$stage_start" ]; then echo "== took $((SECONDS - stage_start)) s"; fi
     stage_start=$SECONDS
     echo "== $*"
 }
