@@ -94,14 +94,11 @@ void TMainForm::sendParamRead()
     if (!ModBus)
         return;
     // The link builds our read only when it is connected and has nothing
-    // queued; it then uses its counter and advances it by one. Otherwise it
-    // sends a queued frame or nothing, and the counter stays. Reading the
-    // counter on both sides is the only way to learn which happened.
-    const quint8 before = ModBus->transactionCounter();
-    ModBus->SendRequest(quint8(paramCursorTag(ParamCursor)), selectedUnit(),
-                        paramReadPdu(paramCursorAddress(ParamCursor)));
-    if (ModBus->transactionCounter() == quint8(before + 1))
-        ParamReadCounter = before;
+    // queued; otherwise it sends a queued frame or nothing.
+    const SendOutcome sent = ModBus->SendRequest(quint8(paramCursorTag(ParamCursor)), selectedUnit(),
+                                                 paramReadPdu(paramCursorAddress(ParamCursor)));
+    if (sent.kind == SendOutcome::Kind::Built)
+        ParamReadCounter = sent.counter;
     // When nothing was built, a read built earlier for this same row (at the
     // start or an earlier tick) is still the one whose answer counts, so the
     // remembered counter stays as it was.

@@ -76,24 +76,28 @@ void TModBus::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &p
     SendQueue.append(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu));
 }
 
-void TModBus::SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+SendOutcome TModBus::SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
+    SendOutcome outcome;
     if (!ClientSocket->active()) {
         activate();
         Pause(100);
-        return;
+        return outcome;
     }
-    QByteArray frame;
     if (!SendQueue.isEmpty()) {
-        frame = SendQueue.takeFirst();
-        writeFrame(frame);
+        outcome.kind = SendOutcome::Kind::QueuedInstead;
+        outcome.frame = SendQueue.takeFirst();
+        writeFrame(outcome.frame);
     } else {
-        frame = buildRequestFrame(TransactionCounter, requestTag, unitId, pdu);
-        writeFrame(frame);
+        outcome.kind = SendOutcome::Kind::Built;
+        outcome.frame = buildRequestFrame(TransactionCounter, requestTag, unitId, pdu);
+        writeFrame(outcome.frame);
         ++TransactionCounter;
     }
+    outcome.counter = quint8(outcome.frame.at(0));
     if (OnSend)
-        OnSend(this, frame);
+        OnSend(this, outcome.frame);
+    return outcome;
 }
 
 bool TModBus::SendNextQueued()

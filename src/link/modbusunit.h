@@ -17,6 +17,20 @@ class QLineEdit;
 class QTimer;
 namespace platform { class Registry; }
 
+// What SendRequest did with a request, so that its caller need not work it
+// out from the counter.
+struct SendOutcome
+{
+    enum class Kind {
+        Built,         // the request was framed with counter and written
+        QueuedInstead, // the oldest queued frame was written; the request was dropped
+        NotConnected,  // nothing was written; a connection attempt started
+    };
+    Kind kind = Kind::NotConnected;
+    QByteArray frame; // what was written; empty when nothing was
+    quint8 counter = 0; // the counter byte the written frame carries
+};
+
 // The program's only door to the gateway: frames requests, keeps the send
 // queue and the connection, and hands every received frame to one handler.
 class TModBus : public QObject
@@ -38,7 +52,7 @@ public:
     ~TModBus() override;
 
     void QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
-    virtual void SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual SendOutcome SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
     virtual bool SendNextQueued();
 
     void SetOnReceive(FrameHandler handler);

@@ -93,9 +93,14 @@ void TestModbusUnit::sendRequestFramesAndCounts()
     QVERIFY(f.connectNow());
     QCOMPARE(f.panel.text(), QStringLiteral("Connected"));
 
-    f.link.SendRequest(1, 255, QByteArray::fromHex("04330f0005"));
-    f.link.SendRequest(4, 5, QByteArray::fromHex("0423000002"));
+    const SendOutcome first = f.link.SendRequest(1, 255, QByteArray::fromHex("04330f0005"));
+    const SendOutcome second = f.link.SendRequest(4, 5, QByteArray::fromHex("0423000002"));
+    QCOMPARE(first.kind, SendOutcome::Kind::Built);
+    QCOMPARE(first.counter, quint8(0));
+    QCOMPARE(second.kind, SendOutcome::Kind::Built);
+    QCOMPARE(second.counter, quint8(1));
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().at(1), second.frame);
     QCOMPARE(f.gateway.frames().at(0).toHex(' '), QByteArray("00 01 00 00 00 06 ff 04 33 0f 00 05"));
     QCOMPARE(f.gateway.frames().at(1).toHex(' '), QByteArray("01 04 00 00 00 06 05 04 23 00 00 02"));
     QCOMPARE(f.sent, f.gateway.frames());
@@ -127,7 +132,10 @@ void TestModbusUnit::queuedFramesShareTheCounterAndGoFirst()
         QCOMPARE(quint8(frame.at(0)), quint8(1));
     QCOMPARE(f.sent.size(), 1); // queueing sends and reports nothing
 
-    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000028"));
+    const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000028"));
+    QCOMPARE(outcome.kind, SendOutcome::Kind::QueuedInstead);
+    QCOMPARE(outcome.counter, quint8(1)); // the counter the queued frame carries
+    QCOMPARE(outcome.frame.toHex(' '), QByteArray("01 99 00 00 00 05 00 06 01 00 00"));
     QCOMPARE(f.link.sendQueue().size(), 2);
     QCOMPARE(f.link.transactionCounter(), quint8(1)); // the poll was not built
     QCOMPARE(f.sent.size(), 2);
@@ -159,7 +167,9 @@ void TestModbusUnit::notConnectedDropsRequest()
     f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
     const QList<QByteArray> queue = f.link.sendQueue();
 
-    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QCOMPARE(outcome.kind, SendOutcome::Kind::NotConnected);
+    QVERIFY(outcome.frame.isEmpty());
     QVERIFY(f.sent.isEmpty());
     QCOMPARE(f.link.sendQueue(), queue);
     QCOMPARE(f.link.transactionCounter(), quint8(0));
