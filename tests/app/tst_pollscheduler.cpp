@@ -44,19 +44,30 @@ private Q_SLOTS:
 
 private:
     // Stops the clock and forgets what it did so far: every poll it sent has
-    // reached the gateway before the slate is wiped.
-    static void holdClock(AppFixture &app, int pageTag)
+    // reached the gateway before the slate is wiped. False if they did not.
+    // Until now only the clock has sent, and only polls it built, so the
+    // last one carries the counter just before the link's present one (the
+    // counter wraps, so the number of frames would not do).
+    [[nodiscard]] static bool holdClock(AppFixture &app, int pageTag)
     {
         TMainForm &f = *app.form;
         f.PollTimer->stop();
         f.PollTimer->Tag = pageTag;
-        QVERIFY(QTest::qWaitFor([&app] { return app.gateway.frames().size() == ModBus->transactionCounter(); },
-                                kWait));
+        const quint8 next = ModBus->transactionCounter();
+        const bool settled = QTest::qWaitFor(
+            [&app, next] {
+                const QList<QByteArray> frames = app.gateway.frames();
+                if (frames.isEmpty())
+                    return next == 0;
+                return quint8(frames.last().at(0)) == quint8(next - 1);
+            },
+            kWait);
         app.gateway.clearReceived();
         f.PollReady = true;
         f.SilentTicks = 0;
         f.TxCount = 0;
         f.RxCount = 0;
+        return settled;
     }
 };
 
@@ -97,7 +108,7 @@ void TestPollScheduler::pollGoesOutForThePageShown()
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
     f.PageControl2->setCurrentIndex(page);
-    holdClock(app, page);
+    QVERIFY(holdClock(app, page));
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(3);
 
     f.PollTimerTick();
@@ -117,7 +128,7 @@ void TestPollScheduler::queuedRequestsGoBeforePolls()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     ModBus->QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
 
@@ -139,7 +150,7 @@ void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     Velkfunc->LivePanel->ScanCheck->setChecked(false);
     QVERIFY(f.PollTimer->isActive()); // the check box click restarted the clock on this page
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
@@ -165,7 +176,7 @@ void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     Velkfunc->LivePanel->ScanCheck->setChecked(false);
     const QString counters = f.StatusPanels[2]->text();
     for (int i = 0; i < 5; ++i)
@@ -182,7 +193,7 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     f.PollTimerTick(); // the poll that will go unanswered
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     app.pauses.clear();
@@ -208,7 +219,7 @@ void TestPollScheduler::watchdogWithoutAddressStaysAlive()
     QVERIFY(app.create());
     TMainForm &f = *app.form;
     f.show();
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     f.edbxIpAddr->clear();
     QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("No address specified"));
     for (int round = 0; round < 2; ++round) {
@@ -227,7 +238,7 @@ void TestPollScheduler::droppedPollsAreCounted()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     app.gateway.close();
     app.gateway.dropPeer();
     QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("Closed"), kWait);
@@ -242,7 +253,7 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    holdClock(app, 2);
+    QVERIFY(holdClock(app, 2));
     f.PollTimerTick();
     f.PageControl2->setCurrentIndex(0);
     QVERIFY(!f.PollTimer->isActive());
