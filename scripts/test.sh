@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite through
 # ctest; then builds and runs it again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), and runs every fuzz target
-# (build-fuzz). Any stage that fails fails the whole run.
+# (build-fuzz). Every stage runs even after one failed, so one CI run shows
+# all that is wrong; any failure makes the exit status non-zero.
 # KORVANE_FUZZ_SECONDS sets the time per fuzz target (default 60).
 set -euo pipefail
 
@@ -10,33 +11,46 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build"
 asan="$here/build-asan"
 export QT_QPA_PLATFORM=offscreen
-
-stage_start=""
-stage() {
-    if [ -n "$stage_start" ]; then echo "== took $((SECONDS - stage_start)) s"; fi
-    stage_start=$SECONDS
-    echo "== $*"
-}
-
-stage "build and test"
-"$here/scripts/setup.sh" "$build"
-ctest --test-dir "$build" --output-on-failure -j2
-
-stage "sanitizer build and test (build-asan)"
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVANE_SANITIZE=ON -DKORVANE_WERROR="$werror" >/dev/null
-cmake --build "$asan" -j2
-# The first report stops the process, and leaks count: Qt with the offscreen
-# platform frees what it allocates, so no suppressions are needed. The
-# installed tree is the plain build's business; a sanitizer build is never
-# installed.
-ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
-UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1" \
-    ctest --test-dir "$asan" --output-on-failure -j2 -E '^install_tree$'
 
-stage "fuzz targets (build-fuzz)"
-"$here/scripts/fuzz.sh" "${KORVANE_FUZZ_SECONDS:-60}"
+plain() {
+    "$here/scripts/setup.sh" "$build" &&
+    ctest --test-dir "$build" --output-on-failure -j2
+}
 
-stage "done"
+sanitized() {
+    cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKORVANE_SANITIZE=ON -DKORVANE_WERROR="$werror" >/dev/null &&
+    cmake --build "$asan" -j2 &&
+    # The first report stops the process, and leaks count: Qt with the
+    # offscreen platform frees what it allocates, so no suppressions are
+    # needed. The installed tree is the plain build's business; a sanitizer
+    # build is never installed.
+    ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
+    UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1" \
+        ctest --test-dir "$asan" --output-on-failure -j2 -E '^install_tree$'
+}
+
+fuzzing() {
+    "$here/scripts/fuzz.sh" "${KORVANE_FUZZ_SECONDS:-60}"
+}
+
+failed=()
+stage() { # name, function
+    local start=$SECONDS
+    echo "== $1"
+    # Each stage chains its steps with && itself: errexit does not reach
+    # into a command whose status is tested.
+    if ! "$2"; then failed+=("$1"); fi
+    echo "== $1: $((SECONDS - start)) s"
+}
+stage "build and test" plain
+stage "sanitizer build and test (build-asan)" sanitized
+stage "fuzz targets (build-fuzz)" fuzzing
+
+if ((${#failed[@]})); then
+    printf 'FAILED: %s\n' "${failed[@]}" >&2
+    exit 1
+fi
+echo "all stages passed"
