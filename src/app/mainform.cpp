@@ -6,6 +6,7 @@
 #include "config/modconf.h"
 #include "dialogs/moddialogs.h"
 #include "link/modbusunit.h"
+#include "link/requesttags.h"
 #include "params/params.h"
 #include "platform/messagebox.h"
 #include "platform/taggedtimer.h"
@@ -412,7 +413,7 @@ void TMainForm::flushLog()
 
 void TMainForm::ModBusSend(TModBus *, const QByteArray &frame)
 {
-    if (frame.size() < 2 || quint8(frame.at(1)) != 1)
+    if (frame.size() < 2 || quint8(frame.at(1)) != RequestTags::PollTag)
         appendLog(QStringLiteral("Tx= ") + HexDump(frame));
 }
 
@@ -425,7 +426,7 @@ void TMainForm::ModBusReceive(TModBus *sender, const QByteArray &frame)
     } else {
         const quint8 tag = quint8(frame.at(1));
         switch (tag) {
-        case 1:
+        case RequestTags::PollTag:
             if (PollTimer && PollTimer->Tag == 2) {
                 if (Velkfunc)
                     Velkfunc->ShowLiveData(frame);
@@ -433,10 +434,10 @@ void TMainForm::ModBusReceive(TModBus *sender, const QByteArray &frame)
                 BusDataPanel->ShowModules(frame);
             }
             break;
-        case 2:
-        case 3:
-        case 4:
-        case 5:
+        case RequestTags::FirstSheetTag:
+        case RequestTags::FirstSheetTag + 1:
+        case RequestTags::FirstSheetTag + 2:
+        case RequestTags::LastSheetTag:
             appendLog(QStringLiteral("R<-  ") + HexDump(frame));
             if (Params && Params->ShowResponse(frame, ParamCursor, ParamReadCounter) && ParamCursor != 0)
                 NextParamRead(sender);
@@ -467,7 +468,8 @@ void TMainForm::PollTimerTick()
             ++TxCount;
             showCounters();
             PollReady = false;
-            ModBus->SendRequest(1, 255, pollPdu(PollTimer->Tag, Velkfunc->SelectedModule()));
+            ModBus->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
+                                pollPdu(PollTimer->Tag, Velkfunc->SelectedModule()));
         } else if (ModBus->SendNextQueued()) {
             PollTimer->setInterval(kQueuedSendIntervalMs);
             ++TxCount;

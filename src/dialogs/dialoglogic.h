@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/requesttags.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QPoint>
@@ -37,15 +39,15 @@ constexpr quint8 Float32 = 4;
 
 // Reads and writes of the dialogs; their answers are the only ones decoded
 // into a dialog.
-constexpr quint8 kDialogTag = 19;
+constexpr quint8 kDialogTag = RequestTags::DialogTag;
 // The bank selector write of the calibration-point dialog; its answer reaches
 // no dialog, which by then waits for 19.
-constexpr quint8 kSelectorTag = 18;
+constexpr quint8 kSelectorTag = RequestTags::SelectorTag;
 // Direct writes of the buttons, shared with the parameter writes: answered,
 // logged, never shown in a dialog.
-constexpr quint8 kDirectWriteTag = 153;
+constexpr quint8 kDirectWriteTag = RequestTags::WriteTag;
 // What a dialog that has not asked anything yet waits for: no answer carries it.
-constexpr quint8 kNoRequestTag = 255;
+constexpr quint8 kNoRequestTag = RequestTags::NoRequestTag;
 
 // The device picks the bank of the calibration-point registers from here.
 constexpr quint16 kSelectorRegister = 0x2067;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/requesttags.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
@@ -21,13 +23,13 @@ constexpr int ParamSheetCount = 4;
 constexpr int ParamMaxEntries = 127;
 
 // Tag of parameter writes, shared with the direct function buttons.
-constexpr quint8 ParamWriteTag = 153;
+constexpr quint8 ParamWriteTag = RequestTags::WriteTag;
 
 // Caption of the page whose block feeds sheet index; empty when there is none.
 QString paramSheetCaption(int sheetIndex);
 
 // Request tag of a sheet: its page index + 2.
-constexpr int paramSheetTag(int sheetIndex) { return sheetIndex + 2; }
+constexpr int paramSheetTag(int sheetIndex) { return sheetIndex + RequestTags::FirstSheetTag; }
 
 // First register of the parameters of a sheet; 0 for an index without a sheet.
 quint16 paramSheetBase(int sheetIndex);
