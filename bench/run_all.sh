@@ -94,6 +94,8 @@ for run in $(seq "$runs"); do
     log_s+=("$total"); log_first+=("$first"); log_last+=("$last"); log_ratio+=("$lratio"); log_peak+=("$peak")
     read -r _ _ _ _ _ med _ < <("$here/build-bench/bench/bench_config" 7)
     conf_ms+=("$med")
+    echo "  ratio ${ratio[-1]}, CPU ${cpu_k[-1]} / ${cpu_m[-1]}, start ${start[-1]} ms," \
+        "log ${log_s[-1]} s (${log_first[-1]} -> ${log_last[-1]} us, ${log_peak[-1]} MB), reader ${conf_ms[-1]} ms" >&2
 done
 
 m() { printf '%s\n' "$@" | median; }
