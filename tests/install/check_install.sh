@@ -42,7 +42,10 @@ cmp -s "$prefix/share/doc/korvane/examples/Korvane.conf" "$(dirname "$0")/../../
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/korvane" --version)" \
     || fail "installed korvane --version failed"
 [[ "$version" == "korvane "* ]] || fail "korvane --version said '$version'"
-"$prefix/bin/korvane-sim" --help | grep -q 'Register map' || fail "installed korvane-sim --help failed"
+# Read whole before looking: grep -q would stop reading early, and the writer
+# would die of the closed pipe.
+sim_help="$("$prefix/bin/korvane-sim" --help)" || fail "installed korvane-sim --help failed"
+[[ "$sim_help" == *"Register map"* ]] || fail "installed korvane-sim --help says no register map"
 [[ "$("$prefix/bin/korvane-sim" --version)" == "korvane-sim "* ]] || fail "installed korvane-sim --version failed"
 
 if ((failures)); then
