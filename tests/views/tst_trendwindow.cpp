@@ -79,6 +79,9 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     QVERIFY(startBoth(sim, app));
     TMainForm &f = *app.form;
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(3);
+    // An answer to a poll of module 0 may still be on its way; the live view
+    // shows it as it comes. Open the trend once module 3 is what arrives.
+    QTRY_COMPARE_WITH_TIMEOUT(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
     f.ViewTrend();
     TTrendWindow *trend = f.TrendWindow;
     QTRY_VERIFY_WITH_TIMEOUT(trend->buffer().size() >= 10, kWait);
