@@ -5,6 +5,7 @@
 #include "params/paramsheet.h"
 #include "platform/taggedtimer.h"
 #include "support/appfixture.h"
+#include "support/simfixture.h"
 #include "support/simprocess.h"
 #include "views/busdata.h"
 #include "views/busunit.h"
@@ -35,26 +36,13 @@ private Q_SLOTS:
     void gridFillsTheTopRow();
     void parameterReadAndWriteBack();
     void silentGatewayRestartsAndPollingResumes();
-
-private:
-    bool startBoth(SimProcess &sim, AppFixture &app, const QStringList &options = {})
-    {
-        if (!sim.start(QStringList{QStringLiteral("--fixed"), QStringLiteral("--verbose")} + options))
-            return false;
-        qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(sim.port()));
-        if (!app.create())
-            return false;
-        app.form->show();
-        return QTest::qWaitFor(
-            [&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); }, kWait);
-    }
 };
 
 void TestEndToEnd::liveViewFollowsTheSelectedModule()
 {
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TVelkPanel *live = Velkfunc->LivePanel;
     QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("1000"), kWait);
     QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("1000"));
@@ -77,7 +65,7 @@ void TestEndToEnd::gridFillsTheTopRow()
 {
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app, {QStringLiteral("--missing"), QStringLiteral("5")}));
+    QVERIFY(startWithSimulator(sim, app, {QStringLiteral("--missing"), QStringLiteral("5")}));
     app.form->PageControl2->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(BusDataPanel->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
     for (int k = 0; k < 8; ++k) {
@@ -98,7 +86,7 @@ void TestEndToEnd::parameterReadAndWriteBack()
 {
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
     TParamSheet *standard = f.Params->SheetAt(0);
@@ -126,7 +114,7 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
 {
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
     QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > 3, kWait);
     const quint16 port = sim.port();

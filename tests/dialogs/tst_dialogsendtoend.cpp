@@ -4,6 +4,7 @@
 #include "dialogs/valuedialogs.h"
 #include "link/modbusunit.h"
 #include "support/appfixture.h"
+#include "support/simfixture.h"
 #include "support/simprocess.h"
 #include "views/fnbutton.h"
 #include "views/velkfunc.h"
@@ -49,18 +50,6 @@ private Q_SLOTS:
     void liveDialogBesideAWriteShowsOnlyValues();
 
 private:
-    bool startBoth(SimProcess &sim, AppFixture &app)
-    {
-        if (!sim.start({QStringLiteral("--fixed"), QStringLiteral("--verbose")}))
-            return false;
-        qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(sim.port()));
-        if (!app.create())
-            return false;
-        app.form->show();
-        return QTest::qWaitFor(
-            [&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); }, kWait);
-    }
-
     static TfnButton *button(int number) { return Velkfunc->Buttons[std::size_t(number)]; }
     static TDialogForm *dialog(quint8 kind) { return ModDialogs->DialogSlots[kind]; }
 };
@@ -76,7 +65,7 @@ void TestDialogsEndToEnd::directButtonsWrite()
 {
     SimProcess sim;
     AppFixture app(sampleConfiguration());
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(2);
 
     QVERIFY(button(1)->isEnabled());
@@ -121,7 +110,7 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite()
     QFETCH(QString, shownAfter);
     SimProcess sim;
     AppFixture app(sampleConfiguration());
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(4);
 
     TfnButton *b = button(number);
@@ -149,7 +138,7 @@ void TestDialogsEndToEnd::selectorChangesWhatIsRead()
 {
     SimProcess sim;
     AppFixture app(sampleConfiguration());
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
 
     QTest::mouseClick(button(13), Qt::LeftButton);
     auto *d = qobject_cast<TDialogForm2 *>(dialog(DialogKindCode::Dialog2));
@@ -178,7 +167,7 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
 {
     SimProcess sim;
     AppFixture app(sampleConfiguration());
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
 
     QTest::mouseClick(button(20), Qt::LeftButton);
@@ -218,7 +207,7 @@ void TestDialogsEndToEnd::liveDialogBesideAWriteShowsOnlyValues()
 {
     SimProcess sim;
     AppFixture app(sampleConfiguration());
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
 
     QTest::mouseClick(button(20), Qt::LeftButton); // live, INTEGER32
     QTest::mouseClick(button(11), Qt::LeftButton); // DIALOG_1, INTEGER32

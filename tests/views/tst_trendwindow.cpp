@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 #include "link/modbusunit.h"
 #include "support/appfixture.h"
+#include "support/simfixture.h"
 #include "support/simprocess.h"
 #include "views/datashow.h"
 #include "views/trendwindow.h"
@@ -33,19 +34,6 @@ private Q_SLOTS:
     void recordingToAFileThatCannotBeWritten_data();
     void recordingToAFileThatCannotBeWritten();
     void saveLogWritesTheLinesShown();
-
-private:
-    bool startBoth(SimProcess &sim, AppFixture &app)
-    {
-        if (!sim.start({QStringLiteral("--fixed"), QStringLiteral("--verbose")}))
-            return false;
-        qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(sim.port()));
-        if (!app.create())
-            return false;
-        app.form->show();
-        return QTest::qWaitFor([&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); },
-                               kWait);
-    }
 };
 
 void TestTrendWindow::viewMenuOpensOneTrendWindow()
@@ -76,7 +64,7 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
 {
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(3);
     // An answer to a poll of module 0 may still be on its way; the live view
@@ -102,7 +90,7 @@ void TestTrendWindow::recordingHasARowPerAnswer()
 {
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(2);
     QTRY_COMPARE_WITH_TIMEOUT(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("3000"), kWait);
@@ -163,7 +151,7 @@ void TestTrendWindow::recordingToAFileThatCannotBeWritten()
         QSKIP("no such device here");
     SimProcess sim;
     AppFixture app(kConfig);
-    QVERIFY(startBoth(sim, app));
+    QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
     f.ViewTrend();
     TTrendWindow *trend = f.TrendWindow;
