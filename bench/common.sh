@@ -11,13 +11,15 @@ start_xvfb() { # work-dir
     export DISPLAY=":$(head -n 1 "$1/displayfd")"
 }
 
-# Starts a verbose simulator logging to the given file; prints its port.
+# Starts a verbose simulator logging to the given file and sets sim_port.
+# Not to be called in a command substitution: the subshell would keep the
+# simulator's pid from the list the clean-up stops.
 start_sim() { # log-file [simulator options...]
     local log="$1"; shift
     "$build/sim/korvane-sim" --port 0 --verbose "$@" >"$log" 2>/dev/null &
     pids+=($!)
     for _ in $(seq 200); do grep -q '^listening' "$log" 2>/dev/null && break; sleep 0.05; done
-    sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$log"
+    sim_port="$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$log")"
 }
 
 # A working folder with the sample configuration and an address store that
@@ -26,6 +28,27 @@ prepare_run_dir() { # dir
     mkdir -p "$1/registry"
     printf '[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:127.0.0.1\n' >"$1/registry/local-machine.reg"
     cp "$here/sample/Korvane.conf" "$1/"
+}
+
+# Starts the program in a folder made by prepare_run_dir, against the
+# simulator on port, with its own configuration folders; sets prog.
+start_program() { # dir port
+    (cd "$1" && KORVANE_REGISTRY_DIR="$1/registry" KORVANE_GATEWAY_PORT="$2" XDG_CONFIG_HOME="$1/config" \
+        exec "$build/korvane" >"$1/korvane.log" 2>&1) &
+    prog=$!
+    pids+=($prog)
+}
+
+# Prints the id of the first window whose name matches the pattern, waiting
+# up to tries tenths of a second for it; prints nothing if none came.
+wait_window() { # name-pattern [tries]
+    local id=""
+    for _ in $(seq "${2:-100}"); do
+        id="$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)"
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    printf '%s' "$id"
 }
 
 # The live poll of module 0 on the "Velk Data" page, as the simulator logs it.

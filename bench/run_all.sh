@@ -42,11 +42,9 @@ cpu_side_by_side() {
     local dir="$work/cpu.$1"
     prepare_run_dir "$dir"
     local port_k port_m prog mb
-    port_k="$(start_sim "$dir/sim-k.log")"
-    port_m="$(start_sim "$dir/sim-m.log")"
-    (cd "$dir" && KORVANE_REGISTRY_DIR="$dir/registry" KORVANE_GATEWAY_PORT="$port_k" XDG_CONFIG_HOME="$dir/config" \
-        exec "$build/korvane" >"$dir/korvane.log" 2>&1) &
-    prog=$!; pids+=($prog)
+    start_sim "$dir/sim-k.log"; port_k="$sim_port"
+    start_sim "$dir/sim-m.log"; port_m="$sim_port"
+    start_program "$dir" "$port_k"
     mbpoll -m tcp -p "$port_m" -a 255 -t 3 -0 -r $((0x3300)) -c 5 -l 50 127.0.0.1 >/dev/null 2>&1 &
     mb=$!; pids+=($mb)
     wait_first_poll "$dir/sim-k.log" && wait_first_poll "$dir/sim-m.log" || { echo "no polls" >&2; return 1; }
@@ -68,11 +66,9 @@ startup_ms() {
     local dir="$work/start.$1"
     prepare_run_dir "$dir"
     local port prog t0 stamp
-    port="$(start_sim "$dir/sim.log")"
+    start_sim "$dir/sim.log"; port="$sim_port"
     t0=$(date +%s.%N)
-    (cd "$dir" && KORVANE_REGISTRY_DIR="$dir/registry" KORVANE_GATEWAY_PORT="$port" XDG_CONFIG_HOME="$dir/config" \
-        exec "$build/korvane" >"$dir/korvane.log" 2>&1) &
-    prog=$!; pids+=($prog)
+    start_program "$dir" "$port"
     wait_first_poll "$dir/sim.log" || { echo "no poll" >&2; return 1; }
     kill "$prog" 2>/dev/null || true
     stamp="$(grep -m 1 "$poll_pattern" "$dir/sim.log" | awk '{print $1}')"

@@ -25,30 +25,16 @@ trap cleanup EXIT
 start_xvfb "$work"
 
 prepare_run_dir "$work"
-port="$(start_sim "$work/sim.log" --drop-after 690 --garbage-after 300)"
-(cd "$work" && KORVANE_REGISTRY_DIR="$work/registry" KORVANE_GATEWAY_PORT="$port" XDG_CONFIG_HOME="$work/config" \
-    exec "$build/korvane" >"$work/korvane.log" 2>&1) &
-prog=$!
-pids+=($prog)
-
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --name '^Korvane v' 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+start_sim "$work/sim.log" --drop-after 690 --garbage-after 300
+start_program "$work" "$sim_port"
+window="$(wait_window '^Korvane v')"
 [ -n "$window" ] || { cat "$work/korvane.log" >&2; exit 1; }
 wait_first_poll "$work/sim.log" || { echo "no poll reached the simulator" >&2; exit 1; }
 
 # The "Live ADC" button of the sample configuration, where the screenshots find it.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 34)) $((Y + 369)) click 1
-dialog=""
-for _ in $(seq 50); do
-    dialog="$(xdotool search --name '^Raw converter value$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$dialog" ] && break
-    sleep 0.1
-done
+dialog="$(wait_window '^Raw converter value$' 50)"
 if [ -n "$dialog" ]; then echo "live dialog open"; else echo "WARNING: the live dialog did not open; soaking without it" >&2; fi
 
 first="$(rss_kb "$prog")"

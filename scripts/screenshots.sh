@@ -16,31 +16,12 @@ pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-# A display of our own, whichever number is free.
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1100x760x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/displayfd")"
-
-"$build/sim/korvane-sim" --port 0 >"$work/sim.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^listening' "$work/sim.log" && break; sleep 0.05; done
-port="$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$work/sim.log")"
-
-mkdir -p "$work/registry"
-printf '[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:127.0.0.1\n' >"$work/registry/local-machine.reg"
-cp "$here/sample/Korvane.conf" "$work/"
-(cd "$work" && KORVANE_REGISTRY_DIR="$work/registry" KORVANE_GATEWAY_PORT="$port" \
-    XDG_CONFIG_HOME="$work/config" "$build/korvane" >"$work/korvane.log" 2>&1) &
-pids+=($!)
-
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --name '^Korvane v' 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+source "$here/bench/common.sh"
+start_xvfb "$work"
+prepare_run_dir "$work"
+start_sim "$work/sim.log"
+start_program "$work" "$sim_port"
+window="$(wait_window '^Korvane v')"
 [ -n "$window" ] || { cat "$work/korvane.log" >&2; exit 1; }
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -62,9 +43,9 @@ click 60 32 1; shoot traffic-log.png "$window"
 click 263 32 1
 
 dialog() { # file, button x, y, dialog caption
-    click "$2" "$3" 2
+    click "$2" "$3" 1
     local id
-    id="$(xdotool search --name "^$4\$" 2>/dev/null | head -n 1 || true)"
+    id="$(wait_window "^$4\$" 30)"
     if [ -z "$id" ]; then echo "no dialog \"$4\" appeared" >&2; return 1; fi
     shoot "$1" "$id"
     xdotool windowunmap "$id" || true
@@ -77,8 +58,7 @@ dialog dialog-loss.png 156 369 "Loss control"
 # The trend of a moving module, with a change of module half-way.
 click 500 200 0.5
 xdotool key ctrl+t
-sleep 1
-trend="$(xdotool search --name '^Trend' 2>/dev/null | head -n 1 || true)"
+trend="$(wait_window '^Trend' 30)"
 if [ -n "$trend" ]; then
     xdotool windowmove "$trend" 360 330
     sleep 6
