@@ -33,7 +33,7 @@ TDialogForm::TDialogForm(QWidget *owner)
     , m_layout(dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight,
                             kComboHeight))
 {
-    ExpectedTag = kNoRequestTag;
+    ExpectedTag = RequestTags::NoRequestTag;
     setModal(false);
     resize(FormWidth - FrameWidth, FormHeight - FrameHeight);
 
@@ -78,30 +78,33 @@ void TDialogForm::queueRequest(quint8 tag, const QByteArray &pdu)
     ModBus->QueueRequest(tag, unit, pdu);
 }
 
+void TDialogForm::queueDialogRequest(const QByteArray &pdu)
+{
+    // From now on the answers to this dialog's requests are the ones it takes.
+    ExpectedTag = RequestTags::DialogTag;
+    queueRequest(RequestTags::DialogTag, pdu);
+}
+
 void TDialogForm::RequestValue()
 {
     if (!BoundButton)
         return;
-    ExpectedTag = kDialogTag;
-    queueRequest(kDialogTag, dialogReadPdu(boundRegister(), BoundButton->DataKind));
+    queueDialogRequest(dialogReadPdu(boundRegister(), BoundButton->DataKind));
 }
 
 void TDialogForm::WriteInteger16(quint16 value)
 {
-    ExpectedTag = kDialogTag;
-    queueRequest(kDialogTag, writeInteger16Pdu(boundRegister(), value));
+    queueDialogRequest(writeInteger16Pdu(boundRegister(), value));
 }
 
 void TDialogForm::WriteInteger32(qint32 value)
 {
-    ExpectedTag = kDialogTag;
-    queueRequest(kDialogTag, writeInteger32Pdu(boundRegister(), value));
+    queueDialogRequest(writeInteger32Pdu(boundRegister(), value));
 }
 
 void TDialogForm::WriteFloat32(quint32 bits)
 {
-    ExpectedTag = kDialogTag;
-    queueRequest(kDialogTag, writeFloat32Pdu(boundRegister(), bits));
+    queueDialogRequest(writeFloat32Pdu(boundRegister(), bits));
 }
 
 void TDialogForm::SetClick()

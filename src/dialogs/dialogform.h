@@ -57,7 +57,7 @@ public:
     QLabel *InfoLabel = nullptr;
     QPointer<TfnButton> BoundButton;
     // Tag of the last request queued; answers carrying it are shown here.
-    quint8 ExpectedTag = kNoRequestTag;
+    quint8 ExpectedTag = RequestTags::NoRequestTag;
 
     // Raised when the window is closed from its frame (close box, system
     // menu, Alt+F4); hiding by the dialog's own buttons is no close.
@@ -69,6 +69,7 @@ protected:
     // The selected module is read at the moment of each request, so a
     // dialog left open follows the live view's selector.
     void queueRequest(quint8 tag, const QByteArray &pdu);
+    void queueDialogRequest(const QByteArray &pdu);
     quint16 boundRegister() const;
     void fitInfoLabel();
 

@@ -37,18 +37,6 @@ constexpr quint8 Integer32 = 3;
 constexpr quint8 Float32 = 4;
 } // namespace DataKindCode
 
-// Reads and writes of the dialogs; their answers are the only ones decoded
-// into a dialog.
-constexpr quint8 kDialogTag = RequestTags::DialogTag;
-// The bank selector write of the calibration-point dialog; its answer reaches
-// no dialog, which by then waits for 19.
-constexpr quint8 kSelectorTag = RequestTags::SelectorTag;
-// Direct writes of the buttons, shared with the parameter writes: answered,
-// logged, never shown in a dialog.
-constexpr quint8 kDirectWriteTag = RequestTags::WriteTag;
-// What a dialog that has not asked anything yet waits for: no answer carries it.
-constexpr quint8 kNoRequestTag = RequestTags::NoRequestTag;
-
 // The device picks the bank of the calibration-point registers from here.
 constexpr quint16 kSelectorRegister = 0x2067;
 

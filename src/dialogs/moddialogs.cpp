@@ -37,7 +37,7 @@ void TModDialogs::OpenDialogFor(TfnButton *button)
     case DialogKindCode::Direct:
         if (ModBus) {
             const quint8 unit = quint8(Velkfunc ? Velkfunc->SelectedModule() : 0);
-            ModBus->QueueRequest(kDirectWriteTag, unit, directWritePdu(button->RegisterWord, button->DataKind));
+            ModBus->QueueRequest(RequestTags::WriteTag, unit, directWritePdu(button->RegisterWord, button->DataKind));
         }
         return;
     case DialogKindCode::Dialog1:

@@ -36,7 +36,7 @@ void TDialogForm2::RequestValue()
 {
     if (!BoundButton)
         return;
-    queueRequest(kSelectorTag, selectorWritePdu(qMax(0, SelectorCombo->currentIndex())));
+    queueRequest(RequestTags::SelectorTag, selectorWritePdu(qMax(0, SelectorCombo->currentIndex())));
     // The device needs the selector settled before the read that depends on it.
     Pause(SelectorPauseMs);
     TDialogForm::RequestValue();
