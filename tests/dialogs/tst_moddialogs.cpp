@@ -64,6 +64,16 @@ QString separator()
     return QLocale::system().decimalPoint();
 }
 
+// Time passing for a live dialog: three periods of a clock of its pace,
+// started now.
+bool letThreeRefreshPeriodsPass()
+{
+    QTimer pace;
+    int ticks = 0;
+    QObject::connect(&pace, &QTimer::timeout, [&ticks] { ++ticks; });
+    pace.start(330);
+    return QTest::qWaitFor([&ticks] { return ticks >= 3; }, kWait);
+}
 } // namespace
 
 // The page, the link and the manager as the program has them, with the buttons
@@ -467,13 +477,8 @@ void TestModDialogs::liveRefreshFollowsItsTimer()
     QVERIFY(!dialog->isVisible());
     QVERIFY(!dialog->RefreshTimer->isActive());
     f.takeSent();
-    // A clock of the same pace, started now, shows time passing: three of its
-    // ticks bring no read.
-    QTimer pace;
-    int ticks = 0;
-    connect(&pace, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    pace.start(330);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, kWait);
+    // Three periods of its clock bring no read.
+    QVERIFY(letThreeRefreshPeriodsPass());
     QCOMPARE(f.takeSent(), QStringList());
 
     // Opened again, it reads at once and runs again.
@@ -497,11 +502,7 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
     QVERIFY(!dialog->RefreshTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
     f.takeSent();
-    QTimer pace;
-    int ticks = 0;
-    connect(&pace, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    pace.start(330);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, kWait);
+    QVERIFY(letThreeRefreshPeriodsPass());
     QCOMPARE(f.takeSent(), QStringList());
 
     // A fresh dialog, reading at once and on its own timer.
@@ -515,8 +516,7 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
     delete fresh;
     QVERIFY(f.slot(DialogKindCode::Dialog3) == nullptr);
     f.takeSent();
-    ticks = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, kWait);
+    QVERIFY(letThreeRefreshPeriodsPass());
     QCOMPARE(f.takeSent(), QStringList());
 }
 
