@@ -29,6 +29,17 @@ qreal secondsBefore(qint64 time, qint64 now)
 {
     return qreal(time - now) / 1000.0;
 }
+
+QString describeRange(const TrendBuffer::Range &r)
+{
+    if (!r.valid)
+        return QStringLiteral("No weights in this span");
+    return QStringLiteral("Gross min %1 max %2    Net min %3 max %4")
+        .arg(r.minGross)
+        .arg(r.maxGross)
+        .arg(r.minNet)
+        .arg(r.maxNet);
+}
 } // namespace
 
 TTrendWindow::TTrendWindow(QWidget *parent)
@@ -132,15 +143,7 @@ void TTrendWindow::showEvent(QShowEvent *event)
 
 QString TTrendWindow::summaryText() const
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const TrendBuffer::Range r = m_buffer.range(now, span());
-    if (!r.valid)
-        return QStringLiteral("No weights in this span");
-    return QStringLiteral("Gross min %1 max %2    Net min %3 max %4")
-        .arg(r.minGross)
-        .arg(r.maxGross)
-        .arg(r.minNet)
-        .arg(r.maxNet);
+    return m_summary->text();
 }
 
 QString TTrendWindow::recordText() const
@@ -209,7 +212,7 @@ void TTrendWindow::refresh()
     m_timeAxis->setRange(-qreal(shown) / 1000.0, 0.0);
     m_weightAxis->setRange(low - margin, high + margin);
 
-    m_summary->setText(summaryText());
+    m_summary->setText(describeRange(r));
 }
 
 const TTrendWindow::RunSeries &TTrendWindow::runSeries(int index)

@@ -45,7 +45,8 @@ public:
     qint64 recordedRows() const;
 
     const TrendBuffer &buffer() const { return m_buffer; }
-    // What the line under the plot says: module, extremes of the span.
+    // What the line under the plot says as of the last refresh: the extremes
+    // of the span.
     QString summaryText() const;
     QString recordText() const;
 
