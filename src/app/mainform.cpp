@@ -1,15 +1,14 @@
 #include "app/mainform.h"
 
+#include "app/buscore.h"
 #include "app/mainlayout.h"
-#include "app/pollpdu.h"
 #include "config/confgrammar.h"
 #include "config/modconf.h"
 #include "dialogs/moddialogs.h"
+#include "link/modbusbinding.h"
 #include "link/modbusunit.h"
-#include "link/requesttags.h"
 #include "params/params.h"
 #include "platform/messagebox.h"
-#include "platform/taggedtimer.h"
 #include "views/busdata.h"
 #include "views/velkfunc.h"
 #include "views/trendwindow.h"
@@ -30,11 +29,6 @@
 #include <QTabWidget>
 
 namespace {
-constexpr int kPollIntervalMs = 50;
-constexpr int kQueuedSendIntervalMs = 2000;
-constexpr int kParamIntervalMs = 2000;
-constexpr int kSilentTickLimit = 50;
-
 // Pages are sized by hand as well, so that what is built on them before the
 // window is first shown sees the size it will have.
 void sizePages(QTabWidget *pages)
@@ -181,11 +175,11 @@ void TMainForm::FormCreate()
     // Hints of controls and menu items reach us as status tips (see event()).
 
     QString problem;
-    ModBus->AttachAddressEdit(edbxIpAddr, &problem);
+    AttachAddressEdit(ModBus, edbxIpAddr, &problem);
     if (!problem.isEmpty())
         m_startupProblems.add(problem);
-    ModBus->SetOnReceive([this](TModBus *sender, const QByteArray &frame) { ModBusReceive(sender, frame); });
-    ModBus->SetOnSend([this](TModBus *sender, const QByteArray &frame) { ModBusSend(sender, frame); });
+    // Takes the link's handlers, which starts the first connection attempt.
+    Core = new TBusCore(ModBus, this);
 
     QList<ConfigProblem> configProblems;
     Velkfunc->BuildSheet(VelkSheet, &configProblems);
@@ -202,21 +196,40 @@ void TMainForm::FormCreate()
     for (const QString &refused : Params->refusalReport())
         m_startupProblems.add(refused);
 
-    PollTimer = new TaggedTimer(this);
-    PollTimer->setTimerType(Qt::PreciseTimer);
-    connect(PollTimer, &QTimer::timeout, this, [this] { PollTimerTick(); });
-    PollTimer->stop();
-    PollTimer->setInterval(kPollIntervalMs);
+    bindCore();
+}
 
-    ParamTimer = new TaggedTimer(this);
-    ParamTimer->stop();
-    connect(ParamTimer, &QTimer::timeout, this, [this] { NextParamRead(ParamTimer); });
-    ParamTimer->setInterval(kParamIntervalMs);
+void TMainForm::bindCore()
+{
+    TBusCore::Views views;
+    views.scanEnabled = [] { return Velkfunc && Velkfunc->LivePanel->ScanEnabled(); };
+    views.selectedModule = [] { return Velkfunc ? Velkfunc->SelectedModule() : 0; };
+    views.sheetRows = [this](int sheetIndex) { return Params ? Params->RowCount(sheetIndex) : -1; };
+    Core->setViews(std::move(views));
 
-    ParamCursor = 0;
-    PollReady = true;
-    TxCount = 0;
-    RxCount = 0;
+    connect(Core, &TBusCore::liveAnswer, this, [](const QByteArray &frame) {
+        if (Velkfunc)
+            Velkfunc->ShowLiveData(frame);
+    });
+    connect(Core, &TBusCore::gridAnswer, this, [](const QByteArray &frame) {
+        if (BusDataPanel)
+            BusDataPanel->ShowModules(frame);
+    });
+    connect(Core, &TBusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
+        if (Params)
+            Params->ShowValue(sheet, entry, text);
+    });
+    connect(Core, &TBusCore::paramEmptied, this, [this](int sheet, int entry) {
+        if (Params)
+            Params->ShowNoValue(sheet, entry);
+    });
+    connect(Core, &TBusCore::frameRouted, this, [](const QByteArray &frame) {
+        if (ModDialogs)
+            ModDialogs->DispatchResponse(frame);
+    });
+    connect(Core, &TBusCore::countersChanged, StatusPanels[2], &QLabel::setText);
+    connect(Core, &TBusCore::statusText, StatusPanels[0], &QLabel::setText);
+    connect(Core, &TBusCore::logLine, this, &TMainForm::appendLog);
 }
 
 void TMainForm::reportStartupProblems() const
@@ -232,24 +245,22 @@ void TMainForm::reportStartupProblems() const
 void TMainForm::FormShow()
 {
     PageControl2Change();
-    ModBus->StartConnection(StatusPanels[0]);
+    StartConnection(ModBus, StatusPanels[0]);
 }
 
 void TMainForm::FormClose()
 {
-    if (PollTimer)
-        PollTimer->stop();
+    if (Core)
+        Core->StopPolling();
 }
 
 void TMainForm::FormDestroy()
 {
-    if (PollTimer)
-        PollTimer->stop();
-    delete PollTimer;
-    PollTimer = nullptr;
     // The link outlives the window; it must not call back into it.
-    if (ModBus)
-        ModBus->detachWindow();
+    if (Core) {
+        Core->StopPolling();
+        Core->detach();
+    }
 }
 
 QSize TMainForm::outerSize() const
@@ -358,32 +369,12 @@ bool TMainForm::writeLogTo(const QString &path)
 
 void TMainForm::PageControl2Change()
 {
-    switch (PageControl2->currentIndex()) {
-    case 0:
-        PollTimer->Tag = 0;
-        PollTimer->stop();
-        PollEnabled = false;
-        break;
-    case 1:
-        PollTimer->Tag = 1;
-        if (!PollTimer->isActive())
-            PollTimer->start();
-        PollEnabled = true;
-        break;
-    case 2:
-        PollTimer->Tag = 2;
-        if (!PollTimer->isActive())
-            PollTimer->start();
-        PollEnabled = true;
-        break;
-    default:
-        break;
-    }
+    Core->ShowPage(PageControl2->currentIndex());
 }
 
 QString TMainForm::HexDump(const QByteArray &frame)
 {
-    return QString::fromLatin1(frame.toHex(' ').toUpper());
+    return TBusCore::HexDump(frame);
 }
 
 void TMainForm::appendLog(const QString &line)
@@ -413,78 +404,17 @@ void TMainForm::flushLog()
 
 void TMainForm::ModBusSend(TModBus *, const QByteArray &frame)
 {
-    if (frame.size() < 2 || quint8(frame.at(1)) != RequestTags::PollTag)
-        appendLog(QStringLiteral("Tx= ") + HexDump(frame));
+    Core->ModBusSend(frame);
 }
 
-void TMainForm::ModBusReceive(TModBus *sender, const QByteArray &frame)
+void TMainForm::ModBusReceive(TModBus *, const QByteArray &frame)
 {
-    ++RxCount;
-    if (frame.size() < 2) {
-        // No tag byte: nobody asked for it, but it is seen and it ends the wait.
-        appendLog(QStringLiteral("R<-  ") + HexDump(frame));
-    } else {
-        const quint8 tag = quint8(frame.at(1));
-        switch (tag) {
-        case RequestTags::PollTag:
-            if (PollTimer && PollTimer->Tag == 2) {
-                if (Velkfunc)
-                    Velkfunc->ShowLiveData(frame);
-            } else if (BusDataPanel) {
-                BusDataPanel->ShowModules(frame);
-            }
-            break;
-        case RequestTags::FirstSheetTag:
-        case RequestTags::FirstSheetTag + 1:
-        case RequestTags::FirstSheetTag + 2:
-        case RequestTags::LastSheetTag:
-            appendLog(QStringLiteral("R<-  ") + HexDump(frame));
-            if (Params && Params->ShowResponse(frame, ParamCursor, ParamReadCounter) && ParamCursor != 0)
-                NextParamRead(sender);
-            break;
-        default:
-            appendLog(QStringLiteral("R<-  ") + HexDump(frame));
-            break;
-        }
-        if (ModDialogs)
-            ModDialogs->DispatchResponse(frame);
-    }
-    if (PollTimer && PollTimer->isActive() && PollTimer->interval() != kPollIntervalMs)
-        PollTimer->setInterval(kPollIntervalMs);
-    PollReady = true;
-    SilentTicks = 0;
-}
-
-void TMainForm::showCounters()
-{
-    StatusPanels[2]->setText(QStringLiteral("TxC=") + QString::number(TxCount) + QStringLiteral(" RxC=")
-                             + QString::number(RxCount));
+    Core->ModBusReceive(frame);
 }
 
 void TMainForm::PollTimerTick()
 {
-    if (PollReady) {
-        if (Velkfunc && Velkfunc->LivePanel->ScanEnabled()) {
-            ++TxCount;
-            showCounters();
-            PollReady = false;
-            ModBus->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
-                                pollPdu(PollTimer->Tag, Velkfunc->SelectedModule()));
-        } else if (ModBus->SendNextQueued()) {
-            PollTimer->setInterval(kQueuedSendIntervalMs);
-            ++TxCount;
-            showCounters();
-            PollReady = false;
-        }
-        return;
-    }
-    ++SilentTicks;
-    if (SilentTicks > kSilentTickLimit) {
-        StatusPanels[0]->setText(QStringLiteral("Restart"));
-        ModBus->Restart();
-        SilentTicks = 0;
-        PollReady = true;
-    }
+    Core->PollTimerTick();
 }
 
 void TMainForm::showEvent(QShowEvent *event)

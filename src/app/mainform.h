@@ -16,16 +16,17 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class TBusCore;
 class TModBus;
 class TParams;
 
 class QAction;
 class QMenu;
-class TaggedTimer;
 class TTrendWindow;
 
-// The main window: traffic log, address edit, data pages, parameter pages,
-// status bar, and the two clocks that drive polling and parameter reads.
+// The main window: traffic log, address edit, data pages, parameter pages and
+// status bar. What goes over the link, and when, is its core's business; the
+// window builds the controls and binds them to what the core emits.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -68,12 +69,15 @@ public:
     bool writeLogTo(const QString &path);
     void PageControl2Change();
 
+    // The link's handlers and the clocks' ticks, handed to the core.
     static QString HexDump(const QByteArray &frame);
     void ModBusSend(TModBus *sender, const QByteArray &frame);
     void ModBusReceive(TModBus *sender, const QByteArray &frame);
-
     void PollTimerTick();
+    // "Read" of a sheet or "Set" of a row (the sender says which).
     void ParamRequest(QObject *sender);
+    // The next read of the cycle: after an answer (sender the link), at the
+    // start (a sheet) or at a tick of the cycle's clock (a timer).
     void NextParamRead(QObject *sender);
 
     // Outer size used by the layout arithmetic.
@@ -108,21 +112,9 @@ public:
     QFileDialog *SaveDialog = nullptr;
     QPointer<TTrendWindow> TrendWindow;
 
-    // Window fields.
-    qint32 TxCount = 0;
-    qint32 RxCount = 0;
     QPointer<TParams> Params;
-    TaggedTimer *PollTimer = nullptr;
-    TaggedTimer *ParamTimer = nullptr;
-    bool PollEnabled = false;
-    quint32 ParamCursor = 0;
-    quint32 ParamRetries = 0;
-    bool PollReady = false;
-    qint32 SilentTicks = 0;
-
-    // Transaction counter byte of the read that is in progress, when the link
-    // really built it; a late or duplicate answer carries another one.
-    int ParamReadCounter = -1;
+    // Routing, poll scheduler and parameter cycle.
+    TBusCore *Core = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -133,11 +125,10 @@ protected:
 
 private:
     void createComponents();
+    void bindCore();
     void appendLog(const QString &line);
     void flushLog();
-    void showCounters();
     void placeStatusPanels();
-    void sendParamRead();
 
     ProblemReport m_startupProblems;
     // Log lines of this pass of the event loop, shown together at its end.

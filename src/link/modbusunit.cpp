@@ -3,8 +3,6 @@
 #include "platform/pause.h"
 #include "platform/registry.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 
 using platform::ClientSocket;
@@ -39,8 +37,6 @@ TModBus::TModBus(QObject *owner)
 TModBus::~TModBus()
 {
     writeBackAddress();
-    if (AddressEdit)
-        AddressEdit->disconnect(this);
 }
 
 quint16 TModBus::gatewayPort()
@@ -67,8 +63,7 @@ bool TModBus::activate()
 
 void TModBus::showStatus(const QString &text)
 {
-    if (StatusPanel)
-        StatusPanel->setText(text);
+    Q_EMIT statusChanged(text);
 }
 
 void TModBus::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
@@ -126,7 +121,7 @@ void TModBus::detachWindow()
 {
     OnReceive = nullptr;
     OnSend = nullptr;
-    StatusPanel = nullptr;
+    disconnect(this, &TModBus::statusChanged, nullptr, nullptr);
 }
 
 void TModBus::SocketRead()
@@ -181,19 +176,14 @@ void TModBus::SocketError(ClientSocket::ErrorKind kind, int code)
     Pause(100);
 }
 
-void TModBus::AttachAddressEdit(QLineEdit *edit, QString *problem)
+QString TModBus::LoadAddress(QString *problem)
 {
-    AddressEdit = edit;
-    edit->setText(kNoAddress);
-
     Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
     if (Reg->openKeyReadOnly(QLatin1String(MachineKey))) {
         QString value;
         QString error;
         if (Reg->readString(QLatin1String(ValueName), &value, &error)) {
             IpAddress = value;
-            if (!IpAddress.isEmpty())
-                edit->setText(IpAddress);
         } else if (problem) {
             *problem = QStringLiteral("The remembered gateway address cannot be used (%1, in %2). "
                                       "Type the address into the \"IP Addr.\" field.")
@@ -208,7 +198,6 @@ void TModBus::AttachAddressEdit(QLineEdit *edit, QString *problem)
             if (Reg->readString(QLatin1String(ValueName), &value, nullptr)) {
                 IpAddress = value;
                 if (!IpAddress.isEmpty()) {
-                    edit->setText(IpAddress);
                     Registry machine(Registry::RootKey::LocalMachine);
                     Reg->closeKey();
                     if (machine.createKey(QLatin1String(MachineKey))
@@ -224,14 +213,13 @@ void TModBus::AttachAddressEdit(QLineEdit *edit, QString *problem)
     Reg->closeKey();
     Reg.reset();
 
-    ClientSocket->setAddress(edit->text());
-    // Connected last, so that the texts set above cause no reconnection.
-    connect(edit, &QLineEdit::textChanged, this, &TModBus::AddressChange);
+    const QString shown = IpAddress.isEmpty() ? kNoAddress : IpAddress;
+    ClientSocket->setAddress(shown);
+    return shown;
 }
 
-void TModBus::StartConnection(QLabel *panel)
+void TModBus::StartConnection()
 {
-    StatusPanel = panel;
     // The attempt started at window creation may already have succeeded
     // before there was a panel to say so.
     if (ClientSocket->active())
@@ -240,13 +228,11 @@ void TModBus::StartConnection(QLabel *panel)
         showStatus(QStringLiteral("Connecting ..."));
 }
 
-void TModBus::AddressChange()
+void TModBus::AddressChange(const QString &address)
 {
-    if (!AddressEdit)
-        return;
     ClientSocket->setActive(false);
-    IpAddress = AddressEdit->text();
-    ClientSocket->setAddress(AddressEdit->text());
+    IpAddress = address;
+    ClientSocket->setAddress(address);
     Pause(100);
     activate();
 }

@@ -6,14 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QTimer;
 namespace platform { class Registry; }
 
@@ -33,6 +30,8 @@ struct SendOutcome
 
 // The program's only door to the gateway: frames requests, keeps the send
 // queue and the connection, and hands every received frame to one handler.
+// It knows no widget: what it has to say goes out as status texts, and the
+// window binds those and its address edit (see modbusbinding.h).
 class TModBus : public QObject
 {
     Q_OBJECT
@@ -57,14 +56,17 @@ public:
 
     void SetOnReceive(FrameHandler handler);
     void SetOnSend(FrameHandler handler);
-    // Forgets both handlers and the status panel, touching nothing else: for
-    // a window that goes while the link stays.
+    // Forgets both handlers and whoever listens to the status texts,
+    // touching nothing else: for a window that goes while the link stays.
     void detachWindow();
 
-    // Binds the address edit and loads the remembered address. A stored value
-    // that cannot be used is described in *problem (start-up reports it).
-    void AttachAddressEdit(QLineEdit *edit, QString *problem = nullptr);
-    void StartConnection(QLabel *panel);
+    // Loads the remembered address, makes it the one to connect to and
+    // returns the text the address edit shows ("0.0.0.0" when none). A stored
+    // value that cannot be used is described in *problem (start-up reports it).
+    QString LoadAddress(QString *problem = nullptr);
+    // Says how the connection stands ("Connected", or "Connecting ..." for an
+    // attempt it starts): the moment the status panel first shows it.
+    void StartConnection();
     void Restart();
 
     // Port from KORVANE_GATEWAY_PORT when it holds one, else 502.
@@ -78,7 +80,12 @@ public:
     int pendingBytes() const { return m_framer.pendingSize(); }
 
 public Q_SLOTS:
-    void AddressChange();
+    // The operator changed the address: connect to the new one.
+    void AddressChange(const QString &address);
+
+Q_SIGNALS:
+    // A text for the status panel: "Connected", "Closed", "ConnectError(n)", ...
+    void statusChanged(const QString &text);
 
 private Q_SLOTS:
     void SocketRead();
@@ -95,10 +102,8 @@ private:
 
     platform::ClientSocket *ClientSocket = nullptr;
     std::unique_ptr<platform::Registry> Reg;
-    QPointer<QLineEdit> AddressEdit;
     QString IpAddress;
     QList<QByteArray> SendQueue;
-    QPointer<QLabel> StatusPanel;
     quint8 TransactionCounter = 0;
     FrameHandler OnReceive;
     FrameHandler OnSend;

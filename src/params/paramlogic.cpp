@@ -76,6 +76,23 @@ std::optional<qint32> paramResponseValue(const QByteArray &frame)
     return int32At(frame, 9);
 }
 
+std::optional<ParamAnswer> paramAnswerFor(const QByteArray &frame, quint32 cursor, int sheetRows)
+{
+    const int tag = paramCursorTag(cursor);
+    if (frame.size() < 2 || quint8(frame.at(1)) != tag || sheetRows < 0)
+        return std::nullopt;
+    const int index = paramCursorEntryIndex(cursor);
+    if (index >= sheetRows)
+        return std::nullopt;
+    return ParamAnswer{tag - RequestTags::FirstSheetTag, index, paramResponseValue(frame)};
+}
+
+bool paramCounterMatches(const QByteArray &frame, int expectedCounter)
+{
+    return expectedCounter >= 0 && expectedCounter <= 0xFF && !frame.isEmpty()
+        && quint8(frame.at(0)) == expectedCounter;
+}
+
 QString paramValueText(qint32 value)
 {
     return QString::number(value);

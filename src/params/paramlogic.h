@@ -56,6 +56,28 @@ QByteArray paramWritePdu(quint16 address, qint32 value);
 // when the frame is too short to hold one (an exception answer, for instance).
 std::optional<qint32> paramResponseValue(const QByteArray &frame);
 
+// The row a read answer belongs to, and what it carries: no value for a
+// short answer (an exception above all), which still answers the read.
+struct ParamAnswer
+{
+    int sheetIndex = 0;
+    int entryIndex = 0;
+    std::optional<qint32> value;
+};
+
+// Finds the row of the read the cursor names (tag in bits 24..31, register in
+// bits 0..15) for frame; nothing when the frame is not for that read. Only the
+// tag byte, the cursor and the length decide. sheetRows is the number of rows
+// of the cursor's sheet, negative when there is no such sheet.
+std::optional<ParamAnswer> paramAnswerFor(const QByteArray &frame, quint32 cursor, int sheetRows);
+
+// Whether frame carries the transaction counter of a read actually built for
+// the row in progress. A read sent twice and answered twice must not have its
+// second answer taken for the next row, which would shift every later value
+// down by one. expectedCounter -1 means that no frame was built for the read
+// in progress: then no answer can be its own.
+bool paramCounterMatches(const QByteArray &frame, int expectedCounter);
+
 // The text a value is shown as: plain signed decimal.
 QString paramValueText(qint32 value);
 

@@ -88,35 +88,48 @@ TParamSheet *TParams::SheetAt(int index) const
 
 bool TParams::ShowResponse(const QByteArray &frame, quint32 cursor)
 {
-    const int tag = paramCursorTag(cursor);
-    if (frame.size() < 2 || quint8(frame.at(1)) != tag)
+    const TParamSheet *sheet = SheetAt(paramCursorTag(cursor) - RequestTags::FirstSheetTag);
+    const std::optional<ParamAnswer> answer = paramAnswerFor(frame, cursor, sheet ? int(sheet->Entries.size()) : -1);
+    if (!answer || !EntryAt(answer->sheetIndex, answer->entryIndex))
         return false;
-    const TParamSheet *sheet = SheetAt(tag - 2);
-    if (!sheet)
-        return false;
-    const int index = paramCursorEntryIndex(cursor);
-    if (index >= sheet->Entries.size())
-        return false;
-    TParamEntry *entry = sheet->Entries.at(index);
-    if (!entry)
-        return false;
-
     // A short answer, an exception above all, still answers the read: the
     // row is emptied and greyed so that the cycle can move on.
-    const std::optional<qint32> value = paramResponseValue(frame);
-    if (value)
-        entry->showValue(paramValueText(*value));
+    if (answer->value)
+        ShowValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
     else
-        entry->showNoValue();
+        ShowNoValue(answer->sheetIndex, answer->entryIndex);
     return true;
 }
 
 bool TParams::ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter)
 {
-    if (expectedCounter < 0 || expectedCounter > 0xFF || frame.isEmpty()
-        || quint8(frame.at(0)) != expectedCounter)
-        return false;
-    return ShowResponse(frame, cursor);
+    return paramCounterMatches(frame, expectedCounter) && ShowResponse(frame, cursor);
+}
+
+TParamEntry *TParams::EntryAt(int sheetIndex, int entryIndex) const
+{
+    const TParamSheet *sheet = SheetAt(sheetIndex);
+    if (!sheet || entryIndex < 0 || entryIndex >= sheet->Entries.size())
+        return nullptr;
+    return sheet->Entries.at(entryIndex);
+}
+
+int TParams::RowCount(int sheetIndex) const
+{
+    const TParamSheet *sheet = SheetAt(sheetIndex);
+    return sheet ? int(sheet->Entries.size()) : -1;
+}
+
+void TParams::ShowValue(int sheetIndex, int entryIndex, const QString &text)
+{
+    if (TParamEntry *entry = EntryAt(sheetIndex, entryIndex))
+        entry->showValue(text);
+}
+
+void TParams::ShowNoValue(int sheetIndex, int entryIndex)
+{
+    if (TParamEntry *entry = EntryAt(sheetIndex, entryIndex))
+        entry->showNoValue();
 }
 
 void TParams::ReadClick(QObject *sender)

@@ -55,6 +55,15 @@ public:
     // own, and nothing matches.
     bool ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter);
 
+    // The row at entryIndex of the sheet at sheetIndex, or nullptr.
+    TParamEntry *EntryAt(int sheetIndex, int entryIndex) const;
+    // Rows of the sheet at sheetIndex; -1 when there is no such sheet.
+    int RowCount(int sheetIndex) const;
+    // Shows a read value in a row, or empties and greys it for an answer
+    // without one. A row that does not exist is left alone.
+    void ShowValue(int sheetIndex, int entryIndex, const QString &text);
+    void ShowNoValue(int sheetIndex, int entryIndex);
+
     // Handlers, public so that tests can drive them the way the toolkit would.
     void ReadClick(QObject *sender);
     void EntrySet(QObject *sender);

@@ -1,9 +1,9 @@
+#include "app/buscore.h"
 #include "app/mainform.h"
 #include "link/modbusunit.h"
 #include "params/paramentry.h"
 #include "params/params.h"
 #include "params/paramsheet.h"
-#include "platform/taggedtimer.h"
 #include "support/appfixture.h"
 #include "support/simfixture.h"
 #include "support/simprocess.h"
@@ -94,8 +94,8 @@ void TestEndToEnd::parameterReadAndWriteBack()
     QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
     QCOMPARE(standard->Entries.at(0)->ValueEdit->text(), QStringLiteral("1000001"));
     QCOMPARE(standard->Entries.at(1)->ValueEdit->text(), QStringLiteral("1000002"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.ParamCursor, 0u, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(f.PollTimer->isActive(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Core->state().ParamCursor, 0u, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Core->pollClock()->isActive(), kWait);
     QVERIFY(sim.log().contains(QStringLiteral("unit=5 fn=4 addr=0x2104 count=2")));
 
     TParamEntry *resolution = standard->Entries.at(1);
@@ -116,7 +116,7 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     TMainForm &f = *app.form;
-    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > 3, kWait);
     const quint16 port = sim.port();
     app.pauses.clear();
     sim.stop();
@@ -126,8 +126,8 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
     QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("ConnectError(10061)"), kWait);
 
     QVERIFY(sim.start({QStringLiteral("--fixed")}, port));
-    const int received = f.RxCount;
-    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > received + 3, 2 * kWait);
+    const int received = f.Core->state().RxCount;
+    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > received + 3, 2 * kWait);
     QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
 }
 

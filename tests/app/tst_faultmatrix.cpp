@@ -1,3 +1,4 @@
+#include "app/buscore.h"
 #include "app/mainform.h"
 #include "link/modbusunit.h"
 #include "platform/pause.h"
@@ -142,7 +143,7 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QVERIFY(!bad.isEmpty());
     const int before = int(app.gateway.frames().size());
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= before + 10, kWait);
-    QVERIFY(f.RxCount >= 10);
+    QVERIFY(f.Core->state().RxCount >= 10);
     QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the log's pass
@@ -186,9 +187,9 @@ void TestFaultMatrix::floodOfUnaskedFrames()
         QTest::qWait(5);
     }
     const int polls = int(app.gateway.frames().size());
-    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount >= kBursts * 2000, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount >= kBursts * 2000, kWait);
     probe.stop();
-    qInfo("flood: %d frames; the event loop came round within %lld ms at worst", f.RxCount, worstGap);
+    qInfo("flood: %d frames; the event loop came round within %lld ms at worst", f.Core->state().RxCount, worstGap);
     // Polling goes on through it and after it.
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

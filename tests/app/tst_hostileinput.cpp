@@ -1,10 +1,14 @@
+#include "app/buscore.h"
 #include "app/mainform.h"
 #include "config/confgrammar.h"
 #include "link/modbusframe.h"
 #include "link/modbusunit.h"
-#include "platform/taggedtimer.h"
+#include "params/paramlogic.h"
+#include "params/params.h"
+#include "params/paramsheet.h"
 #include "support/appfixture.h"
 
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
 
@@ -65,18 +69,24 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
         f.PageControl2->setCurrentIndex(page);
         for (int i = 0; i < 1500; ++i) {
             // Now and then a parameter read is in progress, so answers get matched.
-            if (i % 50 == 0) {
-                f.ParamCursor = (quint32(2 + random.bounded(4)) << 24) | (0x2100 + 2 * random.bounded(3));
-                f.ParamReadCounter = int(random.bounded(257)) - 1;
+            if (i % 50 == 0)
+                f.Params->SheetAt(int(random.bounded(4)))->ReadButton->click();
+            QByteArray block = randomBlock(random);
+            const TBusCore::State &state = f.Core->state();
+            // Half of the blocks claim to answer the read in progress.
+            if (block.size() >= 2 && state.ParamCursor != 0 && random.bounded(2) == 0) {
+                block[0] = char(state.ParamReadCounter);
+                block[1] = char(paramCursorTag(state.ParamCursor));
             }
-            f.PollReady = false;
-            f.ModBusReceive(ModBus, randomBlock(random));
+            f.PollTimerTick(); // a poll goes out, or the wait goes on
+            QVERIFY(!state.PollReady);
+            f.ModBusReceive(ModBus, block);
             ++delivered;
-            QVERIFY(f.PollReady);
-            QCOMPARE(f.SilentTicks, 0);
+            QVERIFY(state.PollReady);
+            QCOMPARE(state.SilentTicks, 0);
         }
     }
-    QCOMPARE(f.RxCount, delivered);
+    QCOMPARE(f.Core->state().RxCount, delivered);
 }
 
 void TestHostileInput::framerKeepsFramesWhateverTheChunking()

@@ -1,10 +1,13 @@
+#include "app/buscore.h"
 #include "app/mainform.h"
 #include "app/units.h"
 #include "config/modconf.h"
 #include "dialogs/moddialogs.h"
 #include "link/modbusunit.h"
 #include "params/params.h"
-#include "platform/taggedtimer.h"
+#include "params/paramentry.h"
+#include "params/paramsheet.h"
+#include "platform/tickclock.h"
 #include "support/appfixture.h"
 #include "views/busdata.h"
 #include "views/busunit.h"
@@ -14,12 +17,14 @@
 #include "views/velkpanel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -76,15 +81,19 @@ private Q_SLOTS:
     void startupReportIsBounded();
     void badStoredAddressIsReportedAndStartUpGoesOn();
 
-    void hexDump_data();
-    void hexDump();
     void sendLogsAllButPolls();
     void receiveRoutesByTag_data();
     void receiveRoutesByTag();
     void pollAnswerGoesToThePagePolledNow();
-    void shortBlockIsCountedLoggedAndFreesTheScheduler();
     void logKeepsTheNewestLines();
     void logShowsAPassAtItsEnd();
+
+    void readShowsAnswersInTheRows();
+    void setQueuesWrite_data();
+    void setQueuesWrite();
+    void setRejectsText_data();
+    void setRejectsText();
+    void otherSendersAreIgnored();
 };
 
 void TestMainForm::startUpAndShutDownTwice()
@@ -188,16 +197,20 @@ void TestMainForm::formCreateLeavesTimersReady()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     TMainForm &f = *app.form;
-    QVERIFY(f.PollTimer && f.ParamTimer && f.Params);
-    QVERIFY(!f.PollTimer->isActive());
-    QVERIFY(!f.ParamTimer->isActive());
-    QCOMPARE(f.PollTimer->interval(), 50);
-    QCOMPARE(f.PollTimer->timerType(), Qt::PreciseTimer);
-    QCOMPARE(f.ParamTimer->interval(), 2000);
-    QVERIFY(f.PollReady);
-    QCOMPARE(f.TxCount, 0);
-    QCOMPARE(f.RxCount, 0);
-    QCOMPARE(f.ParamCursor, 0u);
+    QVERIFY(f.Core && f.Params);
+    // The window runs its core on real timers: a precise one for polls.
+    auto *poll = dynamic_cast<TimerClock *>(f.Core->pollClock());
+    auto *param = dynamic_cast<TimerClock *>(f.Core->paramClock());
+    QVERIFY(poll && param);
+    QVERIFY(!poll->isActive());
+    QVERIFY(!param->isActive());
+    QCOMPARE(poll->interval(), 50);
+    QCOMPARE(poll->timerType(), Qt::PreciseTimer);
+    QCOMPARE(param->interval(), 2000);
+    QVERIFY(f.Core->state().PollReady);
+    QCOMPARE(f.Core->state().TxCount, 0);
+    QCOMPARE(f.Core->state().RxCount, 0);
+    QCOMPARE(f.Core->state().ParamCursor, 0u);
     QVERIFY(f.startupProblems().isEmpty());
     // The connection attempt is under way before the window is shown.
     QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 1, kWait);
@@ -208,9 +221,9 @@ void TestMainForm::showStartsPollingAndConnects()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     app.form->show();
-    QVERIFY(app.form->PollTimer->isActive());
-    QCOMPARE(app.form->PollTimer->Tag, 2);
-    QVERIFY(app.form->PollEnabled);
+    QVERIFY(app.form->Core->pollClock()->isActive());
+    QCOMPARE(app.form->Core->state().PollPage, 2);
+    QVERIFY(app.form->Core->state().PollEnabled);
     QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
     QVERIFY(app.gateway.peer());
 }
@@ -234,16 +247,20 @@ void TestMainForm::pageChangeSetsPolling()
     QVERIFY(app.create());
     TMainForm &f = *app.form;
     f.show();
-    f.PollReady = false;
-    f.SilentTicks = 7;
+    // A poll out and unanswered, then a few silent ticks.
+    for (int i = 0; i < 8; ++i)
+        f.PollTimerTick();
+    const int silent = f.Core->state().SilentTicks;
+    QVERIFY(!f.Core->state().PollReady);
+    QVERIFY(silent >= 7);
     f.PageControl2->setCurrentIndex(page == 0 ? 1 : 0);
     f.PageControl2->setCurrentIndex(page);
-    QCOMPARE(f.PollTimer->Tag, tag);
-    QCOMPARE(f.PollTimer->isActive(), running);
-    QCOMPARE(f.PollEnabled, running);
+    QCOMPARE(f.Core->state().PollPage, tag);
+    QCOMPARE(f.Core->pollClock()->isActive(), running);
+    QCOMPARE(f.Core->state().PollEnabled, running);
     // A wait that a page change interrupts goes on afterwards.
-    QVERIFY(!f.PollReady);
-    QCOMPARE(f.SilentTicks, 7);
+    QVERIFY(!f.Core->state().PollReady);
+    QCOMPARE(f.Core->state().SilentTicks, silent);
 }
 
 void TestMainForm::resizeLaysOutToTheOuterSize()
@@ -322,10 +339,10 @@ void TestMainForm::exitClosesAndStopsPolling()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     app.form->show();
-    QVERIFY(app.form->PollTimer->isActive());
+    QVERIFY(app.form->Core->pollClock()->isActive());
     app.form->FileExitItem->trigger();
     QVERIFY(!app.form->isVisible());
-    QVERIFY(!app.form->PollTimer->isActive());
+    QVERIFY(!app.form->Core->pollClock()->isActive());
 }
 
 void TestMainForm::startupProblemsAreCollected()
@@ -345,7 +362,7 @@ void TestMainForm::startupProblemsAreCollected()
     // Start-up went on all the same.
     QVERIFY(Velkfunc->Buttons[1]->isEnabled());
     QVERIFY(!Velkfunc->Buttons[3]->isEnabled()); // after the failing line
-    QVERIFY(app.form->PollTimer && app.form->ParamTimer && app.form->Params);
+    QVERIFY(app.form->Core && app.form->Params);
     QCOMPARE(app.form->Params->Sheets.size(), 4);
 
     // Reported once, in one box that names both lines.
@@ -400,28 +417,11 @@ void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
     QCOMPARE(app.form->startupProblems().size(), 1);
     QVERIFY(app.form->startupProblems().first().contains(QStringLiteral("IPADDR")));
     QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("0.0.0.0"));
-    QVERIFY(app.form->PollTimer && app.form->ParamTimer && app.form->Params);
+    QVERIFY(app.form->Core && app.form->Params);
     // The edit still reconnects as one types.
     app.form->show();
     app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.1"));
     QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
-}
-
-void TestMainForm::hexDump_data()
-{
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("one byte") << QByteArray::fromHex("0a") << QStringLiteral("0A");
-    QTest::newRow("0 1 255") << QByteArray::fromHex("0001ff") << QStringLiteral("00 01 FF");
-    QTest::newRow("seven bytes") << QByteArray::fromHex("000300000001ff") << QStringLiteral("00 03 00 00 00 01 FF");
-}
-
-void TestMainForm::hexDump()
-{
-    QFETCH(QByteArray, frame);
-    QFETCH(QString, text);
-    QCOMPARE(TMainForm::HexDump(frame), text);
 }
 
 void TestMainForm::sendLogsAllButPolls()
@@ -429,7 +429,7 @@ void TestMainForm::sendLogsAllButPolls()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     TMainForm &f = *app.form;
-    f.PollTimer->stop(); // keep the scheduler out of it
+    f.Core->StopPolling(); // keep the scheduler out of it
     clearLog(f);
     ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.Memo1->toPlainText().isEmpty());
@@ -461,17 +461,13 @@ void TestMainForm::receiveRoutesByTag()
     clearLog(f);
     const int dispatched = ModDialogs->dispatchedFrames();
     const QString gross = Velkfunc->LivePanel->GrossRow->edbxValue->text();
-    f.PollReady = false;
-    f.SilentTicks = 12;
-    f.PollTimer->Tag = 2; // as if the "Velk Data" page were polled
+    f.PageControl2Change(); // the "Velk Data" page is polled
+    f.Core->StopPolling();
 
     f.ModBusReceive(ModBus, frame);
-    QCOMPARE(f.RxCount, 1);
+    QCOMPARE(f.Core->state().RxCount, 1);
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + TMainForm::HexDump(frame)} : QStringList());
     QCOMPARE(ModDialogs->dispatchedFrames(), dispatched + 1);
-    QVERIFY(f.PollReady);
-    QCOMPARE(f.SilentTicks, 0);
-    QCOMPARE(f.ParamCursor, 0u); // no read was started by an unasked answer
     // Only a poll answer reaches the live view.
     QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
 }
@@ -492,25 +488,6 @@ void TestMainForm::pollAnswerGoesToThePagePolledNow()
     f.PageControl2->setCurrentIndex(2);
     f.ModBusReceive(ModBus, QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
     QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
-}
-
-void TestMainForm::shortBlockIsCountedLoggedAndFreesTheScheduler()
-{
-    AppFixture app(kConfig);
-    QVERIFY(app.create());
-    TMainForm &f = *app.form;
-    clearLog(f);
-    const int dispatched = ModDialogs->dispatchedFrames();
-    for (const QByteArray &block : {QByteArray(), QByteArray::fromHex("0a")}) {
-        f.PollReady = false;
-        f.SilentTicks = 3;
-        f.ModBusReceive(ModBus, block);
-        QVERIFY(f.PollReady);
-        QCOMPARE(f.SilentTicks, 0);
-    }
-    QCOMPARE(f.RxCount, 2);
-    QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  "), QStringLiteral("R<-  0A")}));
-    QCOMPARE(ModDialogs->dispatchedFrames(), dispatched);
 }
 
 void TestMainForm::logKeepsTheNewestLines()
@@ -554,6 +531,130 @@ void TestMainForm::logShowsAPassAtItsEnd()
     f.ModBusReceive(ModBus, first);
     QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 3, 10000);
     QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + TMainForm::HexDump(first));
+}
+
+void TestMainForm::readShowsAnswersInTheRows()
+{
+    AppFixture app(kConfig);
+    // The module answers each parameter read with 256 + the register's low byte.
+    int handled = 0;
+    QObject::connect(&app.gateway, &LoopbackGateway::dataArrived, &app.gateway, [&app, &handled] {
+        const QList<QByteArray> frames = app.gateway.frames();
+        for (; handled < frames.size(); ++handled) {
+            const QByteArray &request = frames.at(handled);
+            if (request.size() == 12 && quint8(request.at(1)) == 2) {
+                QByteArray pdu = QByteArray::fromHex("040400000100");
+                pdu[5] = request.at(9);
+                app.gateway.send(LoopbackGateway::answer(request, pdu));
+            }
+        }
+    });
+    QVERIFY(app.createShownAndConnected());
+    TMainForm &f = *app.form;
+    TParamSheet *sheet = f.Params->SheetAt(0);
+    sheet->ReadButton->click();
+    QVERIFY(!f.Core->pollClock()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->Entries.at(1)->ValueEdit->text(), QStringLiteral("258"), kWait);
+    QCOMPARE(sheet->Entries.at(0)->ValueEdit->text(), QStringLiteral("256"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.Core->state().ParamCursor, 0u, kWait);
+    QVERIFY(f.Core->pollClock()->isActive());
+}
+
+void TestMainForm::setQueuesWrite_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("pdu");
+
+    QTest::newRow("-2 on Offset") << 1 << 0 << "-2" << QByteArray::fromHex("1021020002" "04FFFFFFFE");
+    QTest::newRow("$10 is 16") << 0 << 7 << "$10" << QByteArray::fromHex("1021000002" "0400000010");
+    QTest::newRow("0x pattern") << 1 << 63 << "0x80000000" << QByteArray::fromHex("1021020002" "0480000000");
+    QTest::newRow("leading blanks") << 0 << 5 << "  +2147483647" << QByteArray::fromHex("1021000002" "047FFFFFFF");
+}
+
+void TestMainForm::setQueuesWrite()
+{
+    QFETCH(int, index);
+    QFETCH(int, module);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, pdu);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(module);
+    TParamEntry *entry = f.Params->SheetAt(0)->Entries.at(index);
+
+    QTest::keyClicks(entry->ValueEdit, text);
+    entry->SetButton->click();
+
+    QVERIFY(app.boxes.isEmpty());
+    QCOMPARE(ModBus->sendQueue().size(), 1);
+    const QByteArray frame = ModBus->sendQueue().first();
+    QCOMPARE(quint8(frame.at(1)), quint8(153));
+    QCOMPARE(int(quint8(frame.at(6))), module);
+    QCOMPARE(frame.mid(7).toHex(), pdu.toHex());
+    QVERIFY(!entry->SetButton->isEnabled());
+    QCOMPARE(f.Core->state().ParamCursor, 0u);
+}
+
+void TestMainForm::setRejectsText_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxText");
+    QTest::newRow("abc on Gain") << 0 << "abc" << "Gain\r1";
+    QTest::newRow("too large") << 1 << "2147483648" << "Offset\r2";
+    QTest::newRow("trailing blank") << 0 << "12 " << "Gain\r1";
+}
+
+void TestMainForm::setRejectsText()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QString, boxText);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TParamEntry *entry = app.form->Params->SheetAt(0)->Entries.at(index);
+
+    QTest::keyClicks(entry->ValueEdit, text);
+    entry->SetButton->click();
+
+    QCOMPARE(app.boxes.size(), 1);
+    QCOMPARE(app.boxes.first().caption, QStringLiteral("SetButtonClick"));
+    QCOMPARE(app.boxes.first().text, boxText);
+    QVERIFY(ModBus->sendQueue().isEmpty());
+    QCOMPARE(entry->ValueEdit->text(), text);
+    QVERIFY(!entry->SetButton->isEnabled());
+}
+
+void TestMainForm::otherSendersAreIgnored()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.createShownAndConnected());
+    TMainForm &f = *app.form;
+
+    f.ParamRequest(nullptr);
+    f.ParamRequest(f.PageControl1);
+    f.ParamRequest(f.Params);
+    QCOMPARE(f.Core->state().ParamCursor, 0u);
+    QVERIFY(f.Core->pollClock()->isActive());
+    QVERIFY(ModBus->sendQueue().isEmpty());
+
+    f.Params->SheetAt(0)->ReadButton->click();
+    QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
+    const quint8 counter = ModBus->transactionCounter();
+    const int readCounter = f.Core->state().ParamReadCounter;
+    f.NextParamRead(nullptr);
+    f.NextParamRead(f.PageControl1);
+    QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
+    QCOMPARE(f.Core->state().ParamRetries, 0u);
+    QCOMPARE(f.Core->state().ParamReadCounter, readCounter);
+    QCOMPARE(ModBus->transactionCounter(), counter);
+    // A timer as sender is a tick of the cycle's clock.
+    QTimer tick;
+    f.NextParamRead(&tick);
+    QCOMPARE(f.Core->state().ParamRetries, 1u);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -1,21 +1,8 @@
-#include "app/mainform.h"
 #include "app/pollpdu.h"
-#include "link/modbusunit.h"
-#include "platform/taggedtimer.h"
-#include "support/appfixture.h"
-#include "views/datashow.h"
-#include "views/velkfunc.h"
-#include "views/velkpanel.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTabWidget>
+#include "support/corefixture.h"
 
 namespace {
-constexpr int kWait = 10000;
-const QByteArray kConfig = "Sheet Standard\nitem 'Gain'\n";
+constexpr int kWait = CoreFixture::Wait;
 
 QByteArray liveAnswer(const QByteArray &request)
 {
@@ -23,8 +10,8 @@ QByteArray liveAnswer(const QByteArray &request)
 }
 } // namespace
 
-// The scheduler driven tick by tick: the clock itself is stopped so that only
-// the ticks the test gives happen.
+// The scheduler without a window, its clock ticked by hand, against a real
+// link and a loopback gateway.
 class TestPollScheduler : public QObject
 {
     Q_OBJECT
@@ -33,6 +20,7 @@ private Q_SLOTS:
     void pollPdu();
     void pollGoesOutForThePageShown_data();
     void pollGoesOutForThePageShown();
+    void pagesStartAndStopTheClock();
     void queuedRequestsGoBeforePolls();
     void scanningOffSendsOnlyQueuedRequests();
     void scanningOffWithEmptyQueueChangesNothing();
@@ -41,34 +29,6 @@ private Q_SLOTS:
     void droppedPollsAreCounted();
     void frameWhileStoppedMakesReady();
     void runningClockPollsAndShowsLiveData();
-
-private:
-    // Stops the clock and forgets what it did so far: every poll it sent has
-    // reached the gateway before the slate is wiped. False if they did not.
-    // Until now only the clock has sent, and only polls it built, so the
-    // last one carries the counter just before the link's present one (the
-    // counter wraps, so the number of frames would not do).
-    [[nodiscard]] static bool holdClock(AppFixture &app, int pageTag)
-    {
-        TMainForm &f = *app.form;
-        f.PollTimer->stop();
-        f.PollTimer->Tag = pageTag;
-        const quint8 next = ModBus->transactionCounter();
-        const bool settled = QTest::qWaitFor(
-            [&app, next] {
-                const QList<QByteArray> frames = app.gateway.frames();
-                if (frames.isEmpty())
-                    return next == 0;
-                return quint8(frames.last().at(0)) == quint8(next - 1);
-            },
-            kWait);
-        app.gateway.clearReceived();
-        f.PollReady = true;
-        f.SilentTicks = 0;
-        f.TxCount = 0;
-        f.RxCount = 0;
-        return settled;
-    }
 };
 
 void TestPollScheduler::pollPdu_data()
@@ -104,181 +64,197 @@ void TestPollScheduler::pollGoesOutForThePageShown()
 {
     QFETCH(int, page);
     QFETCH(QByteArray, expected);
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    f.PageControl2->setCurrentIndex(page);
-    QVERIFY(holdClock(app, page));
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(3);
+    CoreFixture f;
+    QVERIFY(f.start(page));
+    f.module = 3;
 
-    f.PollTimerTick();
-    QVERIFY(!f.PollReady);
-    QCOMPARE(f.TxCount, 1);
-    QCOMPARE(f.StatusPanels[2]->text(), QStringLiteral("TxC=1 RxC=0"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.gateway.frames().size(), 1, kWait);
-    QCOMPARE(app.gateway.frames().first().mid(1).toHex(), expected.toHex());
+    QVERIFY(f.poll->fire());
+    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
+    QCOMPARE(f.waitForFrames(1).mid(1).toHex(), expected.toHex());
     // Waiting: further ticks send nothing.
-    f.PollTimerTick();
-    QCOMPARE(f.TxCount, 1);
-    QCOMPARE(f.SilentTicks, 1);
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.state().SilentTicks, 1);
+    QCOMPARE(f.gateway.frames().size(), 1);
+}
+
+void TestPollScheduler::pagesStartAndStopTheClock()
+{
+    CoreFixture f;
+    QVERIFY(f.start(TBusCore::CommunicationPage));
+    QVERIFY(!f.poll->isActive());
+    QVERIFY(!f.state().PollEnabled);
+    f.core->ShowPage(TBusCore::ModbusDataPage);
+    QVERIFY(f.poll->isActive());
+    QVERIFY(f.state().PollEnabled);
+    // Another data page goes on with the running clock rather than restarting it.
+    const int starts = f.poll->starts();
+    f.core->ShowPage(TBusCore::VelkDataPage);
+    QCOMPARE(f.poll->starts(), starts);
+    QCOMPARE(f.state().PollPage, int(TBusCore::VelkDataPage));
+    // A page the control does not have changes nothing.
+    f.core->ShowPage(7);
+    QCOMPARE(f.state().PollPage, int(TBusCore::VelkDataPage));
+    QVERIFY(f.poll->isActive());
+    f.core->ShowPage(TBusCore::CommunicationPage);
+    QVERIFY(!f.poll->isActive());
+    QVERIFY(!f.poll->fire());
 }
 
 void TestPollScheduler::queuedRequestsGoBeforePolls()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QVERIFY(holdClock(app, 2));
-    ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
-    ModBus->QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.link->QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
 
     QList<quint8> tags;
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(f.PollReady);
-        f.PollTimerTick();
-        QTRY_COMPARE_WITH_TIMEOUT(app.gateway.frames().size(), i + 1, kWait);
-        const QByteArray request = app.gateway.frames().last();
+        QVERIFY(f.state().PollReady);
+        QVERIFY(f.poll->fire());
+        const QByteArray request = f.waitForFrames(i + 1);
+        QVERIFY(!request.isEmpty());
         tags.append(quint8(request.at(1)));
-        f.ModBusReceive(ModBus, LoopbackGateway::answer(request, QByteArray::fromHex("0600")));
+        QVERIFY(f.answer(LoopbackGateway::answer(request, QByteArray::fromHex("0600"))));
     }
     QCOMPARE(tags, (QList<quint8>{153, 19, 1}));
-    QCOMPARE(f.TxCount, 3); // the two dropped polls count as sent
+    QCOMPARE(f.state().TxCount, 3); // the two dropped polls count as sent
 }
 
 void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QVERIFY(holdClock(app, 2));
-    Velkfunc->LivePanel->ScanCheck->setChecked(false);
-    QVERIFY(f.PollTimer->isActive()); // the check box click restarted the clock on this page
-    ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.scan = false;
+    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
 
-    f.PollTimerTick();
-    QCOMPARE(f.TxCount, 1);
-    QCOMPARE(f.StatusPanels[2]->text(), QStringLiteral("TxC=1 RxC=0"));
-    QVERIFY(!f.PollReady);
-    QCOMPARE(f.PollTimer->interval(), 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.gateway.frames().size(), 1, kWait);
-    QCOMPARE(quint8(app.gateway.frames().first().at(1)), quint8(153));
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
+    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.poll->interval(), 2000);
+    const QByteArray request = f.waitForFrames(1);
+    QCOMPARE(quint8(request.at(1)), quint8(153));
 
     // The answer brings the clock back to its quick pace.
-    f.ModBusReceive(ModBus, LoopbackGateway::answer(app.gateway.frames().first(), QByteArray::fromHex("06")));
-    QCOMPARE(f.PollTimer->interval(), 50);
-    QVERIFY(f.PollReady);
-    f.PollTimerTick(); // nothing left, nothing polled
-    QCOMPARE(f.TxCount, 1);
+    QVERIFY(f.answer(LoopbackGateway::answer(request, QByteArray::fromHex("06"))));
+    QCOMPARE(f.poll->interval(), 50);
+    QVERIFY(f.state().PollReady);
+    QVERIFY(f.poll->fire()); // nothing left, nothing polled
+    QCOMPARE(f.state().TxCount, 1);
 }
 
 void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QVERIFY(holdClock(app, 2));
-    Velkfunc->LivePanel->ScanCheck->setChecked(false);
-    const QString counters = f.StatusPanels[2]->text();
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.scan = false;
     for (int i = 0; i < 5; ++i)
-        f.PollTimerTick();
-    QCOMPARE(f.TxCount, 0);
-    QVERIFY(f.PollReady);
-    QCOMPARE(f.SilentTicks, 0);
-    QCOMPARE(f.StatusPanels[2]->text(), counters);
-    QVERIFY(app.gateway.frames().isEmpty());
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 0);
+    QVERIFY(f.state().PollReady);
+    QCOMPARE(f.state().SilentTicks, 0);
+    QVERIFY(f.counters.isEmpty());
+    QVERIFY(f.gateway.frames().isEmpty());
 }
 
 void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QVERIFY(holdClock(app, 2));
-    f.PollTimerTick(); // the poll that will go unanswered
-    ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
-    app.pauses.clear();
+    CoreFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire()); // the poll that will go unanswered
+    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.pauses.clear();
     for (int i = 0; i < 50; ++i)
-        f.PollTimerTick();
-    QCOMPARE(f.SilentTicks, 50);
-    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
-    QVERIFY(app.pauses.isEmpty());
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().SilentTicks, 50);
+    QCOMPARE(f.status, QStringLiteral("Connected"));
+    QVERIFY(f.pauses.isEmpty());
 
-    f.PollTimerTick();
-    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Restart"));
-    QCOMPARE(app.pauses, (QList<int>{250, 250}));
-    QVERIFY(ModBus->sendQueue().isEmpty());
-    QCOMPARE(f.SilentTicks, 0);
-    QVERIFY(f.PollReady);
-    QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QStringLiteral("Restart"));
+    QCOMPARE(f.pauses, (QList<int>{250, 250}));
+    QVERIFY(f.link->sendQueue().isEmpty());
+    QCOMPARE(f.state().SilentTicks, 0);
+    QVERIFY(f.state().PollReady);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Connected"), kWait);
 }
 
 void TestPollScheduler::watchdogWithoutAddressStaysAlive()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.create());
-    TMainForm &f = *app.form;
-    f.show();
-    QVERIFY(holdClock(app, 2));
-    f.edbxIpAddr->clear();
-    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("No address specified"));
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.link->AddressChange(QString());
+    QCOMPARE(f.status, QStringLiteral("No address specified"));
     for (int round = 0; round < 2; ++round) {
-        f.PollTimerTick(); // counted, nothing sent, waits
-        QVERIFY(!f.PollReady);
+        QVERIFY(f.poll->fire()); // counted, nothing sent, waits
+        QVERIFY(!f.state().PollReady);
         for (int i = 0; i < 51; ++i)
-            f.PollTimerTick();
-        QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("No address specified"));
-        QVERIFY(f.PollReady);
+            QVERIFY(f.poll->fire());
+        QCOMPARE(f.status, QStringLiteral("No address specified"));
+        QVERIFY(f.state().PollReady);
     }
-    QCOMPARE(f.TxCount, 2);
+    QCOMPARE(f.state().TxCount, 2);
+    QVERIFY(f.gateway.frames().isEmpty());
 }
 
 void TestPollScheduler::droppedPollsAreCounted()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QVERIFY(holdClock(app, 2));
-    app.gateway.close();
-    app.gateway.dropPeer();
-    QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("Closed"), kWait);
-    f.PollTimerTick();
-    QCOMPARE(f.TxCount, 1);
-    QVERIFY(!f.PollReady);
-    QCOMPARE(f.StatusPanels[2]->text(), QStringLiteral("TxC=1 RxC=0"));
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.gateway.close();
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
 }
 
 void TestPollScheduler::frameWhileStoppedMakesReady()
 {
-    AppFixture app(kConfig);
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QVERIFY(holdClock(app, 2));
-    f.PollTimerTick();
-    f.PageControl2->setCurrentIndex(0);
-    QVERIFY(!f.PollTimer->isActive());
-    QVERIFY(!f.PollReady);
-    QTRY_COMPARE_WITH_TIMEOUT(app.gateway.frames().size(), 1, kWait);
-    app.gateway.send(liveAnswer(app.gateway.frames().first()));
-    QTRY_VERIFY_WITH_TIMEOUT(f.PollReady, kWait);
-    QCOMPARE(f.RxCount, 1);
-    QCOMPARE(f.PollTimer->interval(), 50);
+    CoreFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire());
+    f.core->ShowPage(TBusCore::CommunicationPage);
+    QVERIFY(!f.poll->isActive());
+    QVERIFY(!f.state().PollReady);
+    const QByteArray request = f.waitForFrames(1);
+    QVERIFY(f.answer(liveAnswer(request)));
+    QVERIFY(f.state().PollReady);
+    QCOMPARE(f.state().RxCount, 1);
+    QCOMPARE(f.poll->interval(), 50);
+    // Polled for the live view, answered after it was left: the grid takes it.
+    QCOMPARE(f.grid.size(), 1);
+    QVERIFY(f.live.isEmpty());
 }
 
 void TestPollScheduler::runningClockPollsAndShowsLiveData()
 {
-    AppFixture app(kConfig);
-    QObject::connect(&app.gateway, &LoopbackGateway::dataArrived, &app.gateway, [&app] {
-        const QByteArray request = app.gateway.frames().last();
-        app.gateway.send(liveAnswer(request));
-    });
-    QVERIFY(app.createShownAndConnected());
-    TMainForm &f = *app.form;
-    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount >= 20, kWait);
-    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
-    QVERIFY(Velkfunc->LivePanel->CounterEdit->text().toInt() >= 20);
-    QVERIFY(f.TxCount >= f.RxCount);
+    // The real timers this time.
+    LoopbackGateway gateway;
+    QVERIFY(gateway.listen());
+    QObject::connect(&gateway, &LoopbackGateway::dataArrived, &gateway,
+                     [&gateway] { gateway.send(liveAnswer(gateway.frames().last())); });
+    QTemporaryDir registry;
+    qputenv("KORVANE_REGISTRY_DIR", registry.path().toLocal8Bit());
+    TModBus link;
+    link.clientSocket()->setPort(gateway.port());
+    link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    TBusCore core(&link);
+    TBusCore::Views views;
+    views.scanEnabled = [] { return true; };
+    core.setViews(views);
+    QList<QByteArray> live;
+    connect(&core, &TBusCore::liveAnswer, this, [&live](const QByteArray &frame) { live.append(frame); });
+    core.ShowPage(TBusCore::VelkDataPage);
+    QTRY_VERIFY_WITH_TIMEOUT(live.size() >= 20, kWait);
+    QCOMPARE(live.last().mid(7).toHex(), QByteArray("040a000003e8000003840000"));
+    QVERIFY(core.state().TxCount >= core.state().RxCount);
 }
 
-QTEST_MAIN(TestPollScheduler)
+QTEST_GUILESS_MAIN(TestPollScheduler)
 #include "tst_pollscheduler.moc"

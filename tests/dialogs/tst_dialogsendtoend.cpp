@@ -1,3 +1,4 @@
+#include "app/buscore.h"
 #include "app/mainform.h"
 #include "dialogs/dialogform.h"
 #include "dialogs/moddialogs.h"
@@ -188,12 +189,12 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     QVERIFY(live->close());
     QTRY_VERIFY_WITH_TIMEOUT(live.isNull(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(ModBus->sendQueue().isEmpty(), kWait);
-    int polls = f.RxCount;
-    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > polls + 10, kWait);
+    int polls = f.Core->state().RxCount;
+    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > polls + 10, kWait);
     const int reads = int(sim.requests(QStringLiteral("addr=0x0250")).size());
-    polls = f.RxCount;
+    polls = f.Core->state().RxCount;
     // Forty polls take two seconds at least: six refresh periods.
-    QTRY_VERIFY_WITH_TIMEOUT(f.RxCount > polls + 40, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > polls + 40, kWait);
     QCOMPARE(sim.requests(QStringLiteral("addr=0x0250")).size(), reads);
 
     // The next click brings a new dialog that reads at once.

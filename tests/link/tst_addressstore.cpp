@@ -2,7 +2,6 @@
 #include "platform/pause.h"
 #include "platform/registry.h"
 
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,7 +44,7 @@ private Q_SLOTS:
     void loadsAndMoves_data();
     void loadsAndMoves();
     void writesBackTypedAddress();
-    void emptiedEditWritesNothing();
+    void emptiedAddressWritesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -118,10 +117,8 @@ void TestAddressStore::loadsAndMoves()
         store(Registry::RootKey::CurrentUser, kUserKey, userType, userData);
 
     auto link = std::make_unique<TModBus>();
-    QLineEdit lineEdit;
     QString reported;
-    link->AttachAddressEdit(&lineEdit, &reported);
-    QCOMPARE(lineEdit.text(), edit);
+    QCOMPARE(link->LoadAddress(&reported), edit);
     QCOMPARE(link->clientSocket()->address(), edit);
     QCOMPARE(!reported.isEmpty(), problem);
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), machineAfter);
@@ -136,26 +133,24 @@ void TestAddressStore::writesBackTypedAddress()
 {
     {
         TModBus link;
-        QLineEdit lineEdit;
-        link.AttachAddressEdit(&lineEdit);
-        lineEdit.setText(QStringLiteral("10.0.0.7"));
+        link.LoadAddress();
+        link.AddressChange(QStringLiteral("10.0.0.7"));
         QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), QStringLiteral("<absent>"));
     }
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), QStringLiteral("10.0.0.7"));
 }
 
-void TestAddressStore::emptiedEditWritesNothing()
+void TestAddressStore::emptiedAddressWritesNothing()
 {
     store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), QStringLiteral("10.1.1.1"));
     {
         TModBus link;
-        QLineEdit lineEdit;
-        link.AttachAddressEdit(&lineEdit);
-        lineEdit.clear();
+        link.LoadAddress();
+        link.AddressChange(QString());
         QVERIFY(link.ipAddress().isEmpty());
     }
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), QStringLiteral("10.1.1.1"));
 }
 
-QTEST_MAIN(TestAddressStore)
+QTEST_GUILESS_MAIN(TestAddressStore)
 #include "tst_addressstore.moc"

@@ -2,8 +2,6 @@
 #include "platform/pause.h"
 #include "support/loopbackgateway.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,14 +9,27 @@
 
 namespace {
 constexpr int kWait = 10000;
+
+// What a status panel bound to the link shows: the last text it said.
+QString shown(const QSignalSpy &status)
+{
+    return status.isEmpty() ? QString() : status.last().at(0).toString();
 }
+
+// The status panel is bound from here on, as the window does once shown.
+void startConnection(TModBus &link, QSignalSpy &status)
+{
+    status.clear();
+    link.StartConnection();
+}
+} // namespace
 
 // A link wired to a loopback gateway, recording what it hands out.
 struct LinkFixture
 {
     LoopbackGateway gateway;
     TModBus link;
-    QLabel panel;
+    QSignalSpy status{&link, &TModBus::statusChanged};
     QList<QByteArray> sent;
     QList<QByteArray> receivedFrames;
 
@@ -34,7 +45,7 @@ struct LinkFixture
         link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
         link.clientSocket()->setPort(gateway.port());
         link.SetOnReceive([this](TModBus *, const QByteArray &f) { receivedFrames.append(f); });
-        link.StartConnection(&panel);
+        startConnection(link, status);
         return QTest::qWaitFor([this] { return link.clientSocket()->active(); }, kWait);
     }
 };
@@ -91,7 +102,7 @@ void TestModbusUnit::sendRequestFramesAndCounts()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
-    QCOMPARE(f.panel.text(), QStringLiteral("Connected"));
+    QCOMPARE(shown(f.status), QStringLiteral("Connected"));
 
     const SendOutcome first = f.link.SendRequest(1, 255, QByteArray::fromHex("04330f0005"));
     const SendOutcome second = f.link.SendRequest(4, 5, QByteArray::fromHex("0423000002"));
@@ -214,7 +225,7 @@ void TestModbusUnit::dropInMidFrameDiscardsThePiece()
     f.gateway.send(live.left(9));
     QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 9, kWait);
     f.gateway.dropPeer();
-    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Closed"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Closed"), kWait);
     QVERIFY(f.receivedFrames.isEmpty());
     QCOMPARE(f.link.pendingBytes(), 0);
 
@@ -307,7 +318,7 @@ void TestModbusUnit::statusTexts()
     QFETCH(bool, useClosedPort);
     QFETCH(QString, expected);
     TModBus link;
-    QLabel panel;
+    QSignalSpy status(&link, &TModBus::statusChanged);
     quint16 port = 1;
     if (useClosedPort) {
         QTcpServer probe;
@@ -316,10 +327,10 @@ void TestModbusUnit::statusTexts()
     } // closed again here, so the port refuses
     link.clientSocket()->setAddress(address);
     link.clientSocket()->setPort(port);
-    link.StartConnection(&panel);
+    startConnection(link, status);
     // The outcome never arrives from inside the call that caused it.
-    QCOMPARE(panel.text(), QStringLiteral("Connecting ..."));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.text(), expected, kWait);
+    QCOMPARE(shown(status), QStringLiteral("Connecting ..."));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(status), expected, kWait);
     QVERIFY(!link.clientSocket()->active());
     QCOMPARE(m_pauses, QList<int>{100});
 }
@@ -330,16 +341,16 @@ void TestModbusUnit::emptyAddressSaysSoAndRetries()
     QVERIFY(f.gateway.listen());
     f.link.clientSocket()->setPort(f.gateway.port());
     f.link.clientSocket()->setAddress(QString());
-    f.link.StartConnection(&f.panel);
-    QCOMPARE(f.panel.text(), QStringLiteral("No address specified"));
+    startConnection(f.link, f.status);
+    QCOMPARE(shown(f.status), QStringLiteral("No address specified"));
     f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
-    QCOMPARE(f.panel.text(), QStringLiteral("No address specified"));
+    QCOMPARE(shown(f.status), QStringLiteral("No address specified"));
     QVERIFY(!f.link.clientSocket()->connecting());
 
     // With an address, the next activation goes through.
     f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
     f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Connected"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
 }
 
 void TestModbusUnit::peerCloseShowsClosed()
@@ -347,7 +358,7 @@ void TestModbusUnit::peerCloseShowsClosed()
     LinkFixture f;
     QVERIFY(f.connectNow());
     f.gateway.dropPeer();
-    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Closed"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Closed"), kWait);
     QVERIFY(!f.link.clientSocket()->active());
 }
 
@@ -366,7 +377,7 @@ void TestModbusUnit::restartEmptiesQueueAndReconnects()
     QCOMPARE(f.link.transactionCounter(), counter); // never reset
     QCOMPARE(m_pauses, (QList<int>{250, 250}));
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(f.panel.text(), QStringLiteral("Connected"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
 }
 
 void TestModbusUnit::addressChangeReconnects()
@@ -376,25 +387,23 @@ void TestModbusUnit::addressChangeReconnects()
     qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(gateway.port()));
     {
         TModBus link;
-        QLineEdit edit;
-        QLabel panel;
-        link.AttachAddressEdit(&edit);
-        QCOMPARE(edit.text(), QStringLiteral("0.0.0.0"));
-        link.StartConnection(&panel);
-        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("ConnectError(10049)"), kWait);
+        QSignalSpy status(&link, &TModBus::statusChanged);
+        QCOMPARE(link.LoadAddress(), QStringLiteral("0.0.0.0"));
+        startConnection(link, status);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049)"), kWait);
         m_pauses.clear();
 
-        edit.setText(QStringLiteral("127.0.0.1"));
+        link.AddressChange(QStringLiteral("127.0.0.1"));
         QCOMPARE(link.ipAddress(), QStringLiteral("127.0.0.1"));
         QCOMPARE(m_pauses, QList<int>{100});
-        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
         QCOMPARE(gateway.connections(), 1);
 
         // Typing on reconnects at every keystroke.
-        edit.setText(QStringLiteral("127.0.0.1 "));
-        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("ConnectError(10049)"), kWait);
-        edit.setText(QStringLiteral("127.0.0.1"));
-        QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
+        link.AddressChange(QStringLiteral("127.0.0.1 "));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049)"), kWait);
+        link.AddressChange(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
         QCOMPARE(gateway.connections(), 2);
     }
     qunsetenv("KORVANE_GATEWAY_PORT");
@@ -470,8 +479,9 @@ void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
     f.link.clientSocket()->setPort(f.gateway.port());
     f.link.SetOnReceive([](TModBus *, const QByteArray &) {}); // starts connecting, no panel yet
     QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
-    f.link.StartConnection(&f.panel);
-    QCOMPARE(f.panel.text(), QStringLiteral("Connected"));
+    startConnection(f.link, f.status);
+    QCOMPARE(f.status.size(), 1);
+    QCOMPARE(shown(f.status), QStringLiteral("Connected"));
     QCOMPARE(f.gateway.connections(), 1);
 }
 
@@ -490,8 +500,8 @@ void TestModbusUnit::detachedWindowHearsNothing()
     QVERIFY(f.receivedFrames.isEmpty());
     f.gateway.dropPeer();
     QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
-    QCOMPARE(f.panel.text(), QStringLiteral("Connected")); // the panel is no longer written
+    QCOMPARE(shown(f.status), QStringLiteral("Connected")); // no longer told
 }
 
-QTEST_MAIN(TestModbusUnit)
+QTEST_GUILESS_MAIN(TestModbusUnit)
 #include "tst_modbusunit.moc"

@@ -1,0 +1,19 @@
+#include "link/modbusbinding.h"
+
+#include "link/modbusunit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+void AttachAddressEdit(TModBus *link, QLineEdit *edit, QString *problem)
+{
+    edit->setText(link->LoadAddress(problem));
+    // Connected last, so that the text set above causes no reconnection.
+    QObject::connect(edit, &QLineEdit::textChanged, link, &TModBus::AddressChange);
+}
+
+void StartConnection(TModBus *link, QLabel *panel)
+{
+    QObject::connect(link, &TModBus::statusChanged, panel, &QLabel::setText, Qt::UniqueConnection);
+    link->StartConnection();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/buscore.h"
+#include "link/modbusunit.h"
+#include "platform/pause.h"
+#include "platform/tickclock.h"
+#include "support/loopbackgateway.h"
+
+#include <QMap>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The core between a real link and a loopback gateway, without a window: its
+// clocks tick only when the test says so, pauses are recorded rather than
+// slept, and everything it emits is kept as a view would show it.
+class CoreFixture
+{
+public:
+    static constexpr int Wait = 10000;
+
+    CoreFixture()
+    {
+        qputenv("KORVANE_REGISTRY_DIR", (m_dir.path() + QLatin1String("/registry")).toLocal8Bit());
+        setPauseHandler([this](int ms) { pauses.append(ms); });
+        gatewayListening = gateway.listen();
+        link = std::make_unique<TModBus>();
+        link->clientSocket()->setPort(gateway.port());
+        link->clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+        QObject::connect(link.get(), &TModBus::statusChanged, link.get(), [this](const QString &t) { status = t; });
+    }
+
+    ~CoreFixture()
+    {
+        core.reset();
+        link.reset();
+        setPauseHandler(nullptr);
+    }
+
+    // The core made and bound; true once the link is connected.
+    bool start(int page = TBusCore::VelkDataPage)
+    {
+        auto pollClock = std::make_unique<ManualClock>();
+        auto paramClock = std::make_unique<ManualClock>();
+        poll = pollClock.get();
+        param = paramClock.get();
+        core = std::make_unique<TBusCore>(link.get(), nullptr, std::move(pollClock), std::move(paramClock));
+        TBusCore::Views views;
+        views.scanEnabled = [this] { return scan; };
+        views.selectedModule = [this] { return module; };
+        views.sheetRows = [this](int sheet) { return sheet >= 0 && sheet < sheetRows.size() ? sheetRows.at(sheet) : -1; };
+        core->setViews(views);
+        TBusCore *c = core.get();
+        QObject::connect(c, &TBusCore::liveAnswer, c, [this](const QByteArray &f) { live.append(f); });
+        QObject::connect(c, &TBusCore::gridAnswer, c, [this](const QByteArray &f) { grid.append(f); });
+        QObject::connect(c, &TBusCore::frameRouted, c, [this](const QByteArray &f) { routed.append(f); });
+        QObject::connect(c, &TBusCore::paramValue, c,
+                         [this](int s, int e, const QString &t) { rows[qMakePair(s, e)] = t; });
+        QObject::connect(c, &TBusCore::paramEmptied, c,
+                         [this](int s, int e) { rows[qMakePair(s, e)] = QStringLiteral("<empty>"); });
+        QObject::connect(c, &TBusCore::countersChanged, c, [this](const QString &t) { counters = t; });
+        QObject::connect(c, &TBusCore::logLine, c, [this](const QString &t) { log.append(t); });
+        QObject::connect(c, &TBusCore::statusText, c, [this](const QString &t) { status = t; });
+        core->ShowPage(page);
+        if (!gatewayListening)
+            return false;
+        return QTest::qWaitFor([this] { return link->clientSocket()->active() && gateway.peer(); }, Wait);
+    }
+
+    const TBusCore::State &state() const { return core->state(); }
+
+    // Waits until the gateway holds n frames; the last of them, or an empty
+    // array when they did not come.
+    QByteArray waitForFrames(int n) const
+    {
+        if (!QTest::qWaitFor([this, n] { return gateway.frames().size() >= n; }, Wait))
+            return QByteArray();
+        return gateway.frames().at(n - 1);
+    }
+
+    // Sends an answer and waits until the core has taken it.
+    bool answer(const QByteArray &frame)
+    {
+        const int before = core->state().RxCount;
+        gateway.send(frame);
+        return QTest::qWaitFor([this, before] { return core->state().RxCount > before; }, Wait);
+    }
+
+    QTemporaryDir m_dir;
+    LoopbackGateway gateway;
+    bool gatewayListening = false;
+    std::unique_ptr<TModBus> link;
+    std::unique_ptr<TBusCore> core;
+    ManualClock *poll = nullptr;
+    ManualClock *param = nullptr;
+    QList<int> pauses;
+
+    // What the views would be asked.
+    bool scan = true;
+    int module = 0;
+    QList<int> sheetRows;
+
+    // What the views would show.
+    QList<QByteArray> live;
+    QList<QByteArray> grid;
+    QList<QByteArray> routed;
+    QMap<QPair<int, int>, QString> rows;
+    QString counters;
+    QStringList log;
+    QString status;
+};
