@@ -226,6 +226,9 @@ void TestMainForm::showStartsPollingAndConnects()
     QVERIFY(app.form->Core->state().PollEnabled);
     QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
     QVERIFY(app.gateway.peer());
+    // The counters of the polls that go out reach the right-hand panel.
+    QTRY_VERIFY_WITH_TIMEOUT(app.form->StatusPanels[2]->text().startsWith(QLatin1String("TxC=")), kWait);
+    QVERIFY(app.form->StatusPanels[2]->text().endsWith(QLatin1String(" RxC=0")));
 }
 
 void TestMainForm::pageChangeSetsPolling_data()
@@ -536,16 +539,17 @@ void TestMainForm::logShowsAPassAtItsEnd()
 void TestMainForm::readShowsAnswersInTheRows()
 {
     AppFixture app(kConfig);
-    // The module answers each parameter read with 256 + the register's low byte.
+    // The module answers the first parameter read with 256 and refuses the
+    // second with an exception.
     int handled = 0;
     QObject::connect(&app.gateway, &LoopbackGateway::dataArrived, &app.gateway, [&app, &handled] {
         const QList<QByteArray> frames = app.gateway.frames();
         for (; handled < frames.size(); ++handled) {
             const QByteArray &request = frames.at(handled);
             if (request.size() == 12 && quint8(request.at(1)) == 2) {
-                QByteArray pdu = QByteArray::fromHex("040400000100");
-                pdu[5] = request.at(9);
-                app.gateway.send(LoopbackGateway::answer(request, pdu));
+                const bool first = request.at(9) == 0;
+                app.gateway.send(LoopbackGateway::answer(
+                    request, QByteArray::fromHex(first ? "040400000100" : "8402")));
             }
         }
     });
@@ -554,8 +558,9 @@ void TestMainForm::readShowsAnswersInTheRows()
     TParamSheet *sheet = f.Params->SheetAt(0);
     sheet->ReadButton->click();
     QVERIFY(!f.Core->pollClock()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->Entries.at(1)->ValueEdit->text(), QStringLiteral("258"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->Entries.at(1)->showsNoValue(), kWait);
     QCOMPARE(sheet->Entries.at(0)->ValueEdit->text(), QStringLiteral("256"));
+    QVERIFY(!sheet->Entries.at(0)->showsNoValue());
     QTRY_COMPARE_WITH_TIMEOUT(f.Core->state().ParamCursor, 0u, kWait);
     QVERIFY(f.Core->pollClock()->isActive());
 }
