@@ -94,7 +94,7 @@ LineOutcome applyButtonLine(const QString &line, int lineNumber, ButtonDefinitio
     };
 
     ButtonLineReader reader(line);
-    reader.setPosition(kButtonMarker.size() + 1);
+    reader.setPosition(int(kButtonMarker.size()) + 1);
     const IntConversion number = convertInteger(reader.readDigits());
     if (!number.ok) {
         report(number.error);

@@ -45,7 +45,8 @@ QString decodeConfigText(const QByteArray &bytes)
         text = text.sliced(3);
     if (hasHighBytes(text)) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = utf8(text);
+        // Not const: returning it then moves rather than copies.
+        QString decoded = utf8(text);
         if (!utf8.hasError())
             return decoded;
     }

@@ -31,7 +31,7 @@ public:
 
     QStringList Lines;
 
-    int count() const { return Lines.size(); }
+    int count() const { return int(Lines.size()); }
     QString line(int index) const { return Lines.at(index); }
     int indexOfHeader(const QString &header) const;
 };

@@ -115,7 +115,7 @@ Registry::Line Registry::parseLine(const QByteArray &raw)
         line.key = normalise(trimmed.mid(1, trimmed.size() - 2));
         return line;
     }
-    const int eq = text.indexOf(QLatin1Char('='));
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
     const QString name = eq < 0 ? QString() : text.left(eq).trimmed();
     if (name.isEmpty())
         return line;
@@ -312,7 +312,7 @@ bool Registry::readString(const QString &name, QString *value, QString *error) c
     if (index < 0)
         return true; // a missing value reads as empty text
     const QString stored = doc.lines.at(index).stored;
-    const int colon = stored.indexOf(QLatin1Char(':'));
+    const qsizetype colon = stored.indexOf(QLatin1Char(':'));
     const QString type = colon < 0 ? QString() : stored.left(colon);
     if (type != kTextType) {
         if (error)
