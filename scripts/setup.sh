@@ -8,9 +8,10 @@ build="${1:-$here/build}"
 
 # desktop-file-utils and appstream validate the desktop entry and the AppStream
 # metadata in the tests; clang, its sanitizer runtimes (libFuzzer among them)
-# and llvm's symbolizer build and report the fuzz runs.
+# and llvm's symbolizer build and report the fuzz runs; clang-format and
+# clang-tidy are scripts/lint.sh's.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libmodbus-dev xvfb xauth desktop-file-utils appstream
-          clang libclang-rt-dev llvm)
+          clang libclang-rt-dev llvm clang-format clang-tidy)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

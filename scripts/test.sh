@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite through
-# ctest; then builds and runs it again with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan), and runs every fuzz target
-# (build-fuzz). Every stage runs even after one failed, so one CI run shows
-# all that is wrong; any failure makes the exit status non-zero.
-# KORVANE_FUZZ_SECONDS sets the time per fuzz target (default 60).
+# ctest; builds korvane_core alone and runs its tests (build-core), which
+# shows the core needs no widget; builds and runs the suite again with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), runs every
+# fuzz target (build-fuzz), and checks formatting and clang-tidy
+# (scripts/lint.sh, build-tidy). Every stage runs even after one failed, so
+# one CI run shows all that is wrong; any failure makes the exit status
+# non-zero. KORVANE_FUZZ_SECONDS sets the time per fuzz target (default 60).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build"
 asan="$here/build-asan"
+core="$here/build-core"
 export QT_QPA_PLATFORM=offscreen
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
@@ -17,6 +20,13 @@ if [ "${CI:-}" = "true" ]; then werror=ON; fi
 plain() {
     "$here/scripts/setup.sh" "$build" &&
     ctest --test-dir "$build" --output-on-failure -j2
+}
+
+core_only() {
+    cmake -S "$here" -B "$core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKORVANE_CORE_ONLY=ON -DKORVANE_WERROR="$werror" >/dev/null &&
+    cmake --build "$core" -j2 &&
+    ctest --test-dir "$core" --output-on-failure -j2
 }
 
 sanitized() {
@@ -36,6 +46,10 @@ fuzzing() {
     "$here/scripts/fuzz.sh" "${KORVANE_FUZZ_SECONDS:-60}"
 }
 
+lint() {
+    "$here/scripts/lint.sh"
+}
+
 failed=()
 stage() { # name, function
     local start=$SECONDS
@@ -46,8 +60,10 @@ stage() { # name, function
     echo "== $1: $((SECONDS - start)) s"
 }
 stage "build and test" plain
+stage "core-only build and test (build-core)" core_only
 stage "sanitizer build and test (build-asan)" sanitized
 stage "fuzz targets (build-fuzz)" fuzzing
+stage "lint (format and clang-tidy)" lint
 
 if ((${#failed[@]})); then
     printf 'FAILED: %s\n' "${failed[@]}" >&2
