@@ -19,7 +19,7 @@ QStringList configSearchFolders(const QString &workingDirectory, const QStringLi
 QString findConfigFile(const QStringList &folders, const QString &fileName)
 {
     for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(fileName);
+        QString path = QDir(folder).filePath(fileName);
         if (QFileInfo::exists(path))
             return path;
     }

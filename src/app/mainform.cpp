@@ -383,7 +383,7 @@ void TMainForm::appendLog(const QString &line)
     // line: a gateway that floods the link must not freeze the window.
     m_pendingLog.append(line);
     // Lines beyond what the log keeps would only be trimmed again.
-    if (m_pendingLog.size() >= 2 * LogLineLimit)
+    if (m_pendingLog.size() >= 2 * qsizetype(LogLineLimit))
         m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
     if (!m_logFlushPosted) {
         m_logFlushPosted = true;

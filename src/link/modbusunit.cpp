@@ -213,7 +213,7 @@ QString TModBus::LoadAddress(QString *problem)
     Reg->closeKey();
     Reg.reset();
 
-    const QString shown = IpAddress.isEmpty() ? kNoAddress : IpAddress;
+    QString shown = IpAddress.isEmpty() ? kNoAddress : IpAddress;
     ClientSocket->setAddress(shown);
     return shown;
 }

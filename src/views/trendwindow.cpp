@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qint64 kSpans[] = {10 * 1000, 60 * 1000, 10 * 60 * 1000};
+constexpr qint64 kSpans[] = {10'000, 60'000, 600'000};
 const QColor kGrossColour(0x1f, 0x4e, 0x79);
 const QColor kNetColour(0xc0, 0x50, 0x4d);
 const QColor kMarkColour(0x70, 0x70, 0x70);
