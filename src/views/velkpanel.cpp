@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QWidget>
@@ -53,7 +52,7 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
     QualifierRow->edbxMin->setVisible(false);
     QualifierRow->edbxMax->setVisible(false);
 
-    CounterEdit = newEdit(Panel);
+    CounterEdit = new TValueField(Panel);
     CounterEdit->resize(kCounterWidth, CounterEdit->height());
 
     ClearButton = new QPushButton(QStringLiteral("Clear"), Panel);
@@ -108,9 +107,9 @@ void TVelkPanel::ShowLiveData(const QByteArray &frame)
     } else {
         GrossRow->showValue(sample->gross);
         ++responseCount;
-        CounterEdit->setText(QString::number(responseCount));
+        CounterEdit->showText(QString::number(responseCount));
         NetRow->showValue(sample->net);
-        showText(QualifierRow->edbxValue, qualifierText(sample->qualifier));
+        QualifierRow->edbxValue->showText(qualifierText(sample->qualifier));
         decoded.hasValue = true;
         decoded.gross = sample->gross;
         decoded.net = sample->net;

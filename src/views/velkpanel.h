@@ -9,10 +9,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 class TDataShow;
+class TValueField;
 
 // The live view of the selected module: gross, net and qualifier of every
 // poll answer, the gross and net extremes, and a count of answers shown.
@@ -49,7 +49,7 @@ public:
     QPointer<TDataShow> QualifierRow;
     QPointer<QComboBox> ModuleSelector;
     QPointer<QCheckBox> ScanCheck;
-    QPointer<QLineEdit> CounterEdit;
+    QPointer<TValueField> CounterEdit;
     QPointer<QPushButton> ClearButton;
 
     // Answers shown since start or the last Clear.
