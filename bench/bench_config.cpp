@@ -42,8 +42,8 @@ QByteArray bigFile()
     }
     add("[FunctionButtons]");
     for (int n = 0; n < 100; ++n)
-        add("fbutton " + QByteArray::number(n) + " 'B" + QByteArray::number(n) + "' 'Title' 'First line.\\Second line.',0"
-            + QByteArray::number(0x200 + n, 16) + ",DIALOG_1,INTEGER32");
+        add("fbutton " + QByteArray::number(n) + " 'B" + QByteArray::number(n)
+            + "' 'Title' 'First line.\\Second line.',0" + QByteArray::number(0x200 + n, 16) + ",DIALOG_1,INTEGER32");
     while (lines < kFileLines)
         add("");
     return text;

@@ -24,8 +24,8 @@ QString frameLine(int n)
 {
     // A read answer of two registers, as the log shows it.
     QString line = QStringLiteral("R<-  ");
-    const unsigned char frame[] = {quint8(n >> 8), quint8(n), 0, 0, 0, 7, 1, 4, 4,
-                                   quint8(n >> 24), quint8(n >> 16), quint8(n >> 8), quint8(n)};
+    const unsigned char frame[] = {quint8(n >> 8),  quint8(n),      0,        0, 0, 7, 1, 4, 4, quint8(n >> 24),
+                                   quint8(n >> 16), quint8(n >> 8), quint8(n)};
     for (unsigned char byte : frame)
         line += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
     line.chop(1);

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // A request frame we build ourselves is cut back out whole.
-    const QByteArray pdu = QByteArray(reinterpret_cast<const char *>(data), qsizetype(std::min<std::size_t>(size, 253)));
+    const QByteArray pdu = QByteArray(reinterpret_cast<const char *>(data),
+                                      qsizetype(std::min<std::size_t>(size, 253)));
     const QByteArray built = buildRequestFrame(quint8(size), quint8(size >> 8), 255, pdu);
     MbapFramer fresh;
     const QList<QByteArray> again = fresh.feed(built);

@@ -21,7 +21,8 @@ namespace sim {
 // class carries bytes between that and the client. Sitting in the middle is
 // what lets it delay, split, merge or corrupt answers without framing Modbus
 // by hand; it only reads the MBAP length to know where a request ends.
-class Gateway {
+class Gateway
+{
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -36,17 +37,20 @@ public:
     void run(int stopFd);
 
 private:
-    struct Outgoing {
+    struct Outgoing
+    {
         std::vector<std::uint8_t> bytes;
         Clock::time_point due;
     };
-    struct Held {
+    struct Held
+    {
         std::vector<std::uint8_t> bytes;
         Clock::time_point due;
         Clock::time_point flushAt;
         bool garbageFollows = false;
     };
-    struct Request {
+    struct Request
+    {
         std::uint16_t tid = 0;
         std::uint8_t unit = 0;
         std::uint8_t function = 0;

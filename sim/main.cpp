@@ -51,17 +51,12 @@ int main(int argc, char **argv)
 {
     const sim::ParseResult parsed = sim::parseOptions(argc, argv);
     switch (parsed.outcome) {
-    case sim::ParseOutcome::Help:
-        std::fputs(sim::helpText(argv[0]).c_str(), stdout);
-        return 0;
-    case sim::ParseOutcome::Version:
-        std::printf("korvane-sim %s\n", KORVANE_VERSION);
-        return 0;
+    case sim::ParseOutcome::Help: std::fputs(sim::helpText(argv[0]).c_str(), stdout); return 0;
+    case sim::ParseOutcome::Version: std::printf("korvane-sim %s\n", KORVANE_VERSION); return 0;
     case sim::ParseOutcome::Error:
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", argv[0], parsed.error.c_str(), argv[0]);
         return 2;
-    case sim::ParseOutcome::Run:
-        break;
+    case sim::ParseOutcome::Run: break;
     }
     const sim::Options &options = parsed.options;
 
@@ -71,7 +66,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    sim::RegisterModel model(options.fixed, options.missing.value_or(sim::RegisterModel::defaultMissing(options.fixed)));
+    sim::RegisterModel model(options.fixed,
+                             options.missing.value_or(sim::RegisterModel::defaultMissing(options.fixed)));
     sim::Gateway gateway(options, model);
     if (!gateway.listen())
         return 1;

@@ -48,8 +48,7 @@ bool parseModuleList(const std::string &text, std::vector<int> &out)
                 return false;
             last = first;
         } else if (!parseNumber(item.substr(0, dash), 0, RegisterModel::ModuleCount - 1, first)
-                   || !parseNumber(item.substr(dash + 1), 0, RegisterModel::ModuleCount - 1, last)
-                   || last < first) {
+                   || !parseNumber(item.substr(dash + 1), 0, RegisterModel::ModuleCount - 1, last) || last < first) {
             return false;
         }
         for (long m = first; m <= last; ++m)
@@ -67,8 +66,7 @@ bool parseExceptionRule(const std::string &text, ExceptionRule &out)
     long code = 0;
     // libmodbus only sends the codes it knows (1..11); anything else would be
     // silently swallowed, which is a different fault from the one asked for.
-    if (!parseNumber(text.substr(0, colon), 0, 0xFFFF, reg)
-        || !parseNumber(text.substr(colon + 1), 1, 11, code))
+    if (!parseNumber(text.substr(0, colon), 0, 0xFFFF, reg) || !parseNumber(text.substr(colon + 1), 1, 11, code))
         return false;
     out.reg = static_cast<std::uint16_t>(reg);
     out.code = static_cast<std::uint8_t>(code);
@@ -181,9 +179,14 @@ ParseResult parseOptions(int argc, char **argv)
     };
 
     const std::map<std::string, Handler> withValue = {
-        {"host", [&o](const std::string &v) { o.host = v; return !v.empty(); }},
+        {"host",
+         [&o](const std::string &v) {
+             o.host = v;
+             return !v.empty();
+         }},
         {"port", intInRange(o.port, 0, 65535)},
-        {"missing", [&o](const std::string &v) {
+        {"missing",
+         [&o](const std::string &v) {
              std::vector<int> list;
              if (!parseModuleList(v, list))
                  return false;
@@ -192,14 +195,16 @@ ParseResult parseOptions(int argc, char **argv)
          }},
         {"delay", intInRange(o.delayMs, 0, 600000)},
         {"drop-after", intInRange(o.dropAfter, 1, 1000000000)},
-        {"split", [&o](const std::string &v) {
+        {"split",
+         [&o](const std::string &v) {
              long n = 0;
              if (!parseNumber(v, 0, 600000, n))
                  return false;
              o.splitMs = static_cast<int>(n);
              return true;
          }},
-        {"exception", [&o](const std::string &v) {
+        {"exception",
+         [&o](const std::string &v) {
              ExceptionRule rule;
              if (!parseExceptionRule(v, rule))
                  return false;

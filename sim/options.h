@@ -7,12 +7,14 @@
 
 namespace sim {
 
-struct ExceptionRule {
+struct ExceptionRule
+{
     std::uint16_t reg = 0;
     std::uint8_t code = 0;
 };
 
-struct Options {
+struct Options
+{
     std::string host = "127.0.0.1";
     int port = 1502;
     bool fixed = false;
@@ -30,7 +32,8 @@ struct Options {
 
 enum class ParseOutcome { Run, Help, Version, Error };
 
-struct ParseResult {
+struct ParseResult
+{
     ParseOutcome outcome = ParseOutcome::Run;
     Options options;
     std::string error;

@@ -11,8 +11,7 @@ namespace sim {
 namespace {
 
 constexpr int ParameterRegistersPerSheet = 2 * RegisterModel::ParametersPerSheet;
-constexpr int ModuleEnd = RegisterModel::ModuleBase
-                          + RegisterModel::ModuleCount * RegisterModel::RegistersPerModule;
+constexpr int ModuleEnd = RegisterModel::ModuleBase + RegisterModel::ModuleCount * RegisterModel::RegistersPerModule;
 
 // Modules whose tare exceeds their load, so the program meets negative nets
 // in the first block it polls (module 2) and further out.
@@ -64,7 +63,8 @@ RegisterModel::RegisterModel(bool fixed, const std::vector<int> &missing)
 
     for (int b = 0; b < BankCount; ++b) {
         for (std::uint32_t r = 0; r < 0x10000; ++r)
-            m_banks[static_cast<std::size_t>(b)][r] = static_cast<std::uint16_t>((r + 0x1000u * static_cast<std::uint32_t>(b)) & 0xFFFFu);
+            m_banks[static_cast<std::size_t>(b)][r] = static_cast<std::uint16_t>(
+                (r + 0x1000u * static_cast<std::uint32_t>(b)) & 0xFFFFu);
     }
 }
 
@@ -165,12 +165,8 @@ void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
             }
             break;
         }
-        case Area::Parameter:
-            out[i] = m_parameters[reg];
-            break;
-        case Area::Selector:
-            out[i] = static_cast<std::uint16_t>(m_selector);
-            break;
+        case Area::Parameter: out[i] = m_parameters[reg]; break;
+        case Area::Selector: out[i] = static_cast<std::uint16_t>(m_selector); break;
         case Area::Live:
             // One sample per read, so the two words of the pair belong together.
             if (!live)
@@ -182,9 +178,7 @@ void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
             else
                 out[i] = lowWord(live->converter);
             break;
-        case Area::Dialog:
-            out[i] = m_banks[bankOf(reg)][reg];
-            break;
+        case Area::Dialog: out[i] = m_banks[bankOf(reg)][reg]; break;
         }
     }
 }
@@ -193,13 +187,10 @@ int RegisterModel::checkWrite(std::uint16_t reg, std::uint16_t value) const
 {
     switch (areaOf(reg)) {
     case Area::Module:
-    case Area::Live:
-        return MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
-    case Area::Selector:
-        return value < BankCount ? 0 : MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+    case Area::Live: return MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
+    case Area::Selector: return value < BankCount ? 0 : MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
     case Area::Parameter:
-    case Area::Dialog:
-        return 0;
+    case Area::Dialog: return 0;
     }
     return 0;
 }
@@ -208,18 +199,13 @@ void RegisterModel::write(std::uint16_t reg, std::uint16_t value)
 {
     switch (areaOf(reg)) {
     case Area::Module:
-    case Area::Live:
-        break;
+    case Area::Live: break;
     case Area::Selector:
         if (value < BankCount)
             m_selector = value;
         break;
-    case Area::Parameter:
-        m_parameters[reg] = value;
-        break;
-    case Area::Dialog:
-        m_banks[bankOf(reg)][reg] = value;
-        break;
+    case Area::Parameter: m_parameters[reg] = value; break;
+    case Area::Dialog: m_banks[bankOf(reg)][reg] = value; break;
     }
 }
 

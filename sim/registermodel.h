@@ -11,7 +11,8 @@ namespace sim {
 
 // What the gateway holds, independent of how requests reach it. Persists for
 // the whole run, so a client that reconnects finds its earlier writes.
-class RegisterModel {
+class RegisterModel
+{
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -52,7 +53,8 @@ public:
     int selector() const { return m_selector; }
 
 private:
-    struct Sample {
+    struct Sample
+    {
         std::int32_t gross = 0;
         std::int32_t net = 0;
         std::uint16_t qualifier = 0;
@@ -60,7 +62,8 @@ private:
 
     Sample sample(int module);
 
-    struct LiveSample {
+    struct LiveSample
+    {
         std::int32_t converter = 0;
         std::int16_t temperature = 0;
     };

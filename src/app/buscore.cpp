@@ -69,8 +69,7 @@ void TBusCore::ShowPage(int page)
             m_pollClock->start();
         m_state.PollEnabled = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -122,9 +121,7 @@ void TBusCore::ModBusReceive(const QByteArray &frame)
                 NextParamRead(ParamStep::Answered);
             break;
         }
-        default:
-            Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame));
-            break;
+        default: Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame)); break;
         }
         Q_EMIT frameRouted(frame);
     }
@@ -205,9 +202,7 @@ void TBusCore::NextParamRead(ParamStep step)
         if (!m_paramClock->isActive())
             m_paramClock->start();
         break;
-    case ParamStep::Tick:
-        ++m_state.ParamRetries;
-        break;
+    case ParamStep::Tick: ++m_state.ParamRetries; break;
     }
 
     if (m_state.ParamRetries < ParamTries && m_state.ParamCursor != 0) {

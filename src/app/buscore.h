@@ -42,8 +42,8 @@ public:
     // What the core asks of the views it does not own.
     struct Views
     {
-        std::function<bool()> scanEnabled;          // "Scan Modules" checked
-        std::function<int()> selectedModule;        // module of the live view
+        std::function<bool()> scanEnabled;            // "Scan Modules" checked
+        std::function<int()> selectedModule;          // module of the live view
         std::function<int(int sheetIndex)> sheetRows; // -1 for no such sheet
     };
 

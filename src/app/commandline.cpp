@@ -6,8 +6,8 @@
 namespace {
 // Options the window toolkit takes for itself; accepted and left to it.
 const char *const kToolkitOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "style", "stylesheet",
-    "display", "geometry", "qwindowgeometry", "qwindowtitle", "qwindowicon", "session", "qmljsdebugger",
+    "platform", "platformpluginpath", "platformtheme", "plugin",      "style",   "stylesheet",    "display",
+    "geometry", "qwindowgeometry",    "qwindowtitle",  "qwindowicon", "session", "qmljsdebugger",
 };
 const char *const kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 

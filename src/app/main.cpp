@@ -17,14 +17,9 @@ int main(int argc, char *argv[])
     const CommandLineRequest request = parseCommandLine(arguments, QStringLiteral(KORVANE_VERSION));
     switch (request.action) {
     case CommandLineRequest::Action::ShowHelp:
-    case CommandLineRequest::Action::ShowVersion:
-        std::fputs(request.text.toLocal8Bit().constData(), stdout);
-        return 0;
-    case CommandLineRequest::Action::Refuse:
-        std::fputs(request.text.toLocal8Bit().constData(), stderr);
-        return 2;
-    case CommandLineRequest::Action::Run:
-        break;
+    case CommandLineRequest::Action::ShowVersion: std::fputs(request.text.toLocal8Bit().constData(), stdout); return 0;
+    case CommandLineRequest::Action::Refuse: std::fputs(request.text.toLocal8Bit().constData(), stderr); return 2;
+    case CommandLineRequest::Action::Run: break;
     }
     if (displayMissing(requestedPlatforms(arguments, qEnvironmentVariable("QT_QPA_PLATFORM")),
                        !qEnvironmentVariableIsEmpty("DISPLAY"), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {

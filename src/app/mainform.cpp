@@ -10,8 +10,8 @@
 #include "params/params.h"
 #include "platform/messagebox.h"
 #include "views/busdata.h"
-#include "views/velkfunc.h"
 #include "views/trendwindow.h"
+#include "views/velkfunc.h"
 #include "views/velkpanel.h"
 
 #include <QAction>
@@ -237,8 +237,7 @@ void TMainForm::reportStartupProblems() const
     if (m_startupProblems.isEmpty())
         return;
     MessageBox(QStringLiteral("Korvane - start-up"),
-               QStringLiteral("Start-up went on, but not everything could be used:\n\n")
-                   + m_startupProblems.text(),
+               QStringLiteral("Start-up went on, but not everything could be used:\n\n") + m_startupProblems.text(),
                MessageBoxRequest::Icon::Warning);
 }
 
@@ -328,9 +327,7 @@ void TMainForm::FileExit()
     close();
 }
 
-void TMainForm::HelpAbout()
-{
-}
+void TMainForm::HelpAbout() {}
 
 void TMainForm::ViewTrend()
 {

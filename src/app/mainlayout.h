@@ -8,12 +8,12 @@
 // Kept free of widgets so the arithmetic can be checked on its own.
 struct MainLayoutInput
 {
-    QSize outer;                  // W and H: the window's outer size
-    QRect pageControl2;           // current geometry (its Left stays)
-    QRect bgParameters;           // current geometry (its Width stays)
-    QRect pageControl1;           // current geometry (its Top stays)
-    QSize communicationSheet;     // the log page's current size
-    QRect memo1;                  // current geometry (its Top stays)
+    QSize outer;              // W and H: the window's outer size
+    QRect pageControl2;       // current geometry (its Left stays)
+    QRect bgParameters;       // current geometry (its Width stays)
+    QRect pageControl1;       // current geometry (its Top stays)
+    QSize communicationSheet; // the log page's current size
+    QRect memo1;              // current geometry (its Top stays)
 };
 
 struct MainLayout

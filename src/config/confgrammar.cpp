@@ -23,7 +23,8 @@ class ButtonLineReader
 {
 public:
     explicit ButtonLineReader(const QString &line)
-        : m_line(line), m_length(int(line.size()))
+        : m_line(line)
+        , m_length(int(line.size()))
     {
     }
 
@@ -89,9 +90,7 @@ enum class LineOutcome { Continue, StopScan };
 LineOutcome applyButtonLine(const QString &line, int lineNumber, ButtonDefinitions &buttons,
                             QList<ConfigProblem> &problems)
 {
-    auto report = [&](const QString &message) {
-        problems.append(ConfigProblem{lineNumber, line, message});
-    };
+    auto report = [&](const QString &message) { problems.append(ConfigProblem{lineNumber, line, message}); };
 
     ButtonLineReader reader(line);
     reader.setPosition(int(kButtonMarker.size()) + 1);
@@ -239,8 +238,7 @@ quint8 dataKindOf(const QString &keyword)
     return 0;
 }
 
-void scanButtonSection(const QStringList &lines, ButtonDefinitions &buttons,
-                       QList<ConfigProblem> &problems)
+void scanButtonSection(const QStringList &lines, ButtonDefinitions &buttons, QList<ConfigProblem> &problems)
 {
     // Without a header the whole file is the section.
     const int first = indexOfHeader(lines, kButtonHeader) + 1;

@@ -58,5 +58,4 @@ quint8 dataKindOf(const QString &keyword);
 // Scans the function-button section and applies every button line to buttons.
 // Problems (conversion errors, which end the scan; numbers above 99, which skip
 // the line) are appended to problems.
-void scanButtonSection(const QStringList &lines, ButtonDefinitions &buttons,
-                       QList<ConfigProblem> &problems);
+void scanButtonSection(const QStringList &lines, ButtonDefinitions &buttons, QList<ConfigProblem> &problems);

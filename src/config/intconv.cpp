@@ -54,8 +54,7 @@ IntConversion convertInteger(const QString &text)
 
     // Hexadecimal: "$", "x", "X", "0x" or "0X", never with a sign in front.
     int hexStart = -1;
-    if (text.at(p) == QLatin1Char('$') || text.at(p) == QLatin1Char('x')
-        || text.at(p) == QLatin1Char('X')) {
+    if (text.at(p) == QLatin1Char('$') || text.at(p) == QLatin1Char('x') || text.at(p) == QLatin1Char('X')) {
         hexStart = p + 1;
     } else if (text.at(p) == QLatin1Char('0') && p + 1 < length
                && (text.at(p + 1) == QLatin1Char('x') || text.at(p + 1) == QLatin1Char('X'))) {

@@ -27,11 +27,10 @@ QString shownText(QString text)
 } // namespace
 
 TDialogForm::TDialogForm(QWidget *owner)
-    : QDialog(owner,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                  | Qt::WindowCloseButtonHint)
-    , m_layout(dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight,
-                            kComboHeight))
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint)
+    , m_layout(
+          dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight, kComboHeight))
 {
     ExpectedTag = RequestTags::NoRequestTag;
     setModal(false);
@@ -115,17 +114,10 @@ void TDialogForm::SetClick()
         // sees the dialog close and nothing change.
         if (const auto bits = valueBitsFromText(kind, ValueEdit->text(), QLocale::system())) {
             switch (kind) {
-            case DataKindCode::Integer16:
-                WriteInteger16(quint16(*bits & 0xFFFFu));
-                break;
-            case DataKindCode::Integer32:
-                WriteInteger32(qint32(*bits));
-                break;
-            case DataKindCode::Float32:
-                WriteFloat32(*bits);
-                break;
-            default:
-                break;
+            case DataKindCode::Integer16: WriteInteger16(quint16(*bits & 0xFFFFu)); break;
+            case DataKindCode::Integer32: WriteInteger32(qint32(*bits)); break;
+            case DataKindCode::Float32: WriteFloat32(*bits); break;
+            default: break;
             }
         }
     }

@@ -121,8 +121,7 @@ std::optional<quint32> valueBitsFromText(quint8 dataKind, const QString &text, c
             return std::nullopt;
         return floatBits(float(value));
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -194,8 +193,7 @@ std::optional<QString> dialogValueText(const QByteArray &frame, quint8 dataKind,
         if (length >= kDataOffset + 4)
             return floatText(floatFromBits(quint32(int32At(frame, kDataOffset))), locale);
         return notImplementedText(exceptionFunction);
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -41,7 +41,10 @@ constexpr quint8 Float32 = 4;
 constexpr quint16 kSelectorRegister = 0x2067;
 
 // Register address of every request a button causes: the low word.
-constexpr quint16 buttonRegister(qint32 registerWord) { return quint16(quint32(registerWord) & 0xFFFFu); }
+constexpr quint16 buttonRegister(qint32 registerWord)
+{
+    return quint16(quint32(registerWord) & 0xFFFFu);
+}
 
 // Two registers for the 32-bit kinds, one for everything else.
 int registerCount(quint8 dataKind);

@@ -200,8 +200,7 @@ QString TModBus::LoadAddress(QString *problem)
                 if (!IpAddress.isEmpty()) {
                     Registry machine(Registry::RootKey::LocalMachine);
                     Reg->closeKey();
-                    if (machine.createKey(QLatin1String(MachineKey))
-                        && Reg->deleteKey(QLatin1String(UserKey))
+                    if (machine.createKey(QLatin1String(MachineKey)) && Reg->deleteKey(QLatin1String(UserKey))
                         && machine.openKey(QLatin1String(MachineKey), true)) {
                         machine.writeString(QLatin1String(ValueName), IpAddress);
                         machine.closeKey();

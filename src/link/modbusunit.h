@@ -12,7 +12,9 @@
 #include <memory>
 
 class QTimer;
-namespace platform { class Registry; }
+namespace platform {
+class Registry;
+}
 
 // What SendRequest did with a request, so that its caller need not work it
 // out from the counter.
@@ -24,7 +26,7 @@ struct SendOutcome
         NotConnected,  // nothing was written; a connection attempt started
     };
     Kind kind = Kind::NotConnected;
-    QByteArray frame; // what was written; empty when nothing was
+    QByteArray frame;   // what was written; empty when nothing was
     quint8 counter = 0; // the counter byte the written frame carries
 };
 

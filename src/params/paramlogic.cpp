@@ -90,7 +90,7 @@ std::optional<ParamAnswer> paramAnswerFor(const QByteArray &frame, quint32 curso
 bool paramCounterMatches(const QByteArray &frame, int expectedCounter)
 {
     return expectedCounter >= 0 && expectedCounter <= 0xFF && !frame.isEmpty()
-        && quint8(frame.at(0)) == expectedCounter;
+           && quint8(frame.at(0)) == expectedCounter;
 }
 
 QString paramValueText(qint32 value)

@@ -29,7 +29,10 @@ constexpr quint8 ParamWriteTag = RequestTags::WriteTag;
 QString paramSheetCaption(int sheetIndex);
 
 // Request tag of a sheet: its page index + 2.
-constexpr int paramSheetTag(int sheetIndex) { return sheetIndex + RequestTags::FirstSheetTag; }
+constexpr int paramSheetTag(int sheetIndex)
+{
+    return sheetIndex + RequestTags::FirstSheetTag;
+}
 
 // First register of the parameters of a sheet; 0 for an index without a sheet.
 quint16 paramSheetBase(int sheetIndex);
@@ -42,10 +45,19 @@ quint16 paramEntryAddress(quint16 base, int n);
 // The start value points at the first entry of the sheet with that tag, 0 when
 // no sheet has that tag.
 quint32 paramCursorStart(int tag);
-constexpr int paramCursorTag(quint32 cursor) { return int(cursor >> 24); }
-constexpr quint16 paramCursorAddress(quint32 cursor) { return quint16(cursor & 0xFFFFu); }
+constexpr int paramCursorTag(quint32 cursor)
+{
+    return int(cursor >> 24);
+}
+constexpr quint16 paramCursorAddress(quint32 cursor)
+{
+    return quint16(cursor & 0xFFFFu);
+}
 // Index of the entry within its sheet, counted from 0.
-constexpr int paramCursorEntryIndex(quint32 cursor) { return int((cursor & 0xFFu) >> 1); }
+constexpr int paramCursorEntryIndex(quint32 cursor)
+{
+    return int((cursor & 0xFFu) >> 1);
+}
 
 // Read Input Registers, two registers: 04 hi lo 00 02.
 QByteArray paramReadPdu(quint16 address);

@@ -53,7 +53,9 @@ void TParams::buildSheet(int index, const QStringList &lines)
             // The read cycle could never find the end of such a sheet.
             m_refused.append({header + n + 1, line,
                               tr("Sheet %1: parameter %2 is not shown (a sheet shows at most %3)")
-                                  .arg(caption).arg(n).arg(ParamMaxEntries)});
+                                  .arg(caption)
+                                  .arg(n)
+                                  .arg(ParamMaxEntries)});
             continue;
         }
         auto *entry = new TParamEntry(page, line);

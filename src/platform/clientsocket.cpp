@@ -88,10 +88,13 @@ void ClientSocket::post(std::function<void()> notification)
 {
     // Deliveries from an older connection must not reach a newer one.
     const quint64 generation = m_generation;
-    QMetaObject::invokeMethod(this, [this, generation, notification = std::move(notification)] {
-        if (generation == m_generation)
-            notification();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, notification = std::move(notification)] {
+            if (generation == m_generation)
+                notification();
+        },
+        Qt::QueuedConnection);
 }
 
 void ClientSocket::deliver(quint64 generation, std::function<void()> notification)
@@ -120,8 +123,7 @@ bool ClientSocket::setActive(bool active)
     }
 
     switch (m_state) {
-    case State::Idle:
-        break;
+    case State::Idle: break;
     case State::Connecting:
         dropSocket(false);
         ++m_generation;
@@ -132,7 +134,8 @@ bool ClientSocket::setActive(bool active)
         ++m_generation;
         m_state = State::Idle;
         // The closing is ours, but the handler still learns of it, later.
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT disconnected(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT disconnected(); }, Qt::QueuedConnection);
         break;
     }
     return true;
@@ -156,18 +159,15 @@ void ClientSocket::startAttempt()
     // (connectToHost may report at once). The generation keeps a notification
     // of a socket we already dropped from being taken for a newer one's.
     const quint64 g = m_generation;
-    connect(socket, &QTcpSocket::connected, this, [this, socket, g] {
-        deliver(g, [this, socket] { onSocketConnected(socket); });
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket, g] {
-        deliver(g, [this, socket] { onSocketDisconnected(socket); });
-    });
+    connect(socket, &QTcpSocket::connected, this,
+            [this, socket, g] { deliver(g, [this, socket] { onSocketConnected(socket); }); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, socket, g] { deliver(g, [this, socket] { onSocketDisconnected(socket); }); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket, g](QAbstractSocket::SocketError e) {
         deliver(g, [this, socket, e] { onSocketError(socket, int(e)); });
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, g] {
-        deliver(g, [this, socket] { onSocketReadyRead(socket); });
-    });
+    connect(socket, &QTcpSocket::readyRead, this,
+            [this, socket, g] { deliver(g, [this, socket] { onSocketReadyRead(socket); }); });
     m_connectTimer->start();
     socket->connectToHost(host, m_port);
 }

@@ -85,8 +85,13 @@ private:
 
     // RAII marker for "inside one of our calls": what the socket raises then
     // is held back until control is back in the event loop.
-    struct CallScope {
-        explicit CallScope(int &depth) : m_depth(depth) { ++m_depth; }
+    struct CallScope
+    {
+        explicit CallScope(int &depth)
+            : m_depth(depth)
+        {
+            ++m_depth;
+        }
         ~CallScope() { --m_depth; }
         Q_DISABLE_COPY_MOVE(CallScope)
         int &m_depth;

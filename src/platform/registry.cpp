@@ -39,9 +39,9 @@ QString unescape(const QString &data)
         const QChar c = data.at(i);
         if (c == QLatin1Char('\\') && i + 1 < data.size()) {
             const QChar n = data.at(++i);
-            out += n == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
-                 : n == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
-                                         : n;
+            out += n == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
+                   : n == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                           : n;
         } else {
             out += c;
         }
@@ -68,15 +68,13 @@ QString Registry::storeDirectory()
         return QString::fromLocal8Bit(overridden);
     // A machine-wide place is not writable for ordinary users here, so both
     // roots live with the user's configuration.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QLatin1String("/Korvane");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/Korvane");
 }
 
 QString Registry::storePath(RootKey root)
 {
     return storeDirectory()
-           + (root == RootKey::LocalMachine ? QLatin1String("/local-machine.reg")
-                                            : QLatin1String("/current-user.reg"));
+           + (root == RootKey::LocalMachine ? QLatin1String("/local-machine.reg") : QLatin1String("/current-user.reg"));
 }
 
 namespace {
@@ -109,8 +107,7 @@ Registry::Line Registry::parseLine(const QByteArray &raw)
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
         return line;
-    if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('['))
-        && trimmed.endsWith(QLatin1Char(']'))) {
+    if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
         line.kind = Line::Kind::Header;
         line.key = normalise(trimmed.mid(1, trimmed.size() - 2));
         return line;
@@ -182,8 +179,7 @@ bool Registry::save(const Document &doc) const
     static QSet<QString> reported;
     if (!reported.contains(path)) {
         reported.insert(path);
-        qWarning("Korvane: the address store %s cannot be written: %s", qPrintable(path),
-                 qPrintable(reason));
+        qWarning("Korvane: the address store %s cannot be written: %s", qPrintable(path), qPrintable(reason));
     }
     return false;
 }
@@ -343,7 +339,7 @@ bool Registry::writeRaw(const QString &name, const QString &type, const QString 
         Line &line = doc.lines[index];
         const qsizetype eq = line.raw.indexOf('=');
         QByteArray end = line.raw.endsWith("\r\n") ? QByteArrayLiteral("\r\n")
-                       : line.raw.endsWith('\n')   ? QByteArrayLiteral("\n")
+                         : line.raw.endsWith('\n') ? QByteArrayLiteral("\n")
                                                    : QByteArray();
         line = parseLine(line.raw.left(eq + 1) + stored + end);
         return save(doc);

@@ -49,8 +49,8 @@ private:
         enum class Kind { Other, Header, Value };
         QByteArray raw; // as in the file, line end included
         Kind kind = Kind::Other;
-        QString key; // normalised path of a header
-        QString name; // lower-case name of a value
+        QString key;    // normalised path of a header
+        QString name;   // lower-case name of a value
         QString stored; // "type:data" of a value
     };
     struct Document

@@ -22,15 +22,13 @@ TBusUnit::TBusUnit(QWidget *owner, const CellBounds &bounds)
     lbModule = newLabel(this, QPoint(Inset, kLabelTop));
 
     edbxWeight = newEdit(this);
-    edbxWeight->setGeometry(Inset, lbModule->y() + lbModule->height(),
-                            width() - 2 * Inset, WeightHeight);
+    edbxWeight->setGeometry(Inset, lbModule->y() + lbModule->height(), width() - 2 * Inset, WeightHeight);
 
     edbxStatus = newEdit(this);
     // The status field reads as a caption rather than an input.
     QPalette palette = edbxStatus->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     edbxStatus->setPalette(palette);
-    edbxStatus->setGeometry(Inset, edbxWeight->y() + edbxWeight->height(),
-                            width() - 2 * Inset, kEditHeight);
+    edbxStatus->setGeometry(Inset, edbxWeight->y() + edbxWeight->height(), width() - 2 * Inset, kEditHeight);
     edbxStatus->setText(QStringLiteral("##"));
 }

@@ -16,8 +16,8 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTimer>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace {
 constexpr qint64 kSpans[] = {10'000, 60'000, 600'000};
@@ -259,8 +259,7 @@ void TTrendWindow::RecordClick()
                                                       QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    startRecording(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path
-                                                                              : path + QLatin1String(".csv"));
+    startRecording(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path : path + QLatin1String(".csv"));
 }
 
 bool TTrendWindow::startRecording(const QString &path)

@@ -13,8 +13,7 @@
 
 TVelkfunc *Velkfunc = nullptr;
 
-static_assert(kButtonCount == kFunctionButtonCount,
-              "the grammar and the page must agree on the number of buttons");
+static_assert(kButtonCount == kFunctionButtonCount, "the grammar and the page must agree on the number of buttons");
 
 TVelkfunc::TVelkfunc(QObject *owner)
     : QObject(owner)
@@ -142,8 +141,7 @@ void TVelkfunc::ScanClick(QObject *sender)
         return;
     // A page of a tab widget lives in the widget's internal stack, so the
     // page control is an ancestor, not necessarily the parent.
-    for (QWidget *ancestor = Sheet->parentWidget(); ancestor;
-         ancestor = ancestor->parentWidget()) {
+    for (QWidget *ancestor = Sheet->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto *pages = qobject_cast<QTabWidget *>(ancestor)) {
             if (pages->indexOf(Sheet) >= 0)
                 Q_EMIT pages->currentChanged(pages->currentIndex());

@@ -42,8 +42,7 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
         return;
 
     GrossRow = new TDataShow(Panel);
-    GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"),
-                          QStringLiteral("Max"));
+    GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"), QStringLiteral("Max"));
     // Only the gross row carries "Min" and "Max"; the rows below share them.
     NetRow = new TDataShow(Panel);
     NetRow->setCaptions(QStringLiteral("Net Weight"));
@@ -81,13 +80,12 @@ void TVelkPanel::ArrangeControls()
     GrossRow->move(places.grossRow);
     NetRow->move(places.netRow);
     QualifierRow->move(places.qualifierRow);
-    ModuleSelector->setGeometry(QRect(places.moduleSelector,
-                                      QSize(places.moduleSelectorWidth, ModuleSelector->height())));
+    ModuleSelector->setGeometry(
+        QRect(places.moduleSelector, QSize(places.moduleSelectorWidth, ModuleSelector->height())));
     ScanCheck->move(places.scanCheck);
     ScanCheck->setText(QStringLiteral("Scan Modules"));
     // Style and font decide how wide the caption is; never cut it off.
-    ScanCheck->resize(qMax(ScanCheck->width(), ScanCheck->sizeHint().width()),
-                      ScanCheck->height());
+    ScanCheck->resize(qMax(ScanCheck->width(), ScanCheck->sizeHint().width()), ScanCheck->height());
     CounterEdit->move(places.counterEdit);
     ClearButton->setGeometry(QRect(places.clearButton, CounterEdit->size()));
 }

@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextDocument>
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
 
 // Control sizes the page layouts were drawn for. Qt's own defaults depend on

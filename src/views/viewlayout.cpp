@@ -62,10 +62,8 @@ LivePanelPlaces livePanelPlaces(int rowWidth, int valueTop)
     places.moduleSelector = QPoint(kRowLeft, kSelectorTop);
     places.moduleSelectorWidth = kSelectorWidth;
     places.scanCheck = QPoint(kRowLeft + kSelectorWidth + kControlGap, kSelectorTop);
-    places.counterEdit = QPoint(places.grossRow.x() + rowWidth + kControlGap,
-                                places.grossRow.y() + valueTop);
-    places.clearButton = QPoint(places.netRow.x() + rowWidth + kControlGap,
-                                places.netRow.y() + valueTop);
+    places.counterEdit = QPoint(places.grossRow.x() + rowWidth + kControlGap, places.grossRow.y() + valueTop);
+    places.clearButton = QPoint(places.netRow.x() + rowWidth + kControlGap, places.netRow.y() + valueTop);
     return places;
 }
 
@@ -74,19 +72,18 @@ DataShowPlaces dataShowPlaces(int labelHeight, int editHeight)
     DataShowPlaces places;
     places.name = QPoint(0, kCaptionTop);
     places.value = QRect(0, labelHeight, kDataEditWidth, editHeight);
-    places.minimum = QRect(places.value.x() + places.value.width() + kControlGap, labelHeight,
-                           kDataEditWidth, editHeight);
+    places.minimum = QRect(places.value.x() + places.value.width() + kControlGap, labelHeight, kDataEditWidth,
+                           editHeight);
     places.minCaption = QPoint(places.minimum.x(), kCaptionTop);
-    places.maximum = QRect(places.minimum.x() + places.minimum.width() + kControlGap,
-                           labelHeight, kDataEditWidth, editHeight);
+    places.maximum = QRect(places.minimum.x() + places.minimum.width() + kControlGap, labelHeight, kDataEditWidth,
+                           editHeight);
     places.maxCaption = QPoint(places.maximum.x(), kCaptionTop);
     return places;
 }
 
 QSize gridCellSize(const QSize &sheet)
 {
-    return QSize((sheet.width() - 2 * kSheetMargin) / kGridSide,
-                 (sheet.height() - 2 * kSheetMargin) / kGridSide);
+    return QSize((sheet.width() - 2 * kSheetMargin) / kGridSide, (sheet.height() - 2 * kSheetMargin) / kGridSide);
 }
 
 CellBounds gridCellBounds(const QSize &sheet, int row, int column)

@@ -28,8 +28,7 @@ void TestBusCore::receiveRoutesByTag_data()
     QTest::newRow("poll answer, Modbus Data") << poll << 1 << QString() << true << 0 << 1;
     QTest::newRow("poll answer, Communication") << poll << 0 << QString() << true << 0 << 1;
     QTest::newRow("direct write echo") << QByteArray::fromHex("009900000006000601000001") << 2
-                                       << QStringLiteral("R<-  00 99 00 00 00 06 00 06 01 00 00 01") << true << 0
-                                       << 0;
+                                       << QStringLiteral("R<-  00 99 00 00 00 06 00 06 01 00 00 01") << true << 0 << 0;
     QTest::newRow("parameter answer, no read running")
         << QByteArray::fromHex("00020000000705040400000100") << 2
         << QStringLiteral("R<-  00 02 00 00 00 07 05 04 04 00 00 01 00") << true << 0 << 0;
@@ -76,7 +75,8 @@ void TestBusCore::sendLogsAllButPolls_data()
     QTest::addColumn<QString>("logged");
     QTest::newRow("poll") << QByteArray::fromHex("0a0100000006ff0433000005") << QString();
     QTest::newRow("write") << QByteArray::fromHex("0a99000000060006010000") << "Tx= 0A 99 00 00 00 06 00 06 01 00 00";
-    QTest::newRow("parameter read") << QByteArray::fromHex("0b02000000060504210000") << "Tx= 0B 02 00 00 00 06 05 04 21 00 00";
+    QTest::newRow("parameter read") << QByteArray::fromHex("0b02000000060504210000")
+                                    << "Tx= 0B 02 00 00 00 06 05 04 21 00 00";
     QTest::newRow("no tag") << QByteArray::fromHex("0a") << "Tx= 0A";
 }
 

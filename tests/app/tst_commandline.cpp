@@ -25,8 +25,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("nothing") << QStringList{"/usr/bin/korvane"} << Action::Run << "";
     QTest::newRow("--help") << QStringList{"/usr/bin/korvane", "--help"} << Action::ShowHelp << "Usage: korvane";
     QTest::newRow("-h") << QStringList{"korvane", "-h"} << Action::ShowHelp << "--version";
-    QTest::newRow("help names the configuration") << QStringList{"korvane", "--help"} << Action::ShowHelp
-                                                  << "/etc/xdg/Korvane";
+    QTest::newRow("help names the configuration")
+        << QStringList{"korvane", "--help"} << Action::ShowHelp << "/etc/xdg/Korvane";
     QTest::newRow("--version") << QStringList{"./korvane", "--version"} << Action::ShowVersion << "korvane 9.8\n";
     QTest::newRow("-v") << QStringList{"korvane", "-v"} << Action::ShowVersion << "korvane 9.8";
     QTest::newRow("toolkit option passes") << QStringList{"korvane", "-platform", "offscreen"} << Action::Run << "";
@@ -36,8 +36,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("unknown short option") << QStringList{"korvane", "-x"} << Action::Refuse << "Unknown option 'x'";
     QTest::newRow("stray argument") << QStringList{"korvane", "Korvane.conf"} << Action::Refuse
                                     << "unexpected argument 'Korvane.conf'";
-    QTest::newRow("option missing its value") << QStringList{"korvane", "-platform"} << Action::Refuse
-                                              << "Missing value after";
+    QTest::newRow("option missing its value")
+        << QStringList{"korvane", "-platform"} << Action::Refuse << "Missing value after";
 }
 
 void TestCommandLine::parse()
@@ -57,9 +57,11 @@ void TestCommandLine::withoutADisplay_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: korvane" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: korvane"
+                            << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QStringLiteral("korvane " KORVANE_VERSION) << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "Unknown option 'bogus'";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "Unknown option 'bogus'";
 }
 
 void TestCommandLine::withoutADisplay()

@@ -33,9 +33,8 @@ void TestConfigSearch::folders_data()
     QTest::addColumn<QString>("working");
     QTest::addColumn<QStringList>("locations");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("user and system")
-        << "/home/op" << QStringList{"/home/op/.config", "/etc/xdg"}
-        << QStringList{"/home/op", "/home/op/.config/Korvane", "/etc/xdg/Korvane"};
+    QTest::newRow("user and system") << "/home/op" << QStringList{"/home/op/.config", "/etc/xdg"}
+                                     << QStringList{"/home/op", "/home/op/.config/Korvane", "/etc/xdg/Korvane"};
     QTest::newRow("several system folders")
         << "/w" << QStringList{"/u", "/etc/xdg/a", "/etc/xdg/b/"}
         << QStringList{"/w", "/u/Korvane", "/etc/xdg/a/Korvane", "/etc/xdg/b/Korvane"};
@@ -43,8 +42,8 @@ void TestConfigSearch::folders_data()
     QTest::newRow("working folder is the user's")
         << "/home/op/.config/Korvane/" << QStringList{"/home/op/.config", "/etc/xdg"}
         << QStringList{"/home/op/.config/Korvane", "/etc/xdg/Korvane"};
-    QTest::newRow("empty location skipped") << "/w" << QStringList{"", "/etc/xdg"}
-                                            << QStringList{"/w", "/etc/xdg/Korvane"};
+    QTest::newRow("empty location skipped")
+        << "/w" << QStringList{"", "/etc/xdg"} << QStringList{"/w", "/etc/xdg/Korvane"};
 }
 
 void TestConfigSearch::folders()
@@ -118,7 +117,9 @@ void TestConfigSearch::noneFoundNamesEveryPlace()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(root.path()));
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("user")).toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", (root.filePath(QStringLiteral("sys1")) + QLatin1Char(':') + root.filePath(QStringLiteral("sys2"))).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS",
+            (root.filePath(QStringLiteral("sys1")) + QLatin1Char(':') + root.filePath(QStringLiteral("sys2")))
+                .toLocal8Bit());
 
     KorvaneUnits units;
     QString error;
@@ -126,7 +127,8 @@ void TestConfigSearch::noneFoundNamesEveryPlace()
     QVERIFY(!units.running());
     QVERIFY(!ModConf);
     const QStringList expected{QDir::cleanPath(root.path()), root.filePath(QStringLiteral("user/Korvane")),
-                               root.filePath(QStringLiteral("sys1/Korvane")), root.filePath(QStringLiteral("sys2/Korvane"))};
+                               root.filePath(QStringLiteral("sys1/Korvane")),
+                               root.filePath(QStringLiteral("sys2/Korvane"))};
     int at = 0;
     for (int i = 0; i < expected.size(); ++i) {
         const QString entry = QStringLiteral("%1. %2").arg(i + 1).arg(expected.at(i));

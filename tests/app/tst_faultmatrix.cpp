@@ -7,15 +7,15 @@
 #include "views/velkfunc.h"
 #include "views/velkpanel.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
+#include <QTextBlock>
 #include <functional>
 #include <memory>
-#include <QTextBlock>
 
 namespace {
 constexpr int kWait = 20000;
@@ -71,8 +71,7 @@ QByteArray badAnswer(Fault fault, const QByteArray &request)
     case Fault::FiveBytes: return request.left(5);
     case Fault::LengthZero: return withLength(request, 0, QByteArray::fromHex("ff04"));
     case Fault::LengthAbove254: return withLength(request, 255, QByteArray::fromHex("ff040a0000"));
-    case Fault::LengthBeyondSent:
-        return withLength(request, 0xC8, QByteArray::fromHex("ff040a00003039fffffffe00a0"));
+    case Fault::LengthBeyondSent: return withLength(request, 0xC8, QByteArray::fromHex("ff040a00003039fffffffe00a0"));
     case Fault::NeverAsked: return QByteArray::fromHex("771300000005ff04020001");
     case Fault::WrongCounter: {
         QByteArray frame = LoopbackGateway::answer(request, QByteArray::fromHex("040a000007d0000007080002"));

@@ -34,10 +34,30 @@ QByteArray randomBlock(QRandomGenerator &random)
 
 QString randomConfigLine(QRandomGenerator &random)
 {
-    static const char *const pieces[] = {"fbutton ", "item ", "'", ",", "[", "[FunctionButtons]",
-                                         "Sheet Standard", "Sheet Filling", "DIRECT", "DIALOG_2",
-                                         "FLOAT32", "\\", " ", "7", "99", "100", "ffff0001", "$",
-                                         "0x", "x", "-", "\t", "\xe9", "Go"};
+    static const char *const pieces[] = {"fbutton ",
+                                         "item ",
+                                         "'",
+                                         ",",
+                                         "[",
+                                         "[FunctionButtons]",
+                                         "Sheet Standard",
+                                         "Sheet Filling",
+                                         "DIRECT",
+                                         "DIALOG_2",
+                                         "FLOAT32",
+                                         "\\",
+                                         " ",
+                                         "7",
+                                         "99",
+                                         "100",
+                                         "ffff0001",
+                                         "$",
+                                         "0x",
+                                         "x",
+                                         "-",
+                                         "\t",
+                                         "\xe9",
+                                         "Go"};
     QString line;
     const int count = int(random.bounded(12));
     for (int i = 0; i < count; ++i)

@@ -4,8 +4,8 @@
 #include "config/modconf.h"
 #include "dialogs/moddialogs.h"
 #include "link/modbusunit.h"
-#include "params/params.h"
 #include "params/paramentry.h"
+#include "params/params.h"
 #include "params/paramsheet.h"
 #include "platform/tickclock.h"
 #include "support/appfixture.h"
@@ -135,8 +135,8 @@ void TestMainForm::unitsGoLastCreatedFirst()
     app.form.reset();
     QVERIFY(gone.isEmpty()); // the window goes first and takes no unit with it
     app.units.stop();
-    QCOMPARE(gone, (QStringList{QStringLiteral("BusDataPanel"), QStringLiteral("ModDialogs"),
-                                QStringLiteral("ModBus"), QStringLiteral("Velkfunc"), QStringLiteral("ModConf")}));
+    QCOMPARE(gone, (QStringList{QStringLiteral("BusDataPanel"), QStringLiteral("ModDialogs"), QStringLiteral("ModBus"),
+                                QStringLiteral("Velkfunc"), QStringLiteral("ModConf")}));
 }
 
 void TestMainForm::missingConfigurationStopsStartUp()
@@ -440,8 +440,8 @@ void TestMainForm::sendLogsAllButPolls()
     ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
     const QString counterHex = QStringLiteral("%1").arg(counter, 2, 16, QLatin1Char('0')).toUpper();
-    QCOMPARE(logLines(f), QStringList{QStringLiteral("Tx= ") + counterHex
-                                      + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
+    QCOMPARE(logLines(f),
+             QStringList{QStringLiteral("Tx= ") + counterHex + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
 }
 
 void TestMainForm::receiveRoutesByTag_data()
@@ -548,8 +548,8 @@ void TestMainForm::readShowsAnswersInTheRows()
             const QByteArray &request = frames.at(handled);
             if (request.size() == 12 && quint8(request.at(1)) == 2) {
                 const bool first = request.at(9) == 0;
-                app.gateway.send(LoopbackGateway::answer(
-                    request, QByteArray::fromHex(first ? "040400000100" : "8402")));
+                app.gateway.send(
+                    LoopbackGateway::answer(request, QByteArray::fromHex(first ? "040400000100" : "8402")));
             }
         }
     });
@@ -572,10 +572,18 @@ void TestMainForm::setQueuesWrite_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("pdu");
 
-    QTest::newRow("-2 on Offset") << 1 << 0 << "-2" << QByteArray::fromHex("1021020002" "04FFFFFFFE");
-    QTest::newRow("$10 is 16") << 0 << 7 << "$10" << QByteArray::fromHex("1021000002" "0400000010");
-    QTest::newRow("0x pattern") << 1 << 63 << "0x80000000" << QByteArray::fromHex("1021020002" "0480000000");
-    QTest::newRow("leading blanks") << 0 << 5 << "  +2147483647" << QByteArray::fromHex("1021000002" "047FFFFFFF");
+    QTest::newRow("-2 on Offset") << 1 << 0 << "-2"
+                                  << QByteArray::fromHex("1021020002"
+                                                         "04FFFFFFFE");
+    QTest::newRow("$10 is 16") << 0 << 7 << "$10"
+                               << QByteArray::fromHex("1021000002"
+                                                      "0400000010");
+    QTest::newRow("0x pattern") << 1 << 63 << "0x80000000"
+                                << QByteArray::fromHex("1021020002"
+                                                       "0480000000");
+    QTest::newRow("leading blanks") << 0 << 5 << "  +2147483647"
+                                    << QByteArray::fromHex("1021000002"
+                                                           "047FFFFFFF");
 }
 
 void TestMainForm::setQueuesWrite()
@@ -608,9 +616,12 @@ void TestMainForm::setRejectsText_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("boxText");
-    QTest::newRow("abc on Gain") << 0 << "abc" << "Gain\r1";
-    QTest::newRow("too large") << 1 << "2147483648" << "Offset\r2";
-    QTest::newRow("trailing blank") << 0 << "12 " << "Gain\r1";
+    QTest::newRow("abc on Gain") << 0 << "abc"
+                                 << "Gain\r1";
+    QTest::newRow("too large") << 1 << "2147483648"
+                               << "Offset\r2";
+    QTest::newRow("trailing blank") << 0 << "12 "
+                                    << "Gain\r1";
 }
 
 void TestMainForm::setRejectsText()

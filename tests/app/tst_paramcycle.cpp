@@ -25,8 +25,7 @@ QList<QByteArray> traffic(const LoopbackGateway &gateway)
 
 bool trafficReaches(const CoreFixture &f, int n)
 {
-    return QTest::qWaitFor([&f, n] { return traffic(f.gateway).size() >= n; }, kWait)
-        && traffic(f.gateway).size() == n;
+    return QTest::qWaitFor([&f, n] { return traffic(f.gateway).size() >= n; }, kWait) && traffic(f.gateway).size() == n;
 }
 
 QByteArray valueAnswer(const QByteArray &request, const char *hex)

@@ -51,7 +51,8 @@ void TestProblemReport::shortened_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("short") << "abc" << "abc";
+    QTest::newRow("short") << "abc"
+                           << "abc";
     QTest::newRow("exactly the limit") << QString(200, u'x') << QString(200, u'x');
     QTest::newRow("one over") << QString(201, u'x') << QString(200, u'x') + QChar(0x2026);
     QTest::newRow("a megabyte") << QString(1 << 20, u'y') << QString(200, u'y') + QChar(0x2026);

@@ -46,17 +46,19 @@ private:
     static int firstPollAfter(SimProcess &sim, const QTime &since)
     {
         int resumed = -1;
-        (void)QTest::qWaitFor([&] {
-            const QStringList polls = sim.requests(kPoll);
-            for (const QString &line : polls) {
-                const int ms = msBetween(since, SimProcess::requestTime(line));
-                if (ms >= 0) {
-                    resumed = ms;
-                    return true;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QStringList polls = sim.requests(kPoll);
+                for (const QString &line : polls) {
+                    const int ms = msBetween(since, SimProcess::requestTime(line));
+                    if (ms >= 0) {
+                        resumed = ms;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, kWait);
+                return false;
+            },
+            kWait);
         return resumed;
     }
 };
@@ -68,9 +70,8 @@ void TestRecovery::pollingResumes_data()
     QTest::newRow("gateway up") << Scenario::Up << QStringList();
     QTest::newRow("gateway stopped for 4 s and started again") << Scenario::GatewayRestarted << QStringList();
     QTest::newRow("program started 3 s before the gateway") << Scenario::StartedLate << QStringList();
-    QTest::newRow("gateway closes the connection") << Scenario::ConnectionDropped
-                                                    << QStringList{QStringLiteral("--drop-after"),
-                                                                   QStringLiteral("20")};
+    QTest::newRow("gateway closes the connection")
+        << Scenario::ConnectionDropped << QStringList{QStringLiteral("--drop-after"), QStringLiteral("20")};
     QTest::newRow("silent gateway") << Scenario::Silent << QStringList{QStringLiteral("--silent")};
 }
 
@@ -129,8 +130,8 @@ void TestRecovery::pollingResumes()
         QVERIFY(sim.connectionsAccepted() >= 2);
         const QStringList polls = sim.requests(kPoll);
         for (int i = 1; i < 30; ++i)
-            resumeMs = qMax(resumeMs, msBetween(SimProcess::requestTime(polls.at(i - 1)),
-                                                SimProcess::requestTime(polls.at(i))));
+            resumeMs = qMax(resumeMs,
+                            msBetween(SimProcess::requestTime(polls.at(i - 1)), SimProcess::requestTime(polls.at(i))));
         break;
     }
     case Scenario::Silent: {
@@ -207,8 +208,8 @@ void TestRecovery::hostileConfigurationStillPolls_data()
         bad += "fbutton " + QByteArray::number(100 + i) + " 'X' 'Y' 'Z',0200,DIRECT,NULL\n";
     QTest::newRow("10,000 bad button lines") << bad;
     QTest::newRow("one line of 1 MB") << QByteArray("Sheet Standard\nitem '" + QByteArray(1 << 20, 'x') + "'\n");
-    QTest::newRow("CR-only line ends")
-        << QByteArray("Sheet Standard\ritem 'A'\r[FunctionButtons]\rfbutton 1 'Z' 'Zero' 'Z',0300,DIRECT,NULL\r");
+    QTest::newRow("CR-only line ends") << QByteArray(
+        "Sheet Standard\ritem 'A'\r[FunctionButtons]\rfbutton 1 'Z' 'Zero' 'Z',0300,DIRECT,NULL\r");
     QTest::newRow("NUL bytes") << QByteArray("Sheet Standard\nitem 'A'\n\0\0[FunctionButtons]\n", 40);
 }
 

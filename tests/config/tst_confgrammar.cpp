@@ -12,10 +12,9 @@ QStringList linesOf(const char *text)
     return splitConfigText(QByteArray(text));
 }
 
-ButtonDefinition button(bool inUse, const QString &caption = QString(),
-                        const QString &title = QString(), const QString &description = QString(),
-                        const QString &hint = QString(), qint32 registerWord = 0,
-                        quint8 dialogKind = 0, quint8 dataKind = 0, bool enabled = false)
+ButtonDefinition button(bool inUse, const QString &caption = QString(), const QString &title = QString(),
+                        const QString &description = QString(), const QString &hint = QString(),
+                        qint32 registerWord = 0, quint8 dialogKind = 0, quint8 dataKind = 0, bool enabled = false)
 {
     ButtonDefinition b;
     b.InUse = inUse;
@@ -104,16 +103,26 @@ void TestConfGrammar::itemLabel_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("quoted") << "item 'Gain'" << "Gain";
-    QTest::newRow("text after closing quote") << "item 3 'Gain' ms" << "Gain' m";
-    QTest::newRow("no quote uses whole line") << "item Gain" << "tem Gai";
-    QTest::newRow("empty quotes") << "item ''" << "";
-    QTest::newRow("one character") << "item 'x'" << "x";
-    QTest::newRow("lone quote at end") << "item '" << "";
-    QTest::newRow("quote and one character") << "item 'x" << "";
-    QTest::newRow("two quoted parts") << "item 'A' 'B'" << "A' 'B";
-    QTest::newRow("short line without quote") << "ab" << "";
-    QTest::newRow("three characters without quote") << "abc" << "b";
+    QTest::newRow("quoted") << "item 'Gain'"
+                            << "Gain";
+    QTest::newRow("text after closing quote") << "item 3 'Gain' ms"
+                                              << "Gain' m";
+    QTest::newRow("no quote uses whole line") << "item Gain"
+                                              << "tem Gai";
+    QTest::newRow("empty quotes") << "item ''"
+                                  << "";
+    QTest::newRow("one character") << "item 'x'"
+                                   << "x";
+    QTest::newRow("lone quote at end") << "item '"
+                                       << "";
+    QTest::newRow("quote and one character") << "item 'x"
+                                             << "";
+    QTest::newRow("two quoted parts") << "item 'A' 'B'"
+                                      << "A' 'B";
+    QTest::newRow("short line without quote") << "ab"
+                                              << "";
+    QTest::newRow("three characters without quote") << "abc"
+                                                    << "b";
 }
 
 void TestConfGrammar::itemLabel()
@@ -132,13 +141,11 @@ void TestConfGrammar::parameterBlocks_data()
     QTest::addColumn<QStringList>("labels");
 
     const QStringList sample = linesOf(kSample);
-    QTest::newRow("sample Standard") << sample << "Standard" << 0
-                                     << QStringList{"First value", "Second value"};
+    QTest::newRow("sample Standard") << sample << "Standard" << 0 << QStringList{"First value", "Second value"};
     QTest::newRow("sample Mass Flow") << sample << "Mass Flow" << 4 << QStringList{"Third value"};
     QTest::newRow("sample Trigger") << sample << "Trigger" << -1 << QStringList();
     QTest::newRow("sample Filling") << sample << "Filling" << -1 << QStringList();
-    QTest::newRow("header in other case")
-        << linesOf("SHEET standard\nitem 'A'") << "Standard" << 0 << QStringList{"A"};
+    QTest::newRow("header in other case") << linesOf("SHEET standard\nitem 'A'") << "Standard" << 0 << QStringList{"A"};
     QTest::newRow("header with trailing blank")
         << linesOf("Sheet Standard \nitem 'A'") << "Standard" << -1 << QStringList();
     QTest::newRow("header with leading blank")
@@ -155,16 +162,14 @@ void TestConfGrammar::parameterBlocks_data()
         << linesOf("Sheet Standard\nitem 'A'\n\nitem 'B'") << "Standard" << 0 << QStringList{"A"};
     QTest::newRow("block runs to the last line")
         << linesOf("x\nSheet Filling\nitem 'A'\nitem 'B'") << "Filling" << 1 << QStringList{"A", "B"};
-    QTest::newRow("header on the last line")
-        << linesOf("x\nSheet Filling") << "Filling" << 1 << QStringList();
+    QTest::newRow("header on the last line") << linesOf("x\nSheet Filling") << "Filling" << 1 << QStringList();
     QTest::newRow("only the first header counts")
-        << linesOf("Sheet Standard\nitem 'A'\nSheet Standard\nitem 'B'") << "Standard" << 0
-        << QStringList{"A"};
+        << linesOf("Sheet Standard\nitem 'A'\nSheet Standard\nitem 'B'") << "Standard" << 0 << QStringList{"A"};
     QTest::newRow("first header with an empty block")
         << linesOf("Sheet Standard\n\nSheet Standard\nitem 'B'") << "Standard" << 0 << QStringList();
     QTest::newRow("block between button lines")
-        << linesOf("[FunctionButtons]\nfbutton 1 'A'\nSheet Mass Flow\nitem 'M'\nfbutton 2 'B'")
-        << "Mass Flow" << 2 << QStringList{"M"};
+        << linesOf("[FunctionButtons]\nfbutton 1 'A'\nSheet Mass Flow\nitem 'M'\nfbutton 2 'B'") << "Mass Flow" << 2
+        << QStringList{"M"};
     QTest::newRow("other caption does not match")
         << linesOf("Sheet Mass  Flow\nitem 'A'") << "Mass Flow" << -1 << QStringList();
 }
@@ -184,8 +189,7 @@ void TestConfGrammar::parameterBlocks()
 void TestConfGrammar::parameterBlockKeepsLinesAsStored()
 {
     const QStringList lines{"Sheet Standard", "  item 'A' ms ", "item B", "x"};
-    QCOMPARE(parameterBlock(lines, QStringLiteral("Standard")),
-             (QStringList{"  item 'A' ms ", "item B"}));
+    QCOMPARE(parameterBlock(lines, QStringLiteral("Standard")), (QStringList{"  item 'A' ms ", "item B"}));
 }
 
 void TestConfGrammar::wrapDescription_data()
@@ -197,21 +201,22 @@ void TestConfGrammar::wrapDescription_data()
     const QString a37(37, u'a');
     const QString b37(37, u'b');
 
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("short text unchanged") << "Short text here" << "Short text here";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("short text unchanged") << "Short text here"
+                                          << "Short text here";
     QTest::newRow("60 letters without blank") << QString(60, u'x') << QString(60, u'x');
     QTest::newRow("blank at 39 breaks after it") << a38 + " rest" << a38 + " \rrest";
-    QTest::newRow("blank at 38 does not break, next at 45 does")
-        << a37 + " bbbbbb tail" << a37 + " bbbbbb \rtail";
+    QTest::newRow("blank at 38 does not break, next at 45 does") << a37 + " bbbbbb tail" << a37 + " bbbbbb \rtail";
     QTest::newRow("blank at 39 as last character") << a38 + " " << a38 + " \r";
     QTest::newRow("only the first of two blanks breaks") << a38 + "  x" << a38 + " \r x";
-    QTest::newRow("count restarts after a wrap")
-        << a38 + " " + b37 + " c" << a38 + " \r" + b37 + " c";
-    QTest::newRow("backslash at start") << "\\abc" << "\rabc";
-    QTest::newRow("two backslashes") << "a\\\\b" << "a\r\rb";
+    QTest::newRow("count restarts after a wrap") << a38 + " " + b37 + " c" << a38 + " \r" + b37 + " c";
+    QTest::newRow("backslash at start") << "\\abc"
+                                        << "\rabc";
+    QTest::newRow("two backslashes") << "a\\\\b"
+                                     << "a\r\rb";
     QTest::newRow("backslash restarts the count")
-        << QString(30, u'a') + "\\" + QString(30, u'b') + " c"
-        << QString(30, u'a') + "\r" + QString(30, u'b') + " c";
+        << QString(30, u'a') + "\\" + QString(30, u'b') + " c" << QString(30, u'a') + "\r" + QString(30, u'b') + " c";
 }
 
 void TestConfGrammar::wrapDescription()
@@ -281,12 +286,13 @@ void TestConfGrammar::buttonLine_data()
     const QString none;
     const QString abc = QStringLiteral("fbutton 4 'a' 'b' 'c'");
     const ButtonDefinition upToHint{true, "a", "b", "c", "b - c"};
-    auto bad = [](const char *text) { return QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(text)); };
+    auto bad = [](const char *text) {
+        return QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(text));
+    };
 
     // A full line and the line ending at each piece in turn
-    QTest::newRow("full line")
-        << "fbutton 0 'Go' 'Go' 'Help.',00010300,DIRECT,NULL" << 0
-        << button(true, "Go", "Go", "Help.", "Go - Help.", 0x10300, 1, 1, true) << none;
+    QTest::newRow("full line") << "fbutton 0 'Go' 'Go' 'Help.',00010300,DIRECT,NULL" << 0
+                               << button(true, "Go", "Go", "Help.", "Go - Help.", 0x10300, 1, 1, true) << none;
     QTest::newRow("number only") << "fbutton 5" << 5 << button(true) << none;
     QTest::newRow("no quote after number") << "fbutton 5 Cap" << 5 << button(true) << none;
     QTest::newRow("caption without closing quote") << "fbutton 4 'Cap" << 4 << button(true) << none;
@@ -305,11 +311,10 @@ void TestConfGrammar::buttonLine_data()
         << abc + ",12,DIRECT," << 4 << button(true, "a", "b", "c", "b - c", 0x12, 1, 0, true) << none;
     QTest::newRow("every dialog and data kind")
         << abc + ",12,DIALOG_3,FLOAT32" << 4 << button(true, "a", "b", "c", "b - c", 0x12, 4, 4, true) << none;
-    QTest::newRow("text after data kind ignored")
-        << abc + ",12,LOSSCONTROL,INTEGER16,more,text" << 4
-        << button(true, "a", "b", "c", "b - c", 0x12, 5, 2, true) << none;
-    QTest::newRow("empty dialog kind")
-        << abc + ",12,,NULL" << 4 << button(true, "a", "b", "c", "b - c", 0x12, 0, 1, true) << none;
+    QTest::newRow("text after data kind ignored") << abc + ",12,LOSSCONTROL,INTEGER16,more,text" << 4
+                                                  << button(true, "a", "b", "c", "b - c", 0x12, 5, 2, true) << none;
+    QTest::newRow("empty dialog kind") << abc + ",12,,NULL" << 4
+                                       << button(true, "a", "b", "c", "b - c", 0x12, 0, 1, true) << none;
 
     // Keywords are exact
     QTest::newRow("dialog kind lower case")
@@ -322,27 +327,26 @@ void TestConfGrammar::buttonLine_data()
         << abc + ",1,DIRECT,null" << 4 << button(true, "a", "b", "c", "b - c", 1, 1, 0, true) << none;
 
     // Numbers
-    QTest::newRow("leading zeros in number") << "fbutton 007 'A' 'B' 'C',1,DIRECT,NULL" << 7
-                                             << button(true, "A", "B", "C", "B - C", 1, 1, 1, true) << none;
-    QTest::newRow("letter after number skipped") << "fbutton 12x 'A' 'B' 'C',1,DIRECT,NULL" << 12
-                                                 << button(true, "A", "B", "C", "B - C", 1, 1, 1, true) << none;
+    QTest::newRow("leading zeros in number")
+        << "fbutton 007 'A' 'B' 'C',1,DIRECT,NULL" << 7 << button(true, "A", "B", "C", "B - C", 1, 1, 1, true) << none;
+    QTest::newRow("letter after number skipped")
+        << "fbutton 12x 'A' 'B' 'C',1,DIRECT,NULL" << 12 << button(true, "A", "B", "C", "B - C", 1, 1, 1, true) << none;
     QTest::newRow("highest button") << "fbutton 99 'A'" << 99 << button(true) << none;
-    QTest::newRow("first number too high")
-        << "fbutton 100 'A' 'B' 'C',1,DIRECT,NULL" << -1 << ButtonDefinition()
-        << "button number 100 is outside 0 to 99; line skipped";
-    QTest::newRow("number 120")
-        << "fbutton 120 'A' 'B' 'C',1,DIRECT,NULL" << -1 << ButtonDefinition()
-        << "button number 120 is outside 0 to 99; line skipped";
+    QTest::newRow("first number too high") << "fbutton 100 'A' 'B' 'C',1,DIRECT,NULL" << -1 << ButtonDefinition()
+                                           << "button number 100 is outside 0 to 99; line skipped";
+    QTest::newRow("number 120") << "fbutton 120 'A' 'B' 'C',1,DIRECT,NULL" << -1 << ButtonDefinition()
+                                << "button number 120 is outside 0 to 99; line skipped";
     QTest::newRow("number beyond 32 bits")
         << "fbutton 99999999999 'A' 'B' 'C',1,DIRECT,NULL" << -1 << ButtonDefinition() << bad("99999999999");
     QTest::newRow("indented line") << "  fbutton 3 'A' 'B' 'C',1,DIRECT,NULL" << -1 << ButtonDefinition() << bad("");
-    QTest::newRow("remark mentioning the marker") << "Remark: fbutton 3 is spare" << -1 << ButtonDefinition() << bad("");
+    QTest::newRow("remark mentioning the marker")
+        << "Remark: fbutton 3 is spare" << -1 << ButtonDefinition() << bad("");
     QTest::newRow("letter at number position") << "fbutton x3 'A'" << -1 << ButtonDefinition() << bad("");
     QTest::newRow("marker alone") << "fbutton " << -1 << ButtonDefinition() << bad("");
 
     // Register words
-    QTest::newRow("register 2100")
-        << abc + ",2100,DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", 0x2100, 1, 1, true) << none;
+    QTest::newRow("register 2100") << abc + ",2100,DIRECT,NULL" << 4
+                                   << button(true, "a", "b", "c", "b - c", 0x2100, 1, 1, true) << none;
     QTest::newRow("register with top bit")
         << abc + ",ffff0001,DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", -65535, 1, 1, true) << none;
     QTest::newRow("register leading zeros")
@@ -356,13 +360,12 @@ void TestConfGrammar::buttonLine_data()
     QTest::newRow("register not hex") << abc + ",21G0,DIRECT,NULL" << 4 << upToHint << bad("$21G0");
 
     // Fields with delimiters of the other kind, and the wrapped description
-    QTest::newRow("commas inside quotes")
-        << "fbutton 1 'a,b' 'c' 'd,e',10,DIRECT,NULL" << 1
-        << button(true, "a,b", "c", "d,e", "c - d,e", 0x10, 1, 1, true) << none;
+    QTest::newRow("commas inside quotes") << "fbutton 1 'a,b' 'c' 'd,e',10,DIRECT,NULL" << 1
+                                          << button(true, "a,b", "c", "d,e", "c - d,e", 0x10, 1, 1, true) << none;
     QTest::newRow("text before register comma skipped")
         << abc + " note,0200,DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", 0x200, 1, 1, true) << none;
-    QTest::newRow("empty quoted fields")
-        << "fbutton 1 '' '' '',1,DIRECT,NULL" << 1 << button(true, "", "", "", " - ", 1, 1, 1, true) << none;
+    QTest::newRow("empty quoted fields") << "fbutton 1 '' '' '',1,DIRECT,NULL" << 1
+                                         << button(true, "", "", "", " - ", 1, 1, 1, true) << none;
     QTest::newRow("description wrapped into hint")
         << "fbutton 2 'A' 'T' 'one\\two',1,DIRECT,NULL" << 2
         << button(true, "A", "T", "one\rtwo", "T - one\rtwo", 1, 1, 1, true) << none;
@@ -407,8 +410,7 @@ void TestConfGrammar::sectionBounds_data()
 
     QTest::newRow("no header: whole file")
         << linesOf("fbutton 1\nSheet Standard\nitem 'x'\nfbutton 2") << QList<int>{1, 2};
-    QTest::newRow("no header, bracket line first")
-        << linesOf("[Other]\nfbutton 1") << QList<int>();
+    QTest::newRow("no header, bracket line first") << linesOf("[Other]\nfbutton 1") << QList<int>();
     QTest::newRow("lines before the header are outside")
         << linesOf("fbutton 1\n[functionBUTTONS]\nfbutton 2") << QList<int>{2};
     QTest::newRow("header with trailing blank is no header")
@@ -417,16 +419,13 @@ void TestConfGrammar::sectionBounds_data()
         << linesOf("[FunctionButtons]\nfbutton 1\n[FunctionButtons]\nfbutton 2") << QList<int>{1};
     QTest::newRow("bracket alone does not end it")
         << linesOf("[FunctionButtons]\nfbutton 1\n[\nfbutton 2") << QList<int>{1, 2};
-    QTest::newRow("two characters end it")
-        << linesOf("[FunctionButtons]\nfbutton 1\n[x\nfbutton 2") << QList<int>{1};
+    QTest::newRow("two characters end it") << linesOf("[FunctionButtons]\nfbutton 1\n[x\nfbutton 2") << QList<int>{1};
     QTest::newRow("indented bracket does not end it")
         << linesOf("[FunctionButtons]\nfbutton 1\n [Other]\nfbutton 2") << QList<int>{1, 2};
     QTest::newRow("empty and short lines skipped")
         << linesOf("[FunctionButtons]\n\nx\nfbutton 1\n\nfbutton 2") << QList<int>{1, 2};
-    QTest::newRow("marker is case-sensitive")
-        << linesOf("[FunctionButtons]\nFBUTTON 1\nfbutton 2") << QList<int>{2};
-    QTest::newRow("marker needs its blank")
-        << linesOf("[FunctionButtons]\nfbutton1\nfbutton 2") << QList<int>{2};
+    QTest::newRow("marker is case-sensitive") << linesOf("[FunctionButtons]\nFBUTTON 1\nfbutton 2") << QList<int>{2};
+    QTest::newRow("marker needs its blank") << linesOf("[FunctionButtons]\nfbutton1\nfbutton 2") << QList<int>{2};
     QTest::newRow("parameter block inside the section")
         << linesOf("[FunctionButtons]\nfbutton 1\nSheet Standard\nitem 'A'\nfbutton 2") << QList<int>{1, 2};
     QTest::newRow("runs to the end of the file")
@@ -455,8 +454,7 @@ void TestConfGrammar::sampleFile()
 {
     const QStringList lines = linesOf(kSample);
 
-    QCOMPARE(parameterLabels(lines, QStringLiteral("Standard")),
-             (QStringList{"First value", "Second value"}));
+    QCOMPARE(parameterLabels(lines, QStringLiteral("Standard")), (QStringList{"First value", "Second value"}));
     QCOMPARE(parameterLabels(lines, QStringLiteral("Mass Flow")), QStringList{"Third value"});
     QCOMPARE(parameterLabels(lines, QStringLiteral("Trigger")), QStringList());
     QCOMPARE(parameterLabels(lines, QStringLiteral("Filling")), QStringList());
@@ -466,14 +464,12 @@ void TestConfGrammar::sampleFile()
     scanButtonSection(lines, buttons, problems);
     QCOMPARE(problems.size(), 0);
 
-    compareButton(buttons[0], button(true, "Go", "Go", "Help text of button 0.",
-                                               "Go - Help text of button 0.", 0x10300, 1, 1, true));
+    compareButton(buttons[0], button(true, "Go", "Go", "Help text of button 0.", "Go - Help text of button 0.", 0x10300,
+                                     1, 1, true));
     if (QTest::currentTestFailed())
         return;
-    compareButton(buttons[7], button(true, "Limit", "Limit value",
-                                               "First help line.\rSecond help line.",
-                                               "Limit value - First help line.\rSecond help line.",
-                                               0x200, 2, 3, true));
+    compareButton(buttons[7], button(true, "Limit", "Limit value", "First help line.\rSecond help line.",
+                                     "Limit value - First help line.\rSecond help line.", 0x200, 2, 3, true));
     if (QTest::currentTestFailed())
         return;
     compareButton(buttons[8], button(true, "Spare", "Spare"));

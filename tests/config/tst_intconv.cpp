@@ -103,11 +103,9 @@ void TestIntConv::rejects()
 
 void TestIntConv::messageQuotesTextExactly()
 {
-    QCOMPARE(convertInteger(QStringLiteral(" 12 ")).error,
-             QStringLiteral("' 12 ' is not a valid integer value"));
+    QCOMPARE(convertInteger(QStringLiteral(" 12 ")).error, QStringLiteral("' 12 ' is not a valid integer value"));
     QCOMPARE(convertInteger(QString()).error, QStringLiteral("'' is not a valid integer value"));
-    QCOMPARE(invalidIntegerMessage(QStringLiteral("$zz")),
-             QStringLiteral("'$zz' is not a valid integer value"));
+    QCOMPARE(invalidIntegerMessage(QStringLiteral("$zz")), QStringLiteral("'$zz' is not a valid integer value"));
 }
 
 QTEST_GUILESS_MAIN(TestIntConv)

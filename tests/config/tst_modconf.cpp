@@ -45,8 +45,8 @@ void TestModConf::split_data()
     QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd", 10) << QStringList{"a", "b"};
     QTest::newRow("NUL first") << QByteArray("\0a\r\n", 4) << QStringList();
     QTest::newRow("NUL after line end") << QByteArray("a\n\0b", 4) << QStringList{"a"};
-    QTest::newRow("byte-order mark skipped") << QByteArray("\xEF\xBB\xBFSheet Standard\r\nitem 'A'")
-                                             << QStringList{"Sheet Standard", "item 'A'"};
+    QTest::newRow("byte-order mark skipped")
+        << QByteArray("\xEF\xBB\xBFSheet Standard\r\nitem 'A'") << QStringList{"Sheet Standard", "item 'A'"};
 }
 
 void TestModConf::decode_data()
@@ -57,21 +57,22 @@ void TestModConf::decode_data()
     QTest::newRow("ASCII") << QByteArray("item 'Tare'") << QStringLiteral("item 'Tare'");
     QTest::newRow("Windows-1252 euro, dash, quotes")
         << QByteArray("item '\x80 5 \x96 \x93x\x94'") << QStringLiteral("item '\u20AC 5 \u2013 \u201Cx\u201D'");
-    QTest::newRow("Windows-1252 letters above 0x9F")
-        << QByteArray("Gr\xf6\xdf" "e\xff") << QStringLiteral("Gr\u00F6\u00DFe\u00FF");
+    QTest::newRow("Windows-1252 letters above 0x9F") << QByteArray("Gr\xf6\xdf"
+                                                                   "e\xff")
+                                                     << QStringLiteral("Gr\u00F6\u00DFe\u00FF");
     QTest::newRow("undefined Windows-1252 bytes keep their number")
         << QByteArray("a\x81\x8d\x8f\x90\x9d") << QStringLiteral("a\u0081\u008D\u008F\u0090\u009D");
-    QTest::newRow("UTF-8 text") << QByteArray("item 'Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac'")
+    QTest::newRow("UTF-8 text") << QByteArray("item 'Gr\xc3\xb6\xc3\x9f"
+                                              "e \xe2\x82\xac'")
                                 << QStringLiteral("item 'Gr\u00F6\u00DFe \u20AC'");
     // One byte that UTF-8 cannot hold: the file is 8-bit text throughout.
     QTest::newRow("almost UTF-8") << QByteArray("\xc3\xb6 \xe9") << QStringLiteral("\u00C3\u00B6 \u00E9");
-    QTest::newRow("byte-order mark then text") << QByteArray("\xEF\xBB\xBFSheet Standard")
-                                               << QStringLiteral("Sheet Standard");
-    QTest::newRow("byte-order mark in 8-bit text") << QByteArray("\xEF\xBB\xBFitem '\x80'")
-                                                   << QStringLiteral("item '\u20AC'");
+    QTest::newRow("byte-order mark then text")
+        << QByteArray("\xEF\xBB\xBFSheet Standard") << QStringLiteral("Sheet Standard");
+    QTest::newRow("byte-order mark in 8-bit text")
+        << QByteArray("\xEF\xBB\xBFitem '\x80'") << QStringLiteral("item '\u20AC'");
     QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << QString();
-    QTest::newRow("mark not at the start is text") << QByteArray("a\xEF\xBB\xBF")
-                                                   << QStringLiteral("a\uFEFF");
+    QTest::newRow("mark not at the start is text") << QByteArray("a\xEF\xBB\xBF") << QStringLiteral("a\uFEFF");
     QTest::newRow("NUL ends the text") << QByteArray("\x80\0\xc3", 3) << QStringLiteral("\u20AC");
 }
 
@@ -103,8 +104,8 @@ void TestModConf::loadReadsLinesAsStored()
     QString error;
     QVERIFY2(conf.load(path, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
-    const QStringList expected{"Sheet Standard", "item 'A' ", QStringLiteral("item '") + QChar(0xE9) + u'\'',
-                               "", "[FunctionButtons]"};
+    const QStringList expected{"Sheet Standard", "item 'A' ", QStringLiteral("item '") + QChar(0xE9) + u'\'', "",
+                               "[FunctionButtons]"};
     QCOMPARE(conf.Lines, expected);
     QCOMPARE(conf.count(), 5);
     QCOMPARE(conf.line(1), QStringLiteral("item 'A' "));
@@ -172,8 +173,9 @@ void TestModConf::indexOfHeader_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<int>("expected");
 
-    const QStringList lines{"item 'x'", "Sheet Standard", "", "sheet mass flow", "SHEET STANDARD",
-                            " Sheet Trigger", "Sheet Filling ", "[functionbuttons]"};
+    const QStringList lines{"item 'x'",        "Sheet Standard",   "",
+                            "sheet mass flow", "SHEET STANDARD",   " Sheet Trigger",
+                            "Sheet Filling ",  "[functionbuttons]"};
     QTest::newRow("exact") << lines << "Sheet Standard" << 1;
     QTest::newRow("first of two, other case") << lines << "SHEET standard" << 1;
     QTest::newRow("line in lower case") << lines << "Sheet Mass Flow" << 3;

@@ -65,17 +65,17 @@ void TestDialogLogic::readRequest_data()
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QByteArray>("pdu");
     // The high word is a direct button's value; a read never looks at it.
-    QTest::newRow("INTEGER16, high word ignored") << qint32(0x00050010) << int(DataKindCode::Integer16)
-                                                   << hex("04 00 10 00 01");
-    QTest::newRow("FLOAT32, two registers") << qint32(0x00050010) << int(DataKindCode::Float32)
-                                            << hex("04 00 10 00 02");
-    QTest::newRow("INTEGER32, two registers") << qint32(0x0210) << int(DataKindCode::Integer32)
-                                              << hex("04 02 10 00 02");
+    QTest::newRow("INTEGER16, high word ignored")
+        << qint32(0x00050010) << int(DataKindCode::Integer16) << hex("04 00 10 00 01");
+    QTest::newRow("FLOAT32, two registers")
+        << qint32(0x00050010) << int(DataKindCode::Float32) << hex("04 00 10 00 02");
+    QTest::newRow("INTEGER32, two registers")
+        << qint32(0x0210) << int(DataKindCode::Integer32) << hex("04 02 10 00 02");
     QTest::newRow("NULL, one register") << qint32(0x0280) << int(DataKindCode::Null) << hex("04 02 80 00 01");
-    QTest::newRow("unknown kind, one register") << qint32(0x0280) << int(DataKindCode::Unknown)
-                                                << hex("04 02 80 00 01");
-    QTest::newRow("negative register word") << qint32(0xFFFFFFFE) << int(DataKindCode::Integer32)
-                                            << hex("04 FF FE 00 02");
+    QTest::newRow("unknown kind, one register")
+        << qint32(0x0280) << int(DataKindCode::Unknown) << hex("04 02 80 00 01");
+    QTest::newRow("negative register word")
+        << qint32(0xFFFFFFFE) << int(DataKindCode::Integer32) << hex("04 FF FE 00 02");
 }
 
 void TestDialogLogic::readRequest()
@@ -91,21 +91,21 @@ void TestDialogLogic::directWrite_data()
     QTest::addColumn<qint32>("registerWord");
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QByteArray>("pdu");
-    QTest::newRow("INTEGER16: one register") << qint32(0x00010100) << int(DataKindCode::Integer16)
-                                             << hex("06 01 00 00 01");
-    QTest::newRow("INTEGER32: zero high register") << qint32(0x00010100) << int(DataKindCode::Integer32)
-                                                   << hex("10 01 00 00 02 04 00 00 00 01");
+    QTest::newRow("INTEGER16: one register")
+        << qint32(0x00010100) << int(DataKindCode::Integer16) << hex("06 01 00 00 01");
+    QTest::newRow("INTEGER32: zero high register")
+        << qint32(0x00010100) << int(DataKindCode::Integer32) << hex("10 01 00 00 02 04 00 00 00 01");
     // The same integer bits, no conversion to a float.
     QTest::newRow("FLOAT32: same bits") << qint32(0x00010100) << int(DataKindCode::Float32)
                                         << hex("10 01 00 00 02 04 00 00 00 01");
     QTest::newRow("NULL: one register") << qint32(0x00020300) << int(DataKindCode::Null) << hex("06 03 00 00 02");
-    QTest::newRow("unknown kind: one register") << qint32(0x00030300) << int(DataKindCode::Unknown)
-                                                << hex("06 03 00 00 03");
-    QTest::newRow("high word FFFF, INTEGER16") << qint32(0xFFFF0001) << int(DataKindCode::Integer16)
-                                               << hex("06 00 01 FF FF");
+    QTest::newRow("unknown kind: one register")
+        << qint32(0x00030300) << int(DataKindCode::Unknown) << hex("06 03 00 00 03");
+    QTest::newRow("high word FFFF, INTEGER16")
+        << qint32(0xFFFF0001) << int(DataKindCode::Integer16) << hex("06 00 01 FF FF");
     // Zero-extended: the sign of the 16-bit value does not spread upwards.
-    QTest::newRow("high word FFFF, INTEGER32") << qint32(0xFFFF0001) << int(DataKindCode::Integer32)
-                                               << hex("10 00 01 00 02 04 00 00 FF FF");
+    QTest::newRow("high word FFFF, INTEGER32")
+        << qint32(0xFFFF0001) << int(DataKindCode::Integer32) << hex("10 00 01 00 02 04 00 00 FF FF");
 }
 
 void TestDialogLogic::directWrite()
@@ -125,8 +125,7 @@ void TestDialogLogic::dialogWrites_data()
     QTest::newRow("INTEGER32 100000") << writeInteger32Pdu(0x1234, 100000) << hex("10 12 34 00 02 04 00 01 86 A0");
     QTest::newRow("INTEGER32 -2") << writeInteger32Pdu(0x1234, -2) << hex("10 12 34 00 02 04 FF FF FF FE");
     QTest::newRow("FLOAT32 1.5") << writeFloat32Pdu(0x1234, 0x3FC00000u) << hex("10 12 34 00 02 04 3F C0 00 00");
-    QTest::newRow("FLOAT32 sign first") << writeFloat32Pdu(0xFFFF, 0xC0200000u)
-                                        << hex("10 FF FF 00 02 04 C0 20 00 00");
+    QTest::newRow("FLOAT32 sign first") << writeFloat32Pdu(0xFFFF, 0xC0200000u) << hex("10 FF FF 00 02 04 C0 20 00 00");
 }
 
 void TestDialogLogic::dialogWrites()
@@ -254,9 +253,12 @@ void TestDialogLogic::floatFormat_data()
     QTest::newRow("-INF") << -inf << c << "-INF";
     QTest::newRow("NAN") << nan << c << "NAN";
     QTest::newRow("-NAN") << std::copysign(nan, -1.0f) << c << "-NAN";
-    QTest::newRow("de 10") << 10.0f << "de_DE" << "10,000";
-    QTest::newRow("de 1234.5678, no grouping") << 1234.5678f << "de_DE" << "1234,570";
-    QTest::newRow("de exponent form") << 1234567.0f << "de_DE" << "1,23457E6";
+    QTest::newRow("de 10") << 10.0f << "de_DE"
+                           << "10,000";
+    QTest::newRow("de 1234.5678, no grouping") << 1234.5678f << "de_DE"
+                                               << "1234,570";
+    QTest::newRow("de exponent form") << 1234567.0f << "de_DE"
+                                      << "1,23457E6";
 }
 
 void TestDialogLogic::floatFormat()
@@ -283,8 +285,7 @@ void TestDialogLogic::answerText_data()
     QTest::newRow("i16 FF FE unsigned") << answer("04 02 FF FE") << i16 << c << true << "65534";
     QTest::newRow("i32 FF FF FF FE signed") << answer("04 04 FF FF FF FE") << i32 << c << true << "-2";
     QTest::newRow("f32 41 20 00 00") << answer("04 04 41 20 00 00") << f32 << c << true << "10.000";
-    QTest::newRow("f32 in the user's separator") << answer("04 04 41 20 00 00") << f32 << "de_DE" << true
-                                                 << "10,000";
+    QTest::newRow("f32 in the user's separator") << answer("04 04 41 20 00 00") << f32 << "de_DE" << true << "10,000";
     QTest::newRow("f32 infinity") << answer("04 04 FF 80 00 00") << f32 << c << true << "-INF";
     // Whatever was read: holding registers as well, and a longer answer.
     QTest::newRow("i16 from function 3") << answer("03 02 00 2A") << i16 << c << true << "42";
@@ -310,11 +311,10 @@ void TestDialogLogic::answerText_data()
     QTest::newRow("i16 cut answer, no exception") << answer("04 02 00") << i16 << c << false << QString();
     QTest::newRow("i16 function code only") << answer("04") << i16 << c << false << QString();
     QTest::newRow("i32 function code only") << answer("04") << i32 << c << true << "Not Implemented(0)";
-    QTest::newRow("NULL shows nothing") << answer("04 02 00 07") << int(DataKindCode::Null) << c << false
-                                        << QString();
+    QTest::newRow("NULL shows nothing") << answer("04 02 00 07") << int(DataKindCode::Null) << c << false << QString();
     QTest::newRow("NULL, exception") << answer("84 02") << int(DataKindCode::Null) << c << false << QString();
-    QTest::newRow("unknown kind shows nothing") << answer("04 04 00 00 00 07") << int(DataKindCode::Unknown) << c
-                                                << false << QString();
+    QTest::newRow("unknown kind shows nothing")
+        << answer("04 04 00 00 00 07") << int(DataKindCode::Unknown) << c << false << QString();
 }
 
 void TestDialogLogic::answerText()

@@ -91,10 +91,12 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("shownAfter");
     // The simulator's dialog registers start at their own address.
-    QTest::newRow("DIALOG_1 INTEGER16") << 10 << "512" << "1234" << true
-                                        << "fn=6 addr=0x0200 count=1 value=0x04D2" << "1234";
+    QTest::newRow("DIALOG_1 INTEGER16") << 10 << "512"
+                                        << "1234" << true << "fn=6 addr=0x0200 count=1 value=0x04D2"
+                                        << "1234";
     QTest::newRow("DIALOG_1 INTEGER32") << 11 << QString::number(0x02100211) << "-100000" << false
-                                        << "fn=16 addr=0x0210 count=2" << "-100000";
+                                        << "fn=16 addr=0x0210 count=2"
+                                        << "-100000";
     QTest::newRow("DIALOG_1 FLOAT32") << 12 << withSeparator("0.000") << withSeparator("2.5") << true
                                       << "fn=16 addr=0x0220 count=2" << withSeparator("2.500");
     QTest::newRow("LOSSCONTROL FLOAT32") << 22 << withSeparator("0.000") << withSeparator("-1234.5678") << false
@@ -182,7 +184,8 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     // The simulator steps the value on every read, so each refresh shows more.
     QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, kWait);
     for (int i = 1; i < seen.size(); ++i)
-        QVERIFY2(seen.at(i) > seen.at(i - 1), qPrintable(QStringLiteral("%1 after %2").arg(seen.at(i)).arg(seen.at(i - 1))));
+        QVERIFY2(seen.at(i) > seen.at(i - 1),
+                 qPrintable(QStringLiteral("%1 after %2").arg(seen.at(i)).arg(seen.at(i - 1))));
     QVERIFY(seen.first() >= 100000);
 
     // The close box: whatever was queued drains, then no read leaves again.

@@ -205,8 +205,7 @@ void TestModDialogs::directWrites_data()
     QTest::addColumn<qint32>("registerWord");
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("INTEGER16") << qint32(0x00010100) << int(DataKindCode::Integer16)
-                               << request(153, "06 01 00 00 01");
+    QTest::newRow("INTEGER16") << qint32(0x00010100) << int(DataKindCode::Integer16) << request(153, "06 01 00 00 01");
     QTest::newRow("INTEGER32") << qint32(0x00010100) << int(DataKindCode::Integer32)
                                << request(153, "10 01 00 00 02 04 00 00 00 01");
     QTest::newRow("FLOAT32") << qint32(0x00010100) << int(DataKindCode::Float32)
@@ -245,10 +244,9 @@ void TestModDialogs::openingReads_data()
                                            << qint32(0x0270) << QStringList{request(19, "04 02 70 00 02")};
     QTest::newRow("DIALOG_3 INTEGER16") << int(DialogKindCode::Dialog3) << int(DataKindCode::Integer16)
                                         << qint32(0x0260) << QStringList{request(19, "04 02 60 00 01")};
-    QTest::newRow("DIALOG_2 selector first") << int(DialogKindCode::Dialog2) << int(DataKindCode::Integer32)
-                                             << qint32(0x0230)
-                                             << QStringList{request(18, "06 20 67 00 00"),
-                                                            request(19, "04 02 30 00 02")};
+    QTest::newRow("DIALOG_2 selector first")
+        << int(DialogKindCode::Dialog2) << int(DataKindCode::Integer32) << qint32(0x0230)
+        << QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")};
 }
 
 void TestModDialogs::openingReads()
@@ -328,14 +326,12 @@ void TestModDialogs::setWrites_data()
     QTest::newRow("i16 minus before $") << i16 << "-$10" << false << QStringList();
     QTest::newRow("i16 letters") << i16 << "abc" << true << QStringList();
     QTest::newRow("i16 empty") << i16 << "" << false << QStringList();
-    QTest::newRow("i32 100000") << i32 << "100000" << true
-                                << QStringList{request(19, "10 12 34 00 02 04 00 01 86 A0")};
+    QTest::newRow("i32 100000") << i32 << "100000" << true << QStringList{request(19, "10 12 34 00 02 04 00 01 86 A0")};
     QTest::newRow("i32 out of range") << i32 << "2147483648" << false << QStringList();
-    QTest::newRow("f32 1.5 in the user's separator")
-        << f32 << QStringLiteral("1") + sep + QStringLiteral("5") << true << QStringList{request(19, "10 12 34 00 02 04 3F C0 00 00")};
+    QTest::newRow("f32 1.5 in the user's separator") << f32 << QStringLiteral("1") + sep + QStringLiteral("5") << true
+                                                     << QStringList{request(19, "10 12 34 00 02 04 3F C0 00 00")};
     QTest::newRow("f32 1E39") << f32 << "1E39" << false << QStringList();
-    QTest::newRow("f32 1E-50") << f32 << "1E-50" << false
-                               << QStringList{request(19, "10 12 34 00 02 04 00 00 00 00")};
+    QTest::newRow("f32 1E-50") << f32 << "1E-50" << false << QStringList{request(19, "10 12 34 00 02 04 00 00 00 00")};
     QTest::newRow("NULL") << int(DataKindCode::Null) << "5" << false << QStringList();
 }
 
@@ -529,14 +525,19 @@ void TestModDialogs::dispatch_data()
 
     const QString old = QStringLiteral("old");
     // Both 32-bit dialogs read the four bytes, each in its own way.
-    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE") << "65535" << "-2" << "-NAN";
-    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00") << "16672" << "1092616192"
-                              << QStringLiteral("10") + separator() + QStringLiteral("000");
-    QTest::newRow("one register") << answer(19, "04 02 FF FE") << "65534" << "Not Implemented(0)"
+    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE") << "65535"
+                                  << "-2"
+                                  << "-NAN";
+    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00") << "16672"
+                              << "1092616192" << QStringLiteral("10") + separator() + QStringLiteral("000");
+    QTest::newRow("one register") << answer(19, "04 02 FF FE") << "65534"
+                                  << "Not Implemented(0)"
                                   << "Not Implemented(0)";
-    QTest::newRow("exception 84") << answer(19, "84 02") << "Not Implemented(4)" << "Not Implemented(4)"
+    QTest::newRow("exception 84") << answer(19, "84 02") << "Not Implemented(4)"
+                                  << "Not Implemented(4)"
                                   << "Not Implemented(4)";
-    QTest::newRow("exception 90") << answer(19, "90 04") << "Not Implemented(16)" << "Not Implemented(16)"
+    QTest::newRow("exception 90") << answer(19, "90 04") << "Not Implemented(16)"
+                                  << "Not Implemented(16)"
                                   << "Not Implemented(16)";
     // The echo of a write is none of the register's values.
     QTest::newRow("echo fn 16") << answer(19, "10 02 10 00 02") << old << old << old;

@@ -73,12 +73,11 @@ void TestAddressStore::loadsAndMoves_data()
     QTest::addColumn<QString>("machineAfter");
     QTest::addColumn<QString>("userAfter");
 
-    QTest::newRow("nothing stored") << QString() << QString() << QString() << QString()
-                                    << QStringLiteral("0.0.0.0") << false << QStringLiteral("<absent>")
-                                    << QStringLiteral("<absent>");
-    QTest::newRow("machine address") << QStringLiteral("sz") << QStringLiteral("10.1.2.3") << QString()
-                                     << QString() << QStringLiteral("10.1.2.3") << false
-                                     << QStringLiteral("10.1.2.3") << QStringLiteral("<absent>");
+    QTest::newRow("nothing stored") << QString() << QString() << QString() << QString() << QStringLiteral("0.0.0.0")
+                                    << false << QStringLiteral("<absent>") << QStringLiteral("<absent>");
+    QTest::newRow("machine address") << QStringLiteral("sz") << QStringLiteral("10.1.2.3") << QString() << QString()
+                                     << QStringLiteral("10.1.2.3") << false << QStringLiteral("10.1.2.3")
+                                     << QStringLiteral("<absent>");
     QTest::newRow("empty machine value counts as none")
         << QStringLiteral("sz") << QString() << QStringLiteral("sz") << QStringLiteral("10.9.9.9")
         << QStringLiteral("0.0.0.0") << false << QString() << QStringLiteral("10.9.9.9");
@@ -92,11 +91,11 @@ void TestAddressStore::loadsAndMoves_data()
         << QString() << QString() << QStringLiteral("sz") << QString() << QStringLiteral("0.0.0.0") << false
         << QStringLiteral("<absent>") << QString();
     QTest::newRow("user value not text is swallowed")
-        << QString() << QString() << QStringLiteral("dword") << QStringLiteral("5")
-        << QStringLiteral("0.0.0.0") << false << QStringLiteral("<absent>") << QStringLiteral("<not text>");
+        << QString() << QString() << QStringLiteral("dword") << QStringLiteral("5") << QStringLiteral("0.0.0.0")
+        << false << QStringLiteral("<absent>") << QStringLiteral("<not text>");
     QTest::newRow("machine value not text is reported")
-        << QStringLiteral("dword") << QStringLiteral("5") << QString() << QString()
-        << QStringLiteral("0.0.0.0") << true << QStringLiteral("<not text>") << QStringLiteral("<absent>");
+        << QStringLiteral("dword") << QStringLiteral("5") << QString() << QString() << QStringLiteral("0.0.0.0") << true
+        << QStringLiteral("<not text>") << QStringLiteral("<absent>");
 }
 
 void TestAddressStore::loadsAndMoves()
@@ -111,8 +110,8 @@ void TestAddressStore::loadsAndMoves()
     QFETCH(QString, userAfter);
 
     if (!machineType.isEmpty())
-        store(Registry::RootKey::LocalMachine, kMachineKey,
-              machineType == QLatin1String("-") ? QString() : machineType, machineData);
+        store(Registry::RootKey::LocalMachine, kMachineKey, machineType == QLatin1String("-") ? QString() : machineType,
+              machineData);
     if (!userType.isEmpty())
         store(Registry::RootKey::CurrentUser, kUserKey, userType, userData);
 

@@ -50,21 +50,20 @@ void TestModbusFrame::framesStream_data()
     QTest::addColumn<QList<QByteArray>>("expected");
     QTest::newRow("one whole frame") << QList<QByteArray>{a} << QList<QByteArray>{a};
     QTest::newRow("two frames in one read") << QList<QByteArray>{a + b} << QList<QByteArray>{a, b};
-    QTest::newRow("split inside the header")
-        << QList<QByteArray>{a.left(3), a.mid(3)} << QList<QByteArray>{a};
+    QTest::newRow("split inside the header") << QList<QByteArray>{a.left(3), a.mid(3)} << QList<QByteArray>{a};
     QTest::newRow("split inside the data, then a second frame rides along")
         << QList<QByteArray>{a.left(12), a.mid(12) + exception} << QList<QByteArray>{a, exception};
     QTest::newRow("frame and a half, then the rest")
         << QList<QByteArray>{a + b.left(5), b.mid(5)} << QList<QByteArray>{a, b};
     QTest::newRow("protocol id not 0 is handed on as it came")
         << QList<QByteArray>{QByteArray::fromHex("deadbeef01")} << QList<QByteArray>{QByteArray::fromHex("deadbeef01")};
-    QTest::newRow("length 0 is handed on as one block")
-        << QList<QByteArray>{QByteArray::fromHex("000100000000ff")} << QList<QByteArray>{QByteArray::fromHex("000100000000ff")};
+    QTest::newRow("length 0 is handed on as one block") << QList<QByteArray>{QByteArray::fromHex("000100000000ff")}
+                                                        << QList<QByteArray>{QByteArray::fromHex("000100000000ff")};
     QTest::newRow("length above 254 is handed on, framing starts afresh")
         << QList<QByteArray>{QByteArray::fromHex("000100000100ff04"), a}
         << QList<QByteArray>{QByteArray::fromHex("000100000100ff04"), a};
-    QTest::newRow("good frame before garbage survives")
-        << QList<QByteArray>{a + QByteArray::fromHex("0000ffff")} << QList<QByteArray>{a, QByteArray::fromHex("0000ffff")};
+    QTest::newRow("good frame before garbage survives") << QList<QByteArray>{a + QByteArray::fromHex("0000ffff")}
+                                                        << QList<QByteArray>{a, QByteArray::fromHex("0000ffff")};
 }
 
 void TestModbusFrame::framesStream()

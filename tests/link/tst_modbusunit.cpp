@@ -255,8 +255,8 @@ void TestModbusUnit::garbageIsDeliveredAsOneBlock()
 void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence_data()
 {
     QTest::addColumn<QByteArray>("held");
-    QTest::newRow("length beyond what is sent")
-        << QByteArray::fromHex("09010000" "00c8ff040a00003039fffffffe00a0");
+    QTest::newRow("length beyond what is sent") << QByteArray::fromHex("09010000"
+                                                                       "00c8ff040a00003039fffffffe00a0");
     QTest::newRow("one byte") << QByteArray::fromHex("09");
     QTest::newRow("five bytes") << QByteArray::fromHex("0901000000");
     QTest::newRow("header only") << QByteArray::fromHex("090100000006");
@@ -308,8 +308,8 @@ void TestModbusUnit::statusTexts_data()
     QTest::newRow("not an address") << QStringLiteral("127.0.0") << false << QStringLiteral("ConnectError(10049)");
     QTest::newRow("letters") << QStringLiteral("gateway") << false << QStringLiteral("ConnectError(10049)");
     QTest::newRow("octet too big") << QStringLiteral("127.0.0.256") << false << QStringLiteral("ConnectError(10049)");
-    QTest::newRow("any address reaches nothing") << QStringLiteral("0.0.0.0") << false
-                                                 << QStringLiteral("ConnectError(10049)");
+    QTest::newRow("any address reaches nothing")
+        << QStringLiteral("0.0.0.0") << false << QStringLiteral("ConnectError(10049)");
 }
 
 void TestModbusUnit::statusTexts()

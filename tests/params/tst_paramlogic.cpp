@@ -143,15 +143,25 @@ void TestParamLogic::writePdu_data()
     QTest::addColumn<QByteArray>("pdu");
 
     QTest::newRow("-2 on Trigger 2") << 0x2402 << qint32(-2)
-                                     << QByteArray::fromHex("1024020002" "04" "FFFFFFFE");
+                                     << QByteArray::fromHex("1024020002"
+                                                            "04"
+                                                            "FFFFFFFE");
     QTest::newRow("16") << 0x2100 << qint32(16)
-                        << QByteArray::fromHex("1021000002" "04" "00000010");
+                        << QByteArray::fromHex("1021000002"
+                                               "04"
+                                               "00000010");
     QTest::newRow("byte order") << 0x2504 << qint32(0x01020304)
-                                << QByteArray::fromHex("1025040002" "04" "01020304");
+                                << QByteArray::fromHex("1025040002"
+                                                       "04"
+                                                       "01020304");
     QTest::newRow("smallest") << 0x2300 << std::numeric_limits<qint32>::min()
-                              << QByteArray::fromHex("1023000002" "04" "80000000");
+                              << QByteArray::fromHex("1023000002"
+                                                     "04"
+                                                     "80000000");
     QTest::newRow("largest") << 0x2300 << std::numeric_limits<qint32>::max()
-                             << QByteArray::fromHex("1023000002" "04" "7FFFFFFF");
+                             << QByteArray::fromHex("1023000002"
+                                                    "04"
+                                                    "7FFFFFFF");
 }
 
 void TestParamLogic::writePdu()
@@ -169,22 +179,22 @@ void TestParamLogic::responseValue_data()
     QTest::addColumn<qint32>("value");
     QTest::addColumn<QString>("text");
 
-    const QByteArray header = QByteArray::fromHex("07040000000705" "04" "04");
-    QTest::newRow("256") << header + QByteArray::fromHex("00000100") << true << qint32(256)
-                         << "256";
+    const QByteArray header = QByteArray::fromHex("07040000000705"
+                                                  "04"
+                                                  "04");
+    QTest::newRow("256") << header + QByteArray::fromHex("00000100") << true << qint32(256) << "256";
     QTest::newRow("-2") << header + QByteArray::fromHex("FFFFFFFE") << true << qint32(-2) << "-2";
-    QTest::newRow("smallest") << header + QByteArray::fromHex("80000000") << true
-                              << std::numeric_limits<qint32>::min() << "-2147483648";
-    QTest::newRow("largest") << header + QByteArray::fromHex("7FFFFFFF") << true
-                             << std::numeric_limits<qint32>::max() << "2147483647";
-    QTest::newRow("500") << header + QByteArray::fromHex("000001F4") << true << qint32(500)
-                         << "500";
-    QTest::newRow("trailing bytes ignored")
-        << header + QByteArray::fromHex("00000100" "FFFF") << true << qint32(256) << "256";
-    QTest::newRow("12 bytes") << header + QByteArray::fromHex("000001") << false << qint32(0)
-                              << QString();
-    QTest::newRow("exception") << QByteArray::fromHex("070400000003058402") << false
-                               << qint32(0) << QString();
+    QTest::newRow("smallest") << header + QByteArray::fromHex("80000000") << true << std::numeric_limits<qint32>::min()
+                              << "-2147483648";
+    QTest::newRow("largest") << header + QByteArray::fromHex("7FFFFFFF") << true << std::numeric_limits<qint32>::max()
+                             << "2147483647";
+    QTest::newRow("500") << header + QByteArray::fromHex("000001F4") << true << qint32(500) << "500";
+    QTest::newRow("trailing bytes ignored") << header
+                                                   + QByteArray::fromHex("00000100"
+                                                                         "FFFF")
+                                            << true << qint32(256) << "256";
+    QTest::newRow("12 bytes") << header + QByteArray::fromHex("000001") << false << qint32(0) << QString();
+    QTest::newRow("exception") << QByteArray::fromHex("070400000003058402") << false << qint32(0) << QString();
     QTest::newRow("empty") << QByteArray() << false << qint32(0) << QString();
 }
 
@@ -211,11 +221,9 @@ void TestParamLogic::entryLayout_data()
     QTest::addColumn<QRect>("button");
 
     // 305 is the page of a 313 x 513 page control: edit 152..228, button 228..285.
-    QTest::newRow("305") << 305 << QRect(0, 0, 305, 20) << QRect(152, 0, 76, 20)
-                         << QRect(228, 0, 57, 20);
+    QTest::newRow("305") << 305 << QRect(0, 0, 305, 20) << QRect(152, 0, 76, 20) << QRect(228, 0, 57, 20);
     // Sixteenths truncate: 300 / 16 = 18.
-    QTest::newRow("300") << 300 << QRect(0, 0, 300, 20) << QRect(150, 0, 72, 20)
-                         << QRect(216, 0, 54, 20);
+    QTest::newRow("300") << 300 << QRect(0, 0, 300, 20) << QRect(150, 0, 72, 20) << QRect(216, 0, 54, 20);
     QTest::newRow("15") << 15 << QRect(0, 0, 15, 20) << QRect(7, 0, 0, 20) << QRect(0, 0, 0, 20);
 }
 

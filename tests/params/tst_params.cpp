@@ -35,21 +35,11 @@ std::unique_ptr<QTabWidget> makePages(int pageCount = 4)
 QStringList sampleLines()
 {
     return {
-        "Sheet Standard",
-        "item 'First value'",
-        "item 'Second value'",
-        "",
+        "Sheet Standard", "item 'First value'", "item 'Second value'", "",
         "SHEET TRIGGER", // headers match without regard to case
-        "item 'T1'",
-        "item 'T2'",
-        "item 'T3'",
-        "item 'Gain'",
-        "item 'T5'",
-        "Sheet Filling",
-        "item 'F1'",
-        "item 'F2'",
-        "item 'F3'",
-        "[FunctionButtons]",
+        "item 'T1'",      "item 'T2'",          "item 'T3'",           "item 'Gain'",
+        "item 'T5'",      "Sheet Filling",      "item 'F1'",           "item 'F2'",
+        "item 'F3'",      "[FunctionButtons]",
     };
 }
 
@@ -82,8 +72,7 @@ struct RowState
     bool setDefault;
     bool operator==(const RowState &o) const
     {
-        return text == o.text && noValue == o.noValue && setEnabled == o.setEnabled
-               && setDefault == o.setDefault;
+        return text == o.text && noValue == o.noValue && setEnabled == o.setEnabled && setDefault == o.setDefault;
     }
 };
 
@@ -92,8 +81,8 @@ QList<RowState> snapshot(const TParams &params)
     QList<RowState> rows;
     for (const TParamSheet *sheet : params.Sheets) {
         for (const QPointer<TParamEntry> &entry : sheet->Entries) {
-            rows.append({entry->ValueEdit->text(), entry->showsNoValue(),
-                         entry->SetButton->isEnabled(), entry->SetButton->isDefault()});
+            rows.append({entry->ValueEdit->text(), entry->showsNoValue(), entry->SetButton->isEnabled(),
+                         entry->SetButton->isDefault()});
         }
     }
     return rows;
@@ -235,8 +224,7 @@ void TestParams::refusesBeyond127()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(refused.at(i).lineNumber, 132 + i);
         QCOMPARE(refused.at(i).line, QStringLiteral("item 'P%1'").arg(128 + i));
-        QVERIFY2(refused.at(i).message.contains(QStringLiteral("Standard")),
-                 qPrintable(refused.at(i).message));
+        QVERIFY2(refused.at(i).message.contains(QStringLiteral("Standard")), qPrintable(refused.at(i).message));
     }
     const QStringList report = params->refusalReport();
     QCOMPARE(report.size(), 1);
@@ -275,27 +263,21 @@ void TestParams::showResponse_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("noValue");
 
-    QTest::newRow("256") << quint32(0x02002100) << answer(0, 2, QByteArray::fromHex("00000100"))
-                         << 0 << 0 << "256" << false;
-    QTest::newRow("-2") << quint32(0x03002402) << answer(9, 3, QByteArray::fromHex("FFFFFFFE"))
-                        << 1 << 1 << "-2" << false;
-    QTest::newRow("smallest") << quint32(0x03002408)
-                              << answer(0, 3, QByteArray::fromHex("80000000")) << 1 << 4
+    QTest::newRow("256") << quint32(0x02002100) << answer(0, 2, QByteArray::fromHex("00000100")) << 0 << 0 << "256"
+                         << false;
+    QTest::newRow("-2") << quint32(0x03002402) << answer(9, 3, QByteArray::fromHex("FFFFFFFE")) << 1 << 1 << "-2"
+                        << false;
+    QTest::newRow("smallest") << quint32(0x03002408) << answer(0, 3, QByteArray::fromHex("80000000")) << 1 << 4
                               << "-2147483648" << false;
-    QTest::newRow("largest") << quint32(0x04002304)
-                             << answer(0, 4, QByteArray::fromHex("7FFFFFFF")) << 2 << 2
+    QTest::newRow("largest") << quint32(0x04002304) << answer(0, 4, QByteArray::fromHex("7FFFFFFF")) << 2 << 2
                              << "2147483647" << false;
-    QTest::newRow("14 bytes use 9..12")
-        << quint32(0x04002302) << answer(0, 4, QByteArray::fromHex("000001F4AA")) << 2 << 1
-        << "500" << false;
+    QTest::newRow("14 bytes use 9..12") << quint32(0x04002302) << answer(0, 4, QByteArray::fromHex("000001F4AA")) << 2
+                                        << 1 << "500" << false;
     // Neither the function code nor the byte count is looked at.
-    QTest::newRow("odd function code")
-        << quint32(0x02002102) << QByteArray::fromHex("0002000000070503FF00000010") << 0 << 1
-        << "16" << false;
-    QTest::newRow("exception") << quint32(0x03002404) << exceptionAnswer(0, 3) << 1 << 2
-                               << QString() << true;
-    QTest::newRow("12 bytes") << quint32(0x02002100)
-                              << answer(0, 2, QByteArray::fromHex("000001")) << 0 << 0
+    QTest::newRow("odd function code") << quint32(0x02002102) << QByteArray::fromHex("0002000000070503FF00000010") << 0
+                                       << 1 << "16" << false;
+    QTest::newRow("exception") << quint32(0x03002404) << exceptionAnswer(0, 3) << 1 << 2 << QString() << true;
+    QTest::newRow("12 bytes") << quint32(0x02002100) << answer(0, 2, QByteArray::fromHex("000001")) << 0 << 0
                               << QString() << true;
 }
 

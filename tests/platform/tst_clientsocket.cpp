@@ -104,9 +104,8 @@ void TestClientSocket::notificationsDueInAPauseComeBeforeTheTick()
     tick.setSingleShot(true);
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(10);
-    connect(&tick, &QTimer::timeout, this, [&] {
-        seen = {true, socket.active(), counter.connects, counter.reads, counter.closes, counter.errors};
-    });
+    connect(&tick, &QTimer::timeout, this,
+            [&] { seen = {true, socket.active(), counter.connects, counter.reads, counter.closes, counter.errors}; });
 
     // Everything below happens while the thread is blocked, the way the
     // link's and the dialogs' pauses block it; the tick falls due meanwhile.

@@ -164,9 +164,8 @@ void TestRegistry::writeChangesOnlyItsOwnLine_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("no store yet")
-        << QByteArray("<no file>") << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:10.0.0.2\n");
+    QTest::newRow("no store yet") << QByteArray("<no file>") << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+                                  << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:10.0.0.2\n");
     QTest::newRow("comments and lines without equals")
         << QByteArray("; pre-set by the administrator\n[SOFTWARE\\Dremholt\\Korvane]\n"
                       "# the gateway in hall 2\nIPADDR=sz:10.0.0.1\nnot a value\n\n")
@@ -177,43 +176,40 @@ void TestRegistry::writeChangesOnlyItsOwnLine_data()
         << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nInstallDir=sz:/opt/k\nIpAddr=sz:10.0.0.1\n")
         << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
         << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nInstallDir=sz:/opt/k\nIpAddr=sz:10.0.0.2\n");
-    QTest::newRow("Latin-1 bytes elsewhere")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nOwner=sz:M\xfcller \xa7" "3\nIPADDR=sz:1.1.1.1\n")
-        << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nOwner=sz:M\xfcller \xa7" "3\nIPADDR=sz:10.0.0.2\n");
-    QTest::newRow("CR LF")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\r\nIPADDR=sz:1.1.1.1\r\nOther=sz:x\r\n")
-        << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\r\nIPADDR=sz:10.0.0.2\r\nOther=sz:x\r\n");
-    QTest::newRow("byte-order mark")
-        << QByteArray("\xef\xbb\xbf[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:1.1.1.1\n")
-        << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
-        << QByteArray("\xef\xbb\xbf[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:10.0.0.2\n");
+    QTest::newRow("Latin-1 bytes elsewhere") << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nOwner=sz:M\xfcller \xa7"
+                                                           "3\nIPADDR=sz:1.1.1.1\n")
+                                             << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+                                             << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nOwner=sz:M\xfcller \xa7"
+                                                           "3\nIPADDR=sz:10.0.0.2\n");
+    QTest::newRow("CR LF") << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\r\nIPADDR=sz:1.1.1.1\r\nOther=sz:x\r\n")
+                           << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+                           << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\r\nIPADDR=sz:10.0.0.2\r\nOther=sz:x\r\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:1.1.1.1\n")
+                                     << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+                                     << QByteArray("\xef\xbb\xbf[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:10.0.0.2\n");
     QTest::newRow("value appended after the key's last value")
-        << QByteArray("[software\\dremholt\\korvane]\r\nOther=sz:x\r\n\r\n; next one\r\n[Elsewhere]\r\nIPADDR=sz:9.9.9.9\r\n")
+        << QByteArray(
+               "[software\\dremholt\\korvane]\r\nOther=sz:x\r\n\r\n; next one\r\n[Elsewhere]\r\nIPADDR=sz:9.9.9.9\r\n")
         << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
         << QByteArray("[software\\dremholt\\korvane]\r\nOther=sz:x\r\nIPADDR=sz:10.0.0.2\r\n\r\n; next one\r\n"
                       "[Elsewhere]\r\nIPADDR=sz:9.9.9.9\r\n");
     QTest::newRow("value appended under a bare header at the end")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]")
-        << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]") << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
         << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:10.0.0.2\n");
     QTest::newRow("key created at the end")
-        << QByteArray("; other tools\r\n[Other]\r\nA=sz:b")
-        << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+        << QByteArray("; other tools\r\n[Other]\r\nA=sz:b") << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
         << QByteArray("; other tools\r\n[Other]\r\nA=sz:b\r\n[SOFTWARE\\Dremholt\\Korvane]\r\nIPADDR=sz:10.0.0.2\r\n");
     QTest::newRow("a commented-out value is no value")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\n;IPADDR=sz:1.1.1.1\n")
-        << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
+        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\n;IPADDR=sz:1.1.1.1\n") << QStringLiteral("IPADDR")
+        << QStringLiteral("10.0.0.2")
         << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:10.0.0.2\n;IPADDR=sz:1.1.1.1\n");
     QTest::newRow("the later of two lines is the one read and written")
         << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:1.1.1.1\nipaddr=sz:2.2.2.2\n")
         << QStringLiteral("IPADDR") << QStringLiteral("10.0.0.2")
         << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:1.1.1.1\nipaddr=sz:10.0.0.2\n");
-    QTest::newRow("escaped text")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nNote=sz:old\n")
-        << QStringLiteral("note") << QStringLiteral("a\\b\nc \u00e4")
-        << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nNote=sz:a\\\\b\\nc \xc3\xa4\n");
+    QTest::newRow("escaped text") << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nNote=sz:old\n")
+                                  << QStringLiteral("note") << QStringLiteral("a\\b\nc \u00e4")
+                                  << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\nNote=sz:a\\\\b\\nc \xc3\xa4\n");
 }
 
 void TestRegistry::writeChangesOnlyItsOwnLine()
@@ -245,23 +241,21 @@ void TestRegistry::readsHandWrittenFiles_data()
     QTest::addColumn<QString>("value");
 
     const QByteArray header("[SOFTWARE\\Dremholt\\Korvane]\n");
-    QTest::newRow("Latin-1 value") << header + "Owner=sz:M\xfcller\n" << QStringLiteral("OWNER") << true
-                                   << QStringLiteral("M\u00fcller");
-    QTest::newRow("UTF-8 value") << header + "Owner=sz:M\xc3\xbcller\n" << QStringLiteral("owner") << true
-                                 << QStringLiteral("M\u00fcller");
-    QTest::newRow("mixed-case name") << header + "IpAddr=sz:10.0.0.1\n" << QStringLiteral("IPADDR") << true
-                                     << QStringLiteral("10.0.0.1");
+    QTest::newRow("Latin-1 value") << header + "Owner=sz:M\xfcller\n"
+                                   << QStringLiteral("OWNER") << true << QStringLiteral("M\u00fcller");
+    QTest::newRow("UTF-8 value") << header + "Owner=sz:M\xc3\xbcller\n"
+                                 << QStringLiteral("owner") << true << QStringLiteral("M\u00fcller");
+    QTest::newRow("mixed-case name") << header + "IpAddr=sz:10.0.0.1\n"
+                                     << QStringLiteral("IPADDR") << true << QStringLiteral("10.0.0.1");
     QTest::newRow("CR LF") << QByteArray("[SOFTWARE\\Dremholt\\Korvane]\r\nIPADDR=sz:10.0.0.1\r\n")
                            << QStringLiteral("IPADDR") << true << QStringLiteral("10.0.0.1");
     QTest::newRow("byte-order mark before the header")
-        << QByteArray("\xef\xbb\xbf") + header + "IPADDR=sz:10.0.0.1\n" << QStringLiteral("IPADDR") << true
-        << QStringLiteral("10.0.0.1");
-    QTest::newRow("blanks around the name") << header + "  IPADDR =sz:10.0.0.1\n" << QStringLiteral("IPADDR")
-                                            << true << QStringLiteral("10.0.0.1");
-    QTest::newRow("comment") << header + "; IPADDR=sz:10.0.0.1\n" << QStringLiteral("IPADDR") << false
-                             << QString();
-    QTest::newRow("hash comment") << header + "#IPADDR=sz:10.0.0.1\n" << QStringLiteral("IPADDR") << false
-                                  << QString();
+        << QByteArray("\xef\xbb\xbf") + header + "IPADDR=sz:10.0.0.1\n"
+        << QStringLiteral("IPADDR") << true << QStringLiteral("10.0.0.1");
+    QTest::newRow("blanks around the name") << header + "  IPADDR =sz:10.0.0.1\n"
+                                            << QStringLiteral("IPADDR") << true << QStringLiteral("10.0.0.1");
+    QTest::newRow("comment") << header + "; IPADDR=sz:10.0.0.1\n" << QStringLiteral("IPADDR") << false << QString();
+    QTest::newRow("hash comment") << header + "#IPADDR=sz:10.0.0.1\n" << QStringLiteral("IPADDR") << false << QString();
     QTest::newRow("value of another key") << header + "[Other]\nIPADDR=sz:10.0.0.1\n"
                                           << QStringLiteral("IPADDR") << false << QString();
     QTest::newRow("no final line end") << header + "IPADDR=sz:10.0.0.1" << QStringLiteral("IPADDR") << true

@@ -26,8 +26,14 @@ constexpr int MissingQualifier = 0x7FFF;
 
 // ---- what the documented register map says ------------------------------
 
-qint32 fixedGross(int m) { return 1000 * (m + 1); }
-qint32 fixedNet(int m) { return fixedGross(m) - 100 * m; }
+qint32 fixedGross(int m)
+{
+    return 1000 * (m + 1);
+}
+qint32 fixedNet(int m)
+{
+    return fixedGross(m) - 100 * m;
+}
 
 quint16 fixedModuleRegister(int reg)
 {
@@ -41,10 +47,19 @@ quint16 fixedModuleRegister(int reg)
     }
 }
 
-qint32 initialParameter(int sheetIndex, int n) { return (sheetIndex + 1) * 1000000 + n; }
-quint16 initialDialog(int reg, int bank) { return quint16((reg + 0x1000 * bank) & 0xFFFF); }
+qint32 initialParameter(int sheetIndex, int n)
+{
+    return (sheetIndex + 1) * 1000000 + n;
+}
+quint16 initialDialog(int reg, int bank)
+{
+    return quint16((reg + 0x1000 * bank) & 0xFFFF);
+}
 
-qint32 joinWords(quint16 high, quint16 low) { return qint32((quint32(high) << 16) | low); }
+qint32 joinWords(quint16 high, quint16 low)
+{
+    return qint32((quint32(high) << 16) | low);
+}
 
 // ---- frames for the raw-socket checks ------------------------------------
 
@@ -119,9 +134,13 @@ QByteArray exceptionReply(int tid, int unit, int function, int code)
 
 // ---- the simulator process -----------------------------------------------
 
-class Simulator {
+class Simulator
+{
 public:
-    explicit Simulator(QStringList args) : m_args(std::move(args)) {}
+    explicit Simulator(QStringList args)
+        : m_args(std::move(args))
+    {
+    }
     ~Simulator()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -194,7 +213,8 @@ private:
 
 // ---- clients -------------------------------------------------------------
 
-struct ModbusDeleter {
+struct ModbusDeleter
+{
     void operator()(modbus_t *ctx) const
     {
         modbus_close(ctx);
@@ -216,7 +236,8 @@ ModbusClient connectModbus(quint16 port, int unit = 255)
 }
 
 // Registers read with function 4 (or 3), or the errno of the failure.
-struct ReadResult {
+struct ReadResult
+{
     QList<quint16> regs;
     int error = 0;
 };
@@ -234,7 +255,8 @@ ReadResult readRegisters(modbus_t *ctx, int address, int count, int function = 4
     return r;
 }
 
-class RawClient {
+class RawClient
+{
 public:
     bool connectTo(quint16 port)
     {
@@ -289,7 +311,8 @@ private:
 
 } // namespace
 
-class TestSimulator : public QObject {
+class TestSimulator : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -361,7 +384,8 @@ void TestSimulator::helpListsEveryOption()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(QRegularExpression("^\\s+" + QRegularExpression::escape(option) + "\\b", QRegularExpression::MultilineOption)
+    QVERIFY2(QRegularExpression("^\\s+" + QRegularExpression::escape(option) + "\\b",
+                                QRegularExpression::MultilineOption)
                  .match(help)
                  .hasMatch(),
              qPrintable(help));
@@ -643,8 +667,7 @@ void TestSimulator::selectorPicksDialogBank()
     QCOMPARE(modbus_write_register(ctx.get(), reg, 0xBEEF), 1);
     QCOMPARE(readRegisters(ctx.get(), reg, 1).regs, QList<quint16>{0xBEEF});
     QCOMPARE(modbus_write_register(ctx.get(), Selector, 1), 1);
-    QCOMPARE(readRegisters(ctx.get(), reg, 1).regs,
-             QList<quint16>{banked ? initialDialog(reg, 1) : quint16(0xBEEF)});
+    QCOMPARE(readRegisters(ctx.get(), reg, 1).regs, QList<quint16>{banked ? initialDialog(reg, 1) : quint16(0xBEEF)});
     QCOMPARE(modbus_write_register(ctx.get(), Selector, 2), 1);
     QCOMPARE(readRegisters(ctx.get(), reg, 1).regs, QList<quint16>{0xBEEF});
 
@@ -710,12 +733,12 @@ void TestSimulator::exceptionReplies_data()
     QTest::newRow("two rules, second one")
         << QStringList{"--fixed", "--exception", "0x0200:4", "--exception", "0x0300:5"} << 255 << "write6" << 0x0300
         << 1 << EMBXACK;
-    QTest::newRow("module area is read-only") << QStringList{"--fixed"} << 255 << "write6" << ModuleBase << 7
-                                              << EMBXILADD;
+    QTest::newRow("module area is read-only")
+        << QStringList{"--fixed"} << 255 << "write6" << ModuleBase << 7 << EMBXILADD;
     QTest::newRow("selector beyond 3") << QStringList{"--fixed"} << 255 << "write6" << Selector << 4 << EMBXILVAL;
     QTest::newRow("coils are not served") << QStringList{"--fixed"} << 255 << "readbits" << 0 << 8 << EMBXILFUN;
-    QTest::newRow("unit 64 is behind no module") << QStringList{"--fixed"} << 64 << "read4" << ModuleBase << 5
-                                                 << EMBXGTAR;
+    QTest::newRow("unit 64 is behind no module")
+        << QStringList{"--fixed"} << 64 << "read4" << ModuleBase << 5 << EMBXGTAR;
     QTest::newRow("unit 247") << QStringList{"--fixed"} << 247 << "read4" << ModuleBase << 5 << EMBXGTAR;
     QTest::newRow("unit 0 is served") << QStringList{"--fixed"} << 0 << "read4" << ModuleBase << 5 << 0;
     QTest::newRow("unit 63 is served") << QStringList{"--fixed"} << 63 << "read4" << ModuleBase << 5 << 0;
@@ -1014,7 +1037,8 @@ void TestSimulator::mergeSendsAnswersInPairs()
     QVERIFY(client.connectTo(sim.port()));
 
     const QByteArray expected = fixedModuleReply(0x0104, 255, 1) + fixedModuleReply(0x0204, 255, 2);
-    QVERIFY(client.send(readRequest(0x0104, 255, 4, ModuleBase + 5, 5) + readRequest(0x0204, 255, 4, ModuleBase + 10, 5)));
+    QVERIFY(
+        client.send(readRequest(0x0104, 255, 4, ModuleBase + 5, 5) + readRequest(0x0204, 255, 4, ModuleBase + 10, 5)));
     QVERIFY(client.socket().waitForReadyRead(Timeout));
     // Both answers were in one write, so the first read has all of them.
     QCOMPARE(client.socket().readAll().toHex(' '), expected.toHex(' '));
@@ -1067,18 +1091,18 @@ void TestSimulator::verboseLogsEachRequest_data()
     QTest::addColumn<QString>("expectedLine");
 
     const QStringList verbose{"--fixed", "--verbose"};
-    QTest::newRow("read input registers") << verbose << readRequest(0x0704, 5, 4, 0x330F, 5) << 19
-                                          << "tid=0x0704 unit=5 fn=4 addr=0x330F count=5";
+    QTest::newRow("read input registers")
+        << verbose << readRequest(0x0704, 5, 4, 0x330F, 5) << 19 << "tid=0x0704 unit=5 fn=4 addr=0x330F count=5";
     QTest::newRow("read holding registers") << verbose << readRequest(0xFF01, 255, 3, 0x3300, 40) << 9 + 80
                                             << "tid=0xFF01 unit=255 fn=3 addr=0x3300 count=40";
     QTest::newRow("write single register") << verbose << writeSingleRequest(0x0A01, 255, Selector, 2) << 12
                                            << "tid=0x0A01 unit=255 fn=6 addr=0x2067 count=1 value=0x0002";
     QTest::newRow("write multiple registers") << verbose << writeMultipleRequest(0x0B02, 1, 0x2100, {1, 2}) << 12
                                               << "tid=0x0B02 unit=1 fn=16 addr=0x2100 count=2";
-    QTest::newRow("refused unit still logged") << verbose << readRequest(0x0C03, 200, 4, 0x3300, 5) << 9
-                                               << "tid=0x0C03 unit=200 fn=4 addr=0x3300 count=5";
-    QTest::newRow("quiet without --verbose") << QStringList{"--fixed"} << readRequest(0x0704, 5, 4, 0x330F, 5) << 19
-                                             << QString();
+    QTest::newRow("refused unit still logged")
+        << verbose << readRequest(0x0C03, 200, 4, 0x3300, 5) << 9 << "tid=0x0C03 unit=200 fn=4 addr=0x3300 count=5";
+    QTest::newRow("quiet without --verbose")
+        << QStringList{"--fixed"} << readRequest(0x0704, 5, 4, 0x330F, 5) << 19 << QString();
 }
 
 void TestSimulator::verboseLogsEachRequest()

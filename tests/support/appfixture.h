@@ -8,8 +8,8 @@
 #include "support/loopbackgateway.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,8 +80,9 @@ public:
         if (!gatewayListening || !create())
             return false;
         form->show();
-        return QTest::qWaitFor([this] { return gateway.peer() != nullptr && form->StatusPanels[0]->text()
-                                                   == QLatin1String("Connected"); }, 10000);
+        return QTest::qWaitFor(
+            [this] { return gateway.peer() != nullptr && form->StatusPanels[0]->text() == QLatin1String("Connected"); },
+            10000);
     }
 
     QString workingDir() const { return m_dir.path(); }

@@ -51,7 +51,9 @@ public:
         TBusCore::Views views;
         views.scanEnabled = [this] { return scan; };
         views.selectedModule = [this] { return module; };
-        views.sheetRows = [this](int sheet) { return sheet >= 0 && sheet < sheetRows.size() ? sheetRows.at(sheet) : -1; };
+        views.sheetRows = [this](int sheet) {
+            return sheet >= 0 && sheet < sheetRows.size() ? sheetRows.at(sheet) : -1;
+        };
         core->setViews(views);
         TBusCore *c = core.get();
         QObject::connect(c, &TBusCore::liveAnswer, c, [this](const QByteArray &f) { live.append(f); });

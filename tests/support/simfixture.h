@@ -7,8 +7,7 @@
 
 // The whole program in this process against korvane-sim as a process of its
 // own in fixed mode, where every value is known: true once it is connected.
-inline bool startWithSimulator(SimProcess &sim, AppFixture &app, const QStringList &options = {},
-                               int waitMs = 15000)
+inline bool startWithSimulator(SimProcess &sim, AppFixture &app, const QStringList &options = {}, int waitMs = 15000)
 {
     if (!sim.start(QStringList{QStringLiteral("--fixed"), QStringLiteral("--verbose")} + options))
         return false;
@@ -16,6 +15,5 @@ inline bool startWithSimulator(SimProcess &sim, AppFixture &app, const QStringLi
     if (!app.create())
         return false;
     app.form->show();
-    return QTest::qWaitFor(
-        [&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); }, waitMs);
+    return QTest::qWaitFor([&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); }, waitMs);
 }

@@ -26,13 +26,15 @@ public:
             return false;
         const QRegularExpression listening(QStringLiteral("^listening .*:(\\d+)$"),
                                            QRegularExpression::MultilineOption);
-        return QTest::qWaitFor([&] {
-            m_log += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-            const auto match = listening.match(m_log);
-            if (match.hasMatch())
-                m_port = quint16(match.captured(1).toUInt());
-            return match.hasMatch();
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                m_log += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+                const auto match = listening.match(m_log);
+                if (match.hasMatch())
+                    m_port = quint16(match.captured(1).toUInt());
+                return match.hasMatch();
+            },
+            10000);
     }
 
     void stop()

@@ -26,10 +26,8 @@ const QByteArray kFirst = gridFrame({
     "77777777 00000000 00AB",
     "88888888 01020304 1234",
 });
-const QStringList kFirstWeights = {"-2147483648", "100", "-1", "", "5", "2147483647", "0",
-                                   "16909060"};
-const QStringList kFirstStatuses = {"0001", "7FFE", "0000", "7FFF", "8000", "FFFF", "00AB",
-                                    "1234"};
+const QStringList kFirstWeights = {"-2147483648", "100", "-1", "", "5", "2147483647", "0", "16909060"};
+const QStringList kFirstStatuses = {"0001", "7FFE", "0000", "7FFF", "8000", "FFFF", "00AB", "1234"};
 
 const QByteArray kSecond = gridFrame({
     "00000000 0000000A 0010",
@@ -42,8 +40,7 @@ const QByteArray kSecond = gridFrame({
     "00000000 00000011 0017",
 });
 const QStringList kSecondWeights = {"10", "11", "12", "13", "14", "15", "16", "17"};
-const QStringList kSecondStatuses = {"0010", "0011", "0012", "0013", "0014", "0015", "0016",
-                                     "0017"};
+const QStringList kSecondStatuses = {"0010", "0011", "0012", "0013", "0014", "0015", "0016", "0017"};
 
 const QStringList kUntouchedWeights(8, QString());
 const QStringList kUntouchedStatuses(8, QStringLiteral("##"));
@@ -111,8 +108,7 @@ void TestBusData::cellControls()
     QCOMPARE(unit->edbxWeight->geometry(), QRect(4, 15, 66, 20));
     QCOMPARE(unit->edbxStatus->geometry(), QRect(4, 35, 66, 21));
     QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
-    QCOMPARE(unit->edbxStatus->palette().color(QPalette::Base),
-             unit->palette().color(QPalette::Button));
+    QCOMPARE(unit->edbxStatus->palette().color(QPalette::Base), unit->palette().color(QPalette::Button));
     QCOMPARE(unit->frameShape(), QFrame::Panel);
     QCOMPARE(unit->frameShadow(), QFrame::Raised);
 
@@ -157,24 +153,16 @@ void TestBusData::layout_data()
     QTest::addColumn<int>("statusWidth");
 
     const QSize base(609, 557);
-    QTest::newRow("Velk9 as built") << base << QSize() << 9 << QRect(82, 75, 74, 67) << 66
-                                    << 66;
+    QTest::newRow("Velk9 as built") << base << QSize() << 9 << QRect(82, 75, 74, 67) << 66 << 66;
     QTest::newRow("Velk0 as built") << base << QSize() << 0 << QRect(8, 8, 74, 67) << 66 << 66;
-    QTest::newRow("Velk63 as built") << base << QSize() << 63 << QRect(526, 477, 74, 67) << 66
-                                     << 66;
-    QTest::newRow("Velk14 as built") << base << QSize() << 14 << QRect(452, 75, 74, 67) << 66
-                                     << 66;
+    QTest::newRow("Velk63 as built") << base << QSize() << 63 << QRect(526, 477, 74, 67) << 66 << 66;
+    QTest::newRow("Velk14 as built") << base << QSize() << 14 << QRect(452, 75, 74, 67) << 66 << 66;
     // The status field keeps the width it was built with.
-    QTest::newRow("Velk9 after growing") << base << QSize(800, 600) << 9
-                                         << QRect(106, 81, 98, 73) << 90 << 66;
-    QTest::newRow("Velk1 after growing") << base << QSize(800, 600) << 1
-                                         << QRect(106, 8, 98, 73) << 90 << 66;
-    QTest::newRow("Velk62 after shrinking") << base << QSize(300, 200) << 62
-                                            << QRect(218, 169, 35, 23) << 27 << 66;
-    QTest::newRow("narrower than the margins") << QSize(10, 557) << QSize() << 13
-                                               << QRect(8, 75, 0, 67) << 0 << 0;
-    QTest::newRow("too narrow after building") << base << QSize(10, 557) << 13
-                                               << QRect(8, 75, 0, 67) << 0 << 66;
+    QTest::newRow("Velk9 after growing") << base << QSize(800, 600) << 9 << QRect(106, 81, 98, 73) << 90 << 66;
+    QTest::newRow("Velk1 after growing") << base << QSize(800, 600) << 1 << QRect(106, 8, 98, 73) << 90 << 66;
+    QTest::newRow("Velk62 after shrinking") << base << QSize(300, 200) << 62 << QRect(218, 169, 35, 23) << 27 << 66;
+    QTest::newRow("narrower than the margins") << QSize(10, 557) << QSize() << 13 << QRect(8, 75, 0, 67) << 0 << 0;
+    QTest::newRow("too narrow after building") << base << QSize(10, 557) << 13 << QRect(8, 75, 0, 67) << 0 << 66;
 }
 
 void TestBusData::layout()
@@ -209,10 +197,9 @@ void TestBusData::showModules_data()
     QTest::addColumn<QStringList>("statuses");
 
     QTest::newRow("full answer") << QByteArray() << kFirst << kFirstWeights << kFirstStatuses;
-    QTest::newRow("full answer over another")
-        << kFirst << kSecond << kSecondWeights << kSecondStatuses;
-    QTest::newRow("longer than needed") << QByteArray() << kFirst + QByteArray(11, '\x7F')
-                                        << kFirstWeights << kFirstStatuses;
+    QTest::newRow("full answer over another") << kFirst << kSecond << kSecondWeights << kSecondStatuses;
+    QTest::newRow("longer than needed") << QByteArray() << kFirst + QByteArray(11, '\x7F') << kFirstWeights
+                                        << kFirstStatuses;
 
     // Short answers decode only the blocks they hold completely and leave
     // the other cells as they were.
@@ -223,12 +210,10 @@ void TestBusData::showModules_data()
     } cuts[] = {{0, 0}, {9, 0}, {18, 0}, {19, 1}, {28, 1}, {29, 2}, {88, 7}};
     for (const auto &cut : cuts) {
         QTest::addRow("%d bytes on fresh cells", cut.size)
-            << QByteArray() << kFirst.left(cut.size)
-            << mix(kFirstWeights, kUntouchedWeights, cut.complete)
+            << QByteArray() << kFirst.left(cut.size) << mix(kFirstWeights, kUntouchedWeights, cut.complete)
             << mix(kFirstStatuses, kUntouchedStatuses, cut.complete);
         QTest::addRow("%d bytes after an answer", cut.size)
-            << kFirst << kSecond.left(cut.size)
-            << mix(kSecondWeights, kFirstWeights, cut.complete)
+            << kFirst << kSecond.left(cut.size) << mix(kSecondWeights, kFirstWeights, cut.complete)
             << mix(kSecondStatuses, kFirstStatuses, cut.complete);
     }
 }

@@ -39,9 +39,8 @@ const QStringList kGridWeights = {QStringLiteral("-2147483648"), QStringLiteral(
                                   QStringLiteral("5"),           QStringLiteral("2147483647"),
                                   QStringLiteral("0"),           QStringLiteral("16909060")};
 
-const QStringList kGridStatuses = {QStringLiteral("0001"), QStringLiteral("7FFE"),
-                                   QStringLiteral("0000"), QStringLiteral("7FFF"),
-                                   QStringLiteral("8000"), QStringLiteral("FFFF"),
+const QStringList kGridStatuses = {QStringLiteral("0001"), QStringLiteral("7FFE"), QStringLiteral("0000"),
+                                   QStringLiteral("7FFF"), QStringLiteral("8000"), QStringLiteral("FFFF"),
                                    QStringLiteral("00AB"), QStringLiteral("1234")};
 
 } // namespace
@@ -75,10 +74,8 @@ void TestLiveDecode::texts_data()
     QTest::newRow("no grouping") << 1234567 << "1234567" << quint16(0x0100) << "0100";
     QTest::newRow("negative") << -2 << "-2" << quint16(0x7FFF) << "7FFF";
     QTest::newRow("upper case") << -1 << "-1" << quint16(0xabcd) << "ABCD";
-    QTest::newRow("extremes") << std::numeric_limits<qint32>::min() << "-2147483648"
-                              << quint16(0xFFFF) << "FFFF";
-    QTest::newRow("largest") << std::numeric_limits<qint32>::max() << "2147483647"
-                             << quint16(0x8000) << "8000";
+    QTest::newRow("extremes") << std::numeric_limits<qint32>::min() << "-2147483648" << quint16(0xFFFF) << "FFFF";
+    QTest::newRow("largest") << std::numeric_limits<qint32>::max() << "2147483647" << quint16(0x8000) << "8000";
 }
 
 void TestLiveDecode::texts()
@@ -96,17 +93,13 @@ void TestLiveDecode::liveSample_data()
     QTest::addColumn<qint32>("net");
     QTest::addColumn<quint16>("qualifier");
 
-    QTest::newRow("positive") << liveFrame("000003E8 00000064 000A") << 1000 << 100
-                              << quint16(0x000A);
-    QTest::newRow("minus two") << liveFrame("FFFFFFFE FFFFFFFF 0000") << -2 << -1
-                               << quint16(0);
-    QTest::newRow("most negative") << liveFrame("80000000 7FFFFFFF 7FFF")
-                                   << std::numeric_limits<qint32>::min()
+    QTest::newRow("positive") << liveFrame("000003E8 00000064 000A") << 1000 << 100 << quint16(0x000A);
+    QTest::newRow("minus two") << liveFrame("FFFFFFFE FFFFFFFF 0000") << -2 << -1 << quint16(0);
+    QTest::newRow("most negative") << liveFrame("80000000 7FFFFFFF 7FFF") << std::numeric_limits<qint32>::min()
                                    << std::numeric_limits<qint32>::max() << quint16(0x7FFF);
-    QTest::newRow("big endian") << liveFrame("01020304 A0B0C0D0 8001") << 0x01020304
-                                << qint32(0xA0B0C0D0u) << quint16(0x8001);
-    QTest::newRow("trailing bytes ignored") << liveFrame("00000001 00000002 0003 FFFF")
-                                            << 1 << 2 << quint16(3);
+    QTest::newRow("big endian") << liveFrame("01020304 A0B0C0D0 8001") << 0x01020304 << qint32(0xA0B0C0D0u)
+                                << quint16(0x8001);
+    QTest::newRow("trailing bytes ignored") << liveFrame("00000001 00000002 0003 FFFF") << 1 << 2 << quint16(3);
 }
 
 void TestLiveDecode::liveSample()
@@ -156,16 +149,14 @@ void TestLiveDecode::minMax_data()
     QTest::newRow("equal to minimum") << L{-5, -5} << -1 << -5 << 0 << false << false;
     QTest::newRow("equal to maximum") << L{7, 7} << -1 << 0 << 7 << false << false;
     QTest::newRow("both sides") << L{5, -3, 10, 2} << -1 << -3 << 10 << false << false;
-    QTest::newRow("extremes") << L{std::numeric_limits<qint32>::min(),
-                                   std::numeric_limits<qint32>::max()}
-                              << -1 << std::numeric_limits<qint32>::min()
-                              << std::numeric_limits<qint32>::max() << false << true;
+    QTest::newRow("extremes") << L{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()} << -1
+                              << std::numeric_limits<qint32>::min() << std::numeric_limits<qint32>::max() << false
+                              << true;
     QTest::newRow("clear before any value") << L{} << 0 << 0 << 0 << false << false;
     QTest::newRow("clear at 250, then 240") << L{250, 240} << 1 << 240 << 250 << true << false;
     QTest::newRow("clear at 250, then 260") << L{250, 260} << 1 << 250 << 260 << false << true;
     QTest::newRow("clear at 250, then 250") << L{250, 250} << 1 << 250 << 250 << false << false;
-    QTest::newRow("clear forgets older extremes")
-        << L{-100, 100, 20, 30} << 3 << 20 << 30 << false << true;
+    QTest::newRow("clear forgets older extremes") << L{-100, 100, 20, 30} << 3 << 20 << 30 << false << true;
     QTest::newRow("clear below zero") << L{-7} << 1 << -7 << -7 << false << false;
 }
 

@@ -88,9 +88,9 @@ void TestTrendLogic::segments_data()
     QTest::addColumn<QList<QList<qint32>>>("runs");
     QTest::newRow("one run") << QList<TrendSample>{value(1000, 1, 0), value(1050, 2, 0), value(1100, 3, 0)}
                              << QList<QList<qint32>>{{1, 2, 3}};
-    QTest::newRow("NAN breaks the line")
-        << QList<TrendSample>{value(1000, 1, 0), noValue(1050), value(1100, 3, 0), value(1150, 4, 0)}
-        << QList<QList<qint32>>{{1}, {3, 4}};
+    QTest::newRow("NAN breaks the line") << QList<TrendSample>{value(1000, 1, 0), noValue(1050), value(1100, 3, 0),
+                                                               value(1150, 4, 0)}
+                                         << QList<QList<qint32>>{{1}, {3, 4}};
     QTest::newRow("polling stopped for a while")
         << QList<TrendSample>{value(1000, 1, 0), value(1050, 2, 0), value(1050 + TrendBuffer::GapMs + 1, 3, 0)}
         << QList<QList<qint32>>{{1, 2}, {3}};

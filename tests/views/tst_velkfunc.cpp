@@ -190,12 +190,10 @@ void TestVelkfunc::layout_data()
     QTest::addColumn<QRect>("button37");
     QTest::addColumn<QRect>("button99");
 
-    QTest::newRow("609 x 557") << QSize(609, 557) << QRect(4, 4, 601, 222)
-                               << QRect(0, 230, 609, 319) << QRect(2, 16, 60, 30)
-                               << QRect(422, 106, 60, 30) << QRect(542, 286, 60, 30);
-    QTest::newRow("800 x 600") << QSize(800, 600) << QRect(4, 4, 792, 240)
-                               << QRect(0, 248, 800, 344) << QRect(2, 16, 79, 32)
-                               << QRect(555, 112, 79, 32) << QRect(713, 304, 79, 32);
+    QTest::newRow("609 x 557") << QSize(609, 557) << QRect(4, 4, 601, 222) << QRect(0, 230, 609, 319)
+                               << QRect(2, 16, 60, 30) << QRect(422, 106, 60, 30) << QRect(542, 286, 60, 30);
+    QTest::newRow("800 x 600") << QSize(800, 600) << QRect(4, 4, 792, 240) << QRect(0, 248, 800, 344)
+                               << QRect(2, 16, 79, 32) << QRect(555, 112, 79, 32) << QRect(713, 304, 79, 32);
 }
 
 void TestVelkfunc::layout()
@@ -234,24 +232,38 @@ void TestVelkfunc::fill_data()
     QTest::addColumn<int>("dialogKind");
     QTest::addColumn<int>("dataKind");
 
-    QTest::newRow("complete, direct") << 0 << true << true << "Go" << "Go"
+    QTest::newRow("complete, direct") << 0 << true << true << "Go"
+                                      << "Go"
                                       << "Help text of button 0."
                                       << "Go - Help text of button 0." << 0x00010300 << 1 << 1;
-    QTest::newRow("complete, dialog")
-        << 7 << true << true << "Limit" << "Limit value" << "First line.\rSecond line."
-        << "Limit value - First line.\rSecond line." << 0x0200 << 2 << 3;
-    QTest::newRow("ends after the title") << 8 << true << false << "Spare" << "Spare" << ""
+    QTest::newRow("complete, dialog") << 7 << true << true << "Limit"
+                                      << "Limit value"
+                                      << "First line.\rSecond line."
+                                      << "Limit value - First line.\rSecond line." << 0x0200 << 2 << 3;
+    QTest::newRow("ends after the title") << 8 << true << false << "Spare"
+                                          << "Spare"
+                                          << ""
                                           << "" << 0 << 0 << 0;
-    QTest::newRow("unknown kinds still enable")
-        << 9 << true << true << "Odd" << "T" << "D" << "T - D" << qint32(0xFFFF0001u) << 0 << 0;
-    QTest::newRow("ends with the dialog kind")
-        << 12 << true << false << "Half" << "Half title" << "Half text"
-        << "Half title - Half text" << 0x2100 << 4 << 0;
-    QTest::newRow("last button") << 99 << true << true << "Last" << "Last title" << "Last text"
+    QTest::newRow("unknown kinds still enable") << 9 << true << true << "Odd"
+                                                << "T"
+                                                << "D"
+                                                << "T - D" << qint32(0xFFFF0001u) << 0 << 0;
+    QTest::newRow("ends with the dialog kind") << 12 << true << false << "Half"
+                                               << "Half title"
+                                               << "Half text"
+                                               << "Half title - Half text" << 0x2100 << 4 << 0;
+    QTest::newRow("last button") << 99 << true << true << "Last"
+                                 << "Last title"
+                                 << "Last text"
                                  << "Last title - Last text" << 0x12 << 5 << 4;
-    QTest::newRow("number only") << 40 << true << false << "" << "" << "" << "" << 0 << 0 << 0;
-    QTest::newRow("after the section") << 41 << false << false << "" << "" << "" << "" << 0
-                                       << 0 << 0;
+    QTest::newRow("number only") << 40 << true << false << ""
+                                 << ""
+                                 << ""
+                                 << "" << 0 << 0 << 0;
+    QTest::newRow("after the section") << 41 << false << false << ""
+                                       << ""
+                                       << ""
+                                       << "" << 0 << 0 << 0;
 }
 
 void TestVelkfunc::fill()
@@ -282,15 +294,25 @@ void TestVelkfunc::hintDisplay_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("statusTip");
-    QTest::newRow("one line") << "Go - Help." << "Go - Help." << "Go - Help.";
-    QTest::newRow("CR breaks") << "T - First line.\rSecond\rThird" << "T - First line.\nSecond\nThird"
+    QTest::newRow("one line") << "Go - Help."
+                              << "Go - Help."
+                              << "Go - Help.";
+    QTest::newRow("CR breaks") << "T - First line.\rSecond\rThird"
+                               << "T - First line.\nSecond\nThird"
                                << "T - First line. Second Third";
-    QTest::newRow("CR LF is one break") << "A\r\nB" << "A\nB" << "A B";
-    QTest::newRow("break at the end") << "A\r" << "A\n" << "A ";
+    QTest::newRow("CR LF is one break") << "A\r\nB"
+                                        << "A\nB"
+                                        << "A B";
+    QTest::newRow("break at the end") << "A\r"
+                                      << "A\n"
+                                      << "A ";
     // Markup from the file is shown as written, line breaks kept.
-    QTest::newRow("looks like markup") << "<b>Bold</b>\rnext" << "<p style='white-space:pre'>&lt;b&gt;Bold&lt;/b&gt;<br>next</p>"
+    QTest::newRow("looks like markup") << "<b>Bold</b>\rnext"
+                                       << "<p style='white-space:pre'>&lt;b&gt;Bold&lt;/b&gt;<br>next</p>"
                                        << "<b>Bold</b> next";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TestVelkfunc::hintDisplay()
@@ -307,7 +329,8 @@ void TestVelkfunc::hintLinesFromTheConfiguration()
 {
     m_conf->Lines = QStringList{
         QStringLiteral("[FunctionButtons]"),
-        QStringLiteral("fbutton 5 'Zero' 'Set zero' 'Takes the present gross weight as the new zero point.\\Only when still.',0300,DIRECT,NULL"),
+        QStringLiteral("fbutton 5 'Zero' 'Set zero' 'Takes the present gross weight as the new zero point.\\Only when "
+                       "still.',0300,DIRECT,NULL"),
     };
     QWidget sheet;
     TVelkfunc velk;

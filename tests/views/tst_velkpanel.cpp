@@ -88,8 +88,8 @@ void TestVelkPanel::rowTakesNoInputAndOwnsItsControls()
         QVERIFY(edit->isReadOnly());
         QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
     }
-    const QList<QPointer<QWidget>> controls = {row->lbName, row->edbxValue, row->lbMin,
-                                               row->edbxMin, row->lbMax, row->edbxMax};
+    const QList<QPointer<QWidget>> controls = {row->lbName,  row->edbxValue, row->lbMin,
+                                               row->edbxMin, row->lbMax,     row->edbxMax};
     for (const QPointer<QWidget> &control : controls)
         QCOMPARE(control->parentWidget(), row);
     delete row;
@@ -106,9 +106,8 @@ void TestVelkPanel::buildCreatesTheControls()
     view.BuildSheet(&sheet);
 
     QCOMPARE(view.Panel->parentWidget(), &sheet);
-    const QList<QWidget *> controls = {view.GrossRow,     view.NetRow,    view.QualifierRow,
-                                       view.ModuleSelector, view.ScanCheck, view.CounterEdit,
-                                       view.ClearButton};
+    const QList<QWidget *> controls = {view.GrossRow,  view.NetRow,      view.QualifierRow, view.ModuleSelector,
+                                       view.ScanCheck, view.CounterEdit, view.ClearButton};
     for (QWidget *control : controls) {
         QVERIFY(control);
         QCOMPARE(control->parentWidget(), view.Panel.data());
@@ -285,52 +284,86 @@ void TestVelkPanel::liveView_data()
     QTest::addColumn<QString>("counter");
 
     const QString none;
-    QTest::newRow("negative gross")
-        << QStringList{"FFFFFFFE 00000000 0000"} << "-2" << "-2" << none << "0" << none << none
-        << "0000" << "1";
-    QTest::newRow("first answer above zero")
-        << QStringList{"000003E8 00000064 000A"} << "1000" << none << "1000" << "100" << none
-        << "100" << "000A" << "1";
-    QTest::newRow("most negative")
-        << QStringList{"80000000 FFFFFFFF 7FFF"} << "-2147483648" << "-2147483648" << none
-        << "-1" << "-1" << none << "7FFF" << "1";
-    QTest::newRow("largest")
-        << QStringList{"7FFFFFFF 7FFFFFFF FFFF"} << "2147483647" << none << "2147483647"
-        << "2147483647" << none << "2147483647" << "FFFF" << "1";
+    QTest::newRow("negative gross") << QStringList{"FFFFFFFE 00000000 0000"} << "-2"
+                                    << "-2" << none << "0" << none << none << "0000"
+                                    << "1";
+    QTest::newRow("first answer above zero") << QStringList{"000003E8 00000064 000A"} << "1000" << none << "1000"
+                                             << "100" << none << "100"
+                                             << "000A"
+                                             << "1";
+    QTest::newRow("most negative") << QStringList{"80000000 FFFFFFFF 7FFF"} << "-2147483648"
+                                   << "-2147483648" << none << "-1"
+                                   << "-1" << none << "7FFF"
+                                   << "1";
+    QTest::newRow("largest") << QStringList{"7FFFFFFF 7FFFFFFF FFFF"} << "2147483647" << none << "2147483647"
+                             << "2147483647" << none << "2147483647"
+                             << "FFFF"
+                             << "1";
     QTest::newRow("extremes kept, count grows")
-        << QStringList{"00000064 FFFFFFF6 0001", "FFFFFFFB 00000014 0002",
-                       "00000032 00000000 0003"}
-        << "50" << "-5" << "100" << "0" << "-10" << "20" << "0003" << "3";
-    QTest::newRow("clear before any answer")
-        << QStringList{"clear"} << none << "0" << "0" << none << "0" << "0" << none << none;
+        << QStringList{"00000064 FFFFFFF6 0001", "FFFFFFFB 00000014 0002", "00000032 00000000 0003"} << "50"
+        << "-5"
+        << "100"
+        << "0"
+        << "-10"
+        << "20"
+        << "0003"
+        << "3";
+    QTest::newRow("clear before any answer") << QStringList{"clear"} << none << "0"
+                                             << "0" << none << "0"
+                                             << "0" << none << none;
     QTest::newRow("clear after 250, then 240")
-        << QStringList{"000000FA 00000000 0000", "clear", "000000F0 00000000 0000"}
-        << "240" << "240" << "250" << "0" << "0" << "0" << "0000" << "1";
+        << QStringList{"000000FA 00000000 0000", "clear", "000000F0 00000000 0000"} << "240"
+        << "240"
+        << "250"
+        << "0"
+        << "0"
+        << "0"
+        << "0000"
+        << "1";
     QTest::newRow("clear keeps the counter text")
-        << QStringList{"00000001 00000001 0001", "00000002 00000002 0002", "clear"}
-        << "2" << "2" << "2" << "2" << "2" << "2" << "0002" << "2";
+        << QStringList{"00000001 00000001 0001", "00000002 00000002 0002", "clear"} << "2"
+        << "2"
+        << "2"
+        << "2"
+        << "2"
+        << "2"
+        << "0002"
+        << "2";
     QTest::newRow("clear restarts the count")
-        << QStringList{"00000001 00000001 0001", "00000002 00000002 0002", "clear",
-                       "00000003 00000003 0003"}
-        << "3" << "2" << "3" << "3" << "2" << "3" << "0003" << "1";
+        << QStringList{"00000001 00000001 0001", "00000002 00000002 0002", "clear", "00000003 00000003 0003"} << "3"
+        << "2"
+        << "3"
+        << "3"
+        << "2"
+        << "3"
+        << "0003"
+        << "1";
 
     // Short answers: only the weights say "NAN"; count, extremes and
     // qualifier stay what the answer before left.
     const QStringList before = {"000000FA FFFFFFFB 0012"};
     for (int size : {0, 1, 9, 18}) {
         QTest::addRow("%d bytes after an answer", size)
-            << (QStringList(before) << QStringLiteral("cut:%1").arg(size)) << "NAN" << none
-            << "250" << "NAN" << "-5" << none << "0012" << "1";
+            << (QStringList(before) << QStringLiteral("cut:%1").arg(size)) << "NAN" << none << "250"
+            << "NAN"
+            << "-5" << none << "0012"
+            << "1";
     }
-    QTest::newRow("short answer first")
-        << QStringList{"cut:9"} << "NAN" << none << none << "NAN" << none << none << none
-        << none;
+    QTest::newRow("short answer first") << QStringList{"cut:9"} << "NAN" << none << none << "NAN" << none << none
+                                        << none << none;
     QTest::newRow("clear after a short answer uses the last value")
-        << QStringList{"000000FA FFFFFFFB 0012", "cut:9", "clear"} << "NAN" << "250" << "250"
-        << "NAN" << "-5" << "-5" << "0012" << "1";
-    QTest::newRow("an answer after a short one")
-        << QStringList{"cut:9", "00000007 00000008 0009"} << "7" << none << "7" << "8" << none
-        << "8" << "0009" << "1";
+        << QStringList{"000000FA FFFFFFFB 0012", "cut:9", "clear"} << "NAN"
+        << "250"
+        << "250"
+        << "NAN"
+        << "-5"
+        << "-5"
+        << "0012"
+        << "1";
+    QTest::newRow("an answer after a short one") << QStringList{"cut:9", "00000007 00000008 0009"} << "7" << none << "7"
+                                                 << "8" << none << "8"
+                                                 << "0009"
+                                                 << "1";
 }
 
 void TestVelkPanel::liveView()

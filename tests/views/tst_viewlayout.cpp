@@ -125,19 +125,13 @@ void TestViewLayout::gridCell_data()
     QTest::addColumn<QRect>("bounds");
 
     QTest::newRow("Velk0") << QSize(609, 557) << 0 << 0 << QSize(74, 67) << QRect(8, 8, 74, 67);
-    QTest::newRow("Velk9") << QSize(609, 557) << 1 << 1 << QSize(74, 67)
-                           << QRect(82, 75, 74, 67);
-    QTest::newRow("Velk63") << QSize(609, 557) << 7 << 7 << QSize(74, 67)
-                            << QRect(526, 477, 74, 67);
-    QTest::newRow("Velk14") << QSize(609, 557) << 1 << 6 << QSize(74, 67)
-                            << QRect(452, 75, 74, 67);
+    QTest::newRow("Velk9") << QSize(609, 557) << 1 << 1 << QSize(74, 67) << QRect(82, 75, 74, 67);
+    QTest::newRow("Velk63") << QSize(609, 557) << 7 << 7 << QSize(74, 67) << QRect(526, 477, 74, 67);
+    QTest::newRow("Velk14") << QSize(609, 557) << 1 << 6 << QSize(74, 67) << QRect(452, 75, 74, 67);
     // -6 div 8 is 0 when truncating toward zero, not -1.
-    QTest::newRow("narrower than margins") << QSize(10, 557) << 3 << 5 << QSize(0, 67)
-                                           << QRect(8, 209, 0, 67);
-    QTest::newRow("exactly the margins") << QSize(16, 16) << 7 << 7 << QSize(0, 0)
-                                         << QRect(8, 8, 0, 0);
-    QTest::newRow("one pixel per cell") << QSize(24, 31) << 2 << 3 << QSize(1, 1)
-                                        << QRect(11, 10, 1, 1);
+    QTest::newRow("narrower than margins") << QSize(10, 557) << 3 << 5 << QSize(0, 67) << QRect(8, 209, 0, 67);
+    QTest::newRow("exactly the margins") << QSize(16, 16) << 7 << 7 << QSize(0, 0) << QRect(8, 8, 0, 0);
+    QTest::newRow("one pixel per cell") << QSize(24, 31) << 2 << 3 << QSize(1, 1) << QRect(11, 10, 1, 1);
 }
 
 void TestViewLayout::gridCell()
