@@ -4,6 +4,8 @@
 # before/after taken an hour apart says little on a shared machine.
 #
 # Usage: bench/compare.sh cpu|start [runs] [seconds] build[,VAR=value...]...
+#   build  a build folder (its korvane runs), or a program to run instead,
+#          such as bench_floor of a -DKORVANE_BENCH=ON build
 #   cpu    all builds poll at once, each under an X server of its own against
 #          a simulator of its own, for seconds; per round and as medians: CPU
 #          seconds per 1000 polls (all threads, from /proc/PID/task/*/schedstat,
@@ -30,17 +32,25 @@ pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-declare -a dirs labels envs
+declare -a programs labels envs
+build=""
 for spec in "$@"; do
     IFS=, read -r -a parts <<<"$spec"
-    dirs+=("$(cd "${parts[0]}" && pwd)")
+    if [ -d "${parts[0]}" ]; then
+        programs+=("$(cd "${parts[0]}" && pwd)/korvane")
+        [ -n "$build" ] || build="$(cd "${parts[0]}" && pwd)"
+    else
+        programs+=("$(cd "$(dirname "${parts[0]}")" && pwd)/$(basename "${parts[0]}")")
+    fi
     label="$(basename "${parts[0]}")"
     ((${#parts[@]} > 1)) && label+="+$(IFS=+; echo "${parts[*]:1}")"
     labels+=("$label")
     envs+=("$(IFS=' '; echo "${parts[*]:1}")")
 done
-# The simulator of the first build serves them all.
-build="${dirs[0]}"
+# The simulator of the first build folder serves them all; a program given
+# alone lives in bench/ of its build folder.
+[ -n "$build" ] || build="$(cd "$(dirname "${programs[0]}")/.." && pwd)"
+[ -x "$build/sim/korvane-sim" ] || { echo "no simulator in $build/sim" >&2; exit 2; }
 source "$here/bench/common.sh"
 
 cpu_ns() { # pid
@@ -57,7 +67,7 @@ launch() { # i dir port
         cd "$dir"
         for assignment in ${envs[$i]}; do export "${assignment?}"; done
         KORVANE_REGISTRY_DIR="$dir/registry" KORVANE_GATEWAY_PORT="$port" XDG_CONFIG_HOME="$dir/config" \
-            exec "${dirs[$i]}/korvane" >"$dir/korvane.log" 2>&1
+            exec "${programs[$i]}" >"$dir/korvane.log" 2>&1
     ) &
     prog=$!
     pids+=("$prog")
@@ -67,7 +77,7 @@ declare -A results
 if [ "$mode" = cpu ]; then
     for round in $(seq "$runs"); do
         declare -a progs=() logs=() k0=() c0=()
-        for i in "${!dirs[@]}"; do
+        for i in "${!programs[@]}"; do
             dir="$work/$round.$i"
             mkdir -p "$dir"
             start_xvfb "$dir"
@@ -79,10 +89,10 @@ if [ "$mode" = cpu ]; then
         done
         for log in "${logs[@]}"; do wait_first_poll "$log" || { echo "no polls" >&2; exit 1; }; done
         sleep 1 # past start-up
-        for i in "${!dirs[@]}"; do k0[i]=$(count_polls "${logs[i]}"); c0[i]=$(cpu_ns "${progs[i]}"); done
+        for i in "${!programs[@]}"; do k0[i]=$(count_polls "${logs[i]}"); c0[i]=$(cpu_ns "${progs[i]}"); done
         sleep "$seconds"
         line="round $round:"
-        for i in "${!dirs[@]}"; do
+        for i in "${!programs[@]}"; do
             value=$(awk -v c=$(($(cpu_ns "${progs[i]}") - c0[i])) -v k=$(($(count_polls "${logs[i]}") - k0[i])) \
                 'BEGIN { printf "%.4f", c / 1e9 * 1000 / k }')
             results[$i]+="$value "
@@ -98,7 +108,7 @@ else
     start_xvfb "$work"
     for round in $(seq "$runs"); do
         line="round $round:"
-        for i in "${!dirs[@]}"; do
+        for i in "${!programs[@]}"; do
             dir="$work/$round.$i"
             mkdir -p "$dir"
             start_sim "$dir/sim.log"
@@ -118,7 +128,7 @@ else
     done
     echo "Start-up to the first poll on the wire, ms, medians of $runs rounds, one build after the other:"
 fi
-for i in "${!dirs[@]}"; do
+for i in "${!programs[@]}"; do
     # shellcheck disable=SC2086 # one value per word
     printf '  %-40s %s\n' "${labels[i]}" "$(printf '%s\n' ${results[$i]} | median)"
 done
