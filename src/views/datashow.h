@@ -69,8 +69,7 @@ private:
 };
 
 // One value row of the live view: the current value with its minimum and
-// maximum since start or the last Clear. The row is disabled as a whole, so
-// its fields show values but take no input.
+// maximum since start or the last Clear, in fields that take no input.
 class TDataShow final : public QWidget
 {
     Q_OBJECT
