@@ -44,8 +44,12 @@ poll_ratio() {
 # The program and mbpoll side by side under the X server, each polling its
 # own simulator (one serves a single client at a time) every 50 ms for the
 # same time. Prints: program CPU s/1000 polls, mbpoll CPU s/1000 polls.
+# Both run in a subshell (command or process substitution), where the EXIT
+# trap never hears of the processes they start: each stops its own.
+stop_own() { kill "${pids[@]:$1}" 2>/dev/null || true; }
+
 cpu_side_by_side() {
-    local dir="$work/cpu.$1"
+    local dir="$work/cpu.$1" own=${#pids[@]}
     prepare_run_dir "$dir"
     local port_k port_m prog mb
     start_sim "$dir/sim-k.log"; port_k="$sim_port"
@@ -53,7 +57,11 @@ cpu_side_by_side() {
     start_program "$dir" "$port_k"
     mbpoll -m tcp -p "$port_m" -a 255 -t 3 -0 -r $((0x3300)) -c 5 -l 50 127.0.0.1 >/dev/null 2>&1 &
     mb=$!; pids+=($mb)
-    wait_first_poll "$dir/sim-k.log" && wait_first_poll "$dir/sim-m.log" || { echo "no polls" >&2; return 1; }
+    wait_first_poll "$dir/sim-k.log" && wait_first_poll "$dir/sim-m.log" || {
+        echo "no polls" >&2
+        stop_own "$own"
+        return 1
+    }
     sleep 1 # past start-up
     local k0 m0 ck0 cm0 k1 m1 ck1 cm1
     k0=$(count_polls "$dir/sim-k.log"); m0=$(count_polls "$dir/sim-m.log")
@@ -61,7 +69,7 @@ cpu_side_by_side() {
     sleep "$seconds"
     k1=$(count_polls "$dir/sim-k.log"); m1=$(count_polls "$dir/sim-m.log")
     ck1=$(cpu_ticks "$prog"); cm1=$(cpu_ticks "$mb")
-    kill "$prog" "$mb" 2>/dev/null || true
+    stop_own "$own"
     awk -v ck=$((ck1 - ck0)) -v cm=$((cm1 - cm0)) -v k=$((k1 - k0)) -v m=$((m1 - m0)) -v hz="$ticks" \
         'BEGIN { printf "%.4f %.4f %d %d\n", ck / hz * 1000 / k, cm / hz * 1000 / m, k, m }'
 }
@@ -69,14 +77,18 @@ cpu_side_by_side() {
 # Process start to the first poll on the wire, under the X server. The
 # simulator stamps each request with the wall clock to the millisecond.
 startup_ms() {
-    local dir="$work/start.$1"
+    local dir="$work/start.$1" own=${#pids[@]}
     prepare_run_dir "$dir"
     local port prog t0 stamp
     start_sim "$dir/sim.log"; port="$sim_port"
     t0=$(date +%s.%N)
     start_program "$dir" "$port"
-    wait_first_poll "$dir/sim.log" || { echo "no poll" >&2; return 1; }
-    kill "$prog" 2>/dev/null || true
+    wait_first_poll "$dir/sim.log" || {
+        echo "no poll" >&2
+        stop_own "$own"
+        return 1
+    }
+    stop_own "$own"
     stamp="$(grep -m 1 "$poll_pattern" "$dir/sim.log" | awk '{print $1}')"
     awk -v t0="$t0" -v stamp="$stamp" -v midnight="$(date -d "$(date -d @"${t0%.*}" +%F)" +%s)" 'BEGIN {
         split(stamp, p, ":"); t1 = midnight + p[1] * 3600 + p[2] * 60 + p[3];
