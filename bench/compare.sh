@@ -34,18 +34,18 @@ trap cleanup EXIT
 
 declare -a programs labels envs
 build=""
-for spec in "$@"; do
-    IFS=, read -r -a parts <<<"$spec"
-    if [ -d "${parts[0]}" ]; then
-        programs+=("$(cd "${parts[0]}" && pwd)/korvane")
-        [ -n "$build" ] || build="$(cd "${parts[0]}" && pwd)"
+for candidate in "$@"; do
+    IFS=, read -r -a fields <<<"$candidate"
+    if [ -d "${fields[0]}" ]; then
+        programs+=("$(cd "${fields[0]}" && pwd)/korvane")
+        [ -n "$build" ] || build="$(cd "${fields[0]}" && pwd)"
     else
-        programs+=("$(cd "$(dirname "${parts[0]}")" && pwd)/$(basename "${parts[0]}")")
+        programs+=("$(cd "$(dirname "${fields[0]}")" && pwd)/$(basename "${fields[0]}")")
     fi
-    label="$(basename "${parts[0]}")"
-    ((${#parts[@]} > 1)) && label+="+$(IFS=+; echo "${parts[*]:1}")"
+    label="$(basename "${fields[0]}")"
+    ((${#fields[@]} > 1)) && label+="+$(IFS=+; echo "${fields[*]:1}")"
     labels+=("$label")
-    envs+=("$(IFS=' '; echo "${parts[*]:1}")")
+    envs+=("$(IFS=' '; echo "${fields[*]:1}")")
 done
 # The simulator of the first build folder serves them all; a program given
 # alone lives in bench/ of its build folder.

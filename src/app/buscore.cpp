@@ -44,9 +44,9 @@ QString TBusCore::HexDump(const QByteArray &frame)
     return QString::fromLatin1(frame.toHex(' ').toUpper());
 }
 
-quint8 TBusCore::selectedUnit() const
+int TBusCore::selectedModule() const
 {
-    return m_views.selectedModule ? quint8(m_views.selectedModule()) : 0;
+    return m_views.selectedModule ? m_views.selectedModule() : 0;
 }
 
 int TBusCore::sheetRows(int sheetIndex) const
@@ -147,7 +147,7 @@ void TBusCore::PollTimerTick()
             countSent();
             m_state.PollReady = false;
             m_link->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
-                                pollPdu(m_state.PollPage, m_views.selectedModule ? m_views.selectedModule() : 0));
+                                pollPdu(m_state.PollPage, selectedModule()));
         } else if (m_link->SendNextQueued()) {
             m_pollClock->setInterval(QueuedSendIntervalMs);
             countSent();
@@ -223,7 +223,7 @@ void TBusCore::sendParamRead()
         return;
     // The link builds our read only when it is connected and has nothing
     // queued; otherwise it sends a queued frame or nothing.
-    const SendOutcome sent = m_link->SendRequest(quint8(paramCursorTag(m_state.ParamCursor)), selectedUnit(),
+    const SendOutcome sent = m_link->SendRequest(quint8(paramCursorTag(m_state.ParamCursor)), quint8(selectedModule()),
                                                  paramReadPdu(paramCursorAddress(m_state.ParamCursor)));
     if (sent.kind == SendOutcome::Kind::Built)
         m_state.ParamReadCounter = sent.counter;

@@ -116,7 +116,7 @@ Q_SIGNALS:
 private:
     void countSent();
     void sendParamRead();
-    quint8 selectedUnit() const;
+    int selectedModule() const;
     int sheetRows(int sheetIndex) const;
 
     TModBus *m_link;
