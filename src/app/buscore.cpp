@@ -4,6 +4,7 @@
 #include "link/modbusunit.h"
 #include "link/requesttags.h"
 #include "params/paramlogic.h"
+#include "platform/clientsocket.h"
 #include "platform/tickclock.h"
 
 TBusCore::TBusCore(TModBus *link, QObject *parent, std::unique_ptr<TickClock> pollClock,
@@ -23,6 +24,7 @@ TBusCore::TBusCore(TModBus *link, QObject *parent, std::unique_ptr<TickClock> po
         // Taking the receive handler starts the first connection attempt.
         m_link->SetOnReceive([this](TModBus *, const QByteArray &frame) { ModBusReceive(frame); });
         m_link->SetOnSend([this](TModBus *, const QByteArray &frame) { ModBusSend(frame); });
+        connect(m_link, &TModBus::linkUp, this, [this] { pollAtOnce(); });
     }
 }
 
@@ -65,12 +67,24 @@ void TBusCore::ShowPage(int page)
     case ModbusDataPage:
     case VelkDataPage:
         m_state.PollPage = page;
-        if (!m_pollClock->isActive())
-            m_pollClock->start();
         m_state.PollEnabled = true;
+        if (!m_pollClock->isActive()) {
+            m_pollClock->start();
+            pollAtOnce();
+        }
         break;
     default: break;
     }
+}
+
+void TBusCore::pollAtOnce()
+{
+    // A poll ready to go need not wait up to a whole interval for the next
+    // tick: the first values show that much sooner after start-up, a change
+    // of page and every reconnection. Without a connection the link would
+    // pause, so it waits for the tick then as before.
+    if (m_link && m_pollClock->isActive() && m_state.PollReady && m_link->clientSocket()->active())
+        PollTimerTick();
 }
 
 void TBusCore::StopPolling()

@@ -115,6 +115,7 @@ Q_SIGNALS:
 
 private:
     void countSent();
+    void pollAtOnce();
     void sendParamRead();
     int selectedModule() const;
     int sheetRows(int sheetIndex) const;

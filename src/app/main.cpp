@@ -31,6 +31,14 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // Every answer repaints a few small fields. Through X shared memory each
+    // such repaint first waits for the server to have read the one before;
+    // sent with the request itself it does not wait, and a poll costs about a
+    // quarter less. Qt reads the variable once, when it connects to the
+    // display; whoever sets it has decided already.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));

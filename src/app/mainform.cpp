@@ -27,6 +27,7 @@
 #include <QSaveFile>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 // Pages are sized by hand as well, so that what is built on them before the
@@ -77,6 +78,9 @@ void TMainForm::createComponents()
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setIndent(2);
+        // Opaque, so that a new text repaints the panel alone and not the
+        // strip and the window beneath it.
+        panel->setAutoFillBackground(true);
     }
     placeStatusPanels();
 
@@ -153,12 +157,6 @@ void TMainForm::createComponents()
     HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &TMainForm::HelpAbout);
     HelpAboutItem->setStatusTip(QStringLiteral("Show program information"));
 
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-
     connect(PageControl2, &QTabWidget::currentChanged, this, [this] { PageControl2Change(); });
 
     // Keep the pages' contents in step with the pages themselves, whoever resizes them.
@@ -227,7 +225,20 @@ void TMainForm::bindCore()
         if (ModDialogs)
             ModDialogs->DispatchResponse(frame);
     });
-    connect(Core, &TBusCore::countersChanged, StatusPanels[2], &QLabel::setText);
+    // The counters change as a poll goes out, and its answer repaints the
+    // live view a moment later. Shown in the answer's pass, the two cost one
+    // repaint and one flush to the display instead of two; a request that
+    // no answer follows still shows its count, a little later.
+    m_countersLate = new QTimer(this);
+    m_countersLate->setSingleShot(true);
+    m_countersLate->setInterval(CountersLateMs);
+    connect(m_countersLate, &QTimer::timeout, this, &TMainForm::showPendingCounters);
+    connect(Core, &TBusCore::countersChanged, this, [this](const QString &text) {
+        m_pendingCounters = text;
+        if (!m_countersLate->isActive())
+            m_countersLate->start();
+    });
+    connect(Core, &TBusCore::frameRouted, this, &TMainForm::showPendingCounters);
     connect(Core, &TBusCore::statusText, StatusPanels[0], &QLabel::setText);
     connect(Core, &TBusCore::logLine, this, &TMainForm::appendLog);
 }
@@ -302,8 +313,20 @@ void TMainForm::FormResize()
 void TMainForm::placeStatusPanels()
 {
     const QList<QRect> panels = statusPanelRects(StatusLine->size());
-    for (int i = 0; i < 3; ++i)
-        StatusPanels[i]->setGeometry(panels.at(i));
+    // A fixed size, so that a new text asks the strip for no layout pass.
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i]->setFixedSize(panels.at(i).size());
+        StatusPanels[i]->move(panels.at(i).topLeft());
+    }
+}
+
+void TMainForm::showPendingCounters()
+{
+    m_countersLate->stop();
+    if (m_pendingCounters.isNull())
+        return;
+    StatusPanels[2]->setText(m_pendingCounters);
+    m_pendingCounters = QString();
 }
 
 void TMainForm::ShowHint(const QString &hint)
@@ -314,11 +337,21 @@ void TMainForm::ShowHint(const QString &hint)
 void TMainForm::FileOpen()
 {
     // Offered for habit's sake: whatever is chosen, nothing changes.
+    // Made on first use, as a file dialog takes long to build.
+    if (!OpenDialog) {
+        OpenDialog = new QFileDialog(this);
+        OpenDialog->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
     OpenDialog->exec();
 }
 
 void TMainForm::FileSave()
 {
+    if (!SaveDialog) {
+        SaveDialog = new QFileDialog(this);
+        SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    }
     SaveDialog->exec();
 }
 

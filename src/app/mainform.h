@@ -38,6 +38,8 @@ public:
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 46;
     static constexpr int LogLineLimit = 50000;
+    // How long the counters of a request wait for its answer to be shown with.
+    static constexpr int CountersLateMs = 40;
 
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -108,6 +110,7 @@ public:
     QAction *ViewTrendItem = nullptr;
     QMenu *HelpMenu = nullptr;
     QAction *HelpAboutItem = nullptr;
+    // Made on first use.
     QFileDialog *OpenDialog = nullptr;
     QFileDialog *SaveDialog = nullptr;
     QPointer<TTrendWindow> TrendWindow;
@@ -129,11 +132,15 @@ private:
     void appendLog(const QString &line);
     void flushLog();
     void placeStatusPanels();
+    void showPendingCounters();
 
     ProblemReport m_startupProblems;
     // Log lines of this pass of the event loop, shown together at its end.
     QStringList m_pendingLog;
     bool m_logFlushPosted = false;
+    // Counters not shown yet, null when there are none.
+    QString m_pendingCounters;
+    QTimer *m_countersLate = nullptr;
     bool m_shown = false;
     int m_menuHeight = 0;
 };

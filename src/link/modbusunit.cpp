@@ -150,6 +150,7 @@ void TModBus::SocketConnect()
     m_heldBytesTimer->stop();
     m_framer.reset();
     showStatus(QStringLiteral("Connected"));
+    Q_EMIT linkUp();
 }
 
 void TModBus::SocketDisconnect()

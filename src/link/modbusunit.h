@@ -88,6 +88,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A text for the status panel: "Connected", "Closed", "ConnectError(n)", ...
     void statusChanged(const QString &text);
+    // The connection stands: requests written now go out at once.
+    void linkUp();
 
 private Q_SLOTS:
     void SocketRead();

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void windowAsDefined();
     void formCreateLeavesTimersReady();
     void showStartsPollingAndConnects();
+    void countersShowWithTheAnswer();
     void pageChangeSetsPolling_data();
     void pageChangeSetsPolling();
     void resizeLaysOutToTheOuterSize();
@@ -231,6 +232,27 @@ void TestMainForm::showStartsPollingAndConnects()
     QVERIFY(app.form->StatusPanels[2]->text().endsWith(QLatin1String(" RxC=0")));
 }
 
+void TestMainForm::countersShowWithTheAnswer()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    // Connected after the window's own: what the panel shows at each moment.
+    QStringList asSent;
+    QStringList asAnswered;
+    connect(f.Core, &TBusCore::countersChanged, &f, [&](const QString &) { asSent << f.StatusPanels[2]->text(); });
+    connect(f.Core, &TBusCore::frameRouted, &f, [&](const QByteArray &) { asAnswered << f.StatusPanels[2]->text(); });
+    f.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.gateway.frames().isEmpty(), kWait);
+    app.gateway.send(
+        LoopbackGateway::answer(app.gateway.frames().first(), QByteArray::fromHex("040a000003e8000003840000")));
+    QTRY_COMPARE_WITH_TIMEOUT(asAnswered.size(), 1, kWait);
+    // Not repainted as the poll went out, but together with its answer.
+    QCOMPARE(asSent.value(0), QString());
+    QCOMPARE(asAnswered.first(), QStringLiteral("TxC=1 RxC=0"));
+    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+}
+
 void TestMainForm::pageChangeSetsPolling_data()
 {
     QTest::addColumn<int>("page");
@@ -326,15 +348,26 @@ void TestMainForm::fileDialogsChangeNothing()
     f.show();
     const QString log = f.Memo1->toPlainText();
     const int page = f.PageControl2->currentIndex();
-    QTimer::singleShot(0, f.OpenDialog, [&f] { f.OpenDialog->reject(); });
+    // The dialogs are made on first use; each answers as the operator would.
+    QVERIFY(!f.OpenDialog && !f.SaveDialog);
+    QTimer::singleShot(0, &f, [&f] {
+        if (QApplication::activeModalWidget() == f.OpenDialog)
+            f.OpenDialog->reject();
+    });
     f.FileOpenItem->trigger();
-    f.SaveDialog->selectFile(app.workingDir() + QStringLiteral("/chosen.txt"));
-    QTimer::singleShot(0, f.SaveDialog, [&f] { static_cast<QDialog *>(f.SaveDialog)->accept(); });
+    const QString chosen = app.workingDir() + QStringLiteral("/chosen.txt");
+    QTimer::singleShot(0, &f, [&f, chosen] {
+        if (QApplication::activeModalWidget() != f.SaveDialog)
+            return;
+        f.SaveDialog->selectFile(chosen);
+        static_cast<QDialog *>(f.SaveDialog)->accept();
+    });
     f.FileSaveItem->trigger();
+    QVERIFY(f.OpenDialog && f.SaveDialog);
     QCOMPARE(f.Memo1->toPlainText(), log);
     QCOMPARE(f.PageControl2->currentIndex(), page);
     QVERIFY(f.isVisible());
-    QVERIFY(!QFile::exists(app.workingDir() + QStringLiteral("/chosen.txt")));
+    QVERIFY(!QFile::exists(chosen));
 }
 
 void TestMainForm::exitClosesAndStopsPolling()

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void pollGoesOutForThePageShown_data();
     void pollGoesOutForThePageShown();
     void pagesStartAndStopTheClock();
+    void readyPollGoesOutWithoutWaitingForTheTick_data();
+    void readyPollGoesOutWithoutWaitingForTheTick();
     void queuedRequestsGoBeforePolls();
     void scanningOffSendsOnlyQueuedRequests();
     void scanningOffWithEmptyQueueChangesNothing();
@@ -101,6 +103,54 @@ void TestPollScheduler::pagesStartAndStopTheClock()
     f.core->ShowPage(TBusCore::CommunicationPage);
     QVERIFY(!f.poll->isActive());
     QVERIFY(!f.poll->fire());
+}
+
+void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("connectFirst");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<QByteArray>("expected"); // after the counter byte; empty: nothing sent
+    const QByteArray velk = QByteArray::fromHex("0100000006ff0433000005");
+    QTest::newRow("page shown, then the link comes up") << 2 << false << true << true << velk;
+    QTest::newRow("page shown on a standing link") << 2 << true << true << true << velk;
+    QTest::newRow("grid page, then the link")
+        << 1 << false << true << true << QByteArray::fromHex("0100000006ff0433000028");
+    QTest::newRow("communication page") << 0 << false << true << true << QByteArray();
+    QTest::newRow("scanning off") << 2 << true << true << false << QByteArray();
+    // The link would pause for want of a connection: the tick waits instead.
+    QTest::newRow("no gateway") << 2 << false << false << true << QByteArray();
+}
+
+void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
+{
+    QFETCH(int, page);
+    QFETCH(bool, connectFirst);
+    QFETCH(bool, listening);
+    QFETCH(bool, scan);
+    QFETCH(QByteArray, expected);
+    CoreFixture f;
+    if (!listening)
+        f.gateway.close();
+    f.scan = scan;
+    f.make();
+    if (connectFirst)
+        QVERIFY(f.waitConnected());
+    f.core->ShowPage(page);
+    if (listening && !connectFirst)
+        QVERIFY(f.waitConnected());
+
+    QCOMPARE(f.poll->isActive(), page != TBusCore::CommunicationPage);
+    QCOMPARE(f.state().TxCount, expected.isEmpty() ? 0 : 1);
+    QVERIFY(f.pauses.isEmpty());
+    if (expected.isEmpty())
+        return;
+    QCOMPARE(f.waitForFrames(1).mid(1).toHex(), expected.toHex());
+    QVERIFY(!f.state().PollReady);
+    // The tick that follows finds the poll waiting for its answer.
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
 }
 
 void TestPollScheduler::queuedRequestsGoBeforePolls()

@@ -40,8 +40,22 @@ public:
         setPauseHandler(nullptr);
     }
 
-    // The core made and bound; true once the link is connected.
+    // The core made and bound, the page shown; true once the link is
+    // connected. Scanning is off meanwhile, so that the first poll is the one
+    // a test ticks rather than the one that goes out as the link comes up.
     bool start(int page = TBusCore::VelkDataPage)
+    {
+        make();
+        const bool scanWanted = scan;
+        scan = false;
+        core->ShowPage(page);
+        const bool up = waitConnected();
+        scan = scanWanted;
+        return up;
+    }
+
+    // The core made and bound, its link connecting, no page shown yet.
+    void make()
     {
         auto pollClock = std::make_unique<ManualClock>();
         auto paramClock = std::make_unique<ManualClock>();
@@ -66,10 +80,12 @@ public:
         QObject::connect(c, &TBusCore::countersChanged, c, [this](const QString &t) { counters = t; });
         QObject::connect(c, &TBusCore::logLine, c, [this](const QString &t) { log.append(t); });
         QObject::connect(c, &TBusCore::statusText, c, [this](const QString &t) { status = t; });
-        core->ShowPage(page);
-        if (!gatewayListening)
-            return false;
-        return QTest::qWaitFor([this] { return link->clientSocket()->active() && gateway.peer(); }, Wait);
+    }
+
+    bool waitConnected() const
+    {
+        return gatewayListening
+               && QTest::qWaitFor([this] { return link->clientSocket()->active() && gateway.peer(); }, Wait);
     }
 
     const TBusCore::State &state() const { return core->state(); }
