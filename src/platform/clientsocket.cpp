@@ -293,6 +293,14 @@ qint64 ClientSocket::sendBytes(const QByteArray &bytes)
     return m_socket->write(bytes);
 }
 
+void ClientSocket::flushNow()
+{
+    // What the attempt raises is posted like everything raised in our calls.
+    CallScope scope(m_callDepth);
+    if (m_state == State::Connected && m_socket)
+        m_socket->flush();
+}
+
 QByteArray ClientSocket::receiveAll()
 {
     CallScope scope(m_callDepth);

@@ -62,6 +62,9 @@ public:
     QString lastError() const { return m_lastError; }
 
     qint64 sendBytes(const QByteArray &bytes);
+    // Sent bytes wait for the event loop's next pass, after whatever repaint
+    // is due; this writes them now, as far as the system takes them.
+    void flushNow();
     QByteArray receiveAll();
 
 Q_SIGNALS:

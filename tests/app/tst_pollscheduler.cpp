@@ -138,6 +138,11 @@ void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
     if (connectFirst)
         QVERIFY(f.waitConnected());
     f.core->ShowPage(page);
+    if (connectFirst && !expected.isEmpty()) {
+        // Before the event loop runs again, which may first paint the page.
+        QVERIFY(f.gateway.peer()->waitForReadyRead(kWait));
+        QCOMPARE(f.gateway.frames().size(), 1);
+    }
     if (listening && !connectFirst)
         QVERIFY(f.waitConnected());
 
