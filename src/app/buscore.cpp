@@ -83,13 +83,8 @@ void TBusCore::pollAtOnce()
     // tick: the first values show that much sooner after start-up, a change
     // of page and every reconnection. Without a connection the link would
     // pause, so it waits for the tick then as before.
-    if (!m_link || !m_pollClock->isActive() || !m_state.PollReady || !m_link->clientSocket()->active())
-        return;
-    PollTimerTick();
-    // At these moments the whole window or page is about to be painted, which
-    // takes longer than the answer; the request goes out before that. Polls
-    // of the clock need not: the answer's repaint is all that waits then.
-    m_link->clientSocket()->flushNow();
+    if (m_link && m_pollClock->isActive() && m_state.PollReady && m_link->clientSocket()->active())
+        PollTimerTick();
 }
 
 void TBusCore::StopPolling()

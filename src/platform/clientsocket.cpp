@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace platform {
 
 namespace {
@@ -290,15 +292,22 @@ qint64 ClientSocket::sendBytes(const QByteArray &bytes)
     CallScope scope(m_callDepth);
     if (m_state != State::Connected || !m_socket)
         return -1;
-    return m_socket->write(bytes);
-}
-
-void ClientSocket::flushNow()
-{
-    // What the attempt raises is posted like everything raised in our calls.
-    CallScope scope(m_callDepth);
-    if (m_state == State::Connected && m_socket)
-        m_socket->flush();
+    // Written by QTcpSocket, the bytes would wait for the event loop's next
+    // pass, and the loop is woken twice to watch the socket for room and to
+    // stop watching it again: a tenth of what a poll costs. Whatever the
+    // system does not take at once, and every error, is left to QTcpSocket,
+    // which sends it in order and reports the error as it always does.
+    qint64 sent = 0;
+    if (m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
+        const ssize_t n = ::send(int(m_socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent = n;
+    }
+    if (sent == bytes.size())
+        return sent;
+    const qint64 queued = m_socket->write(bytes.constData() + sent, bytes.size() - sent);
+    return queued < 0 ? (sent > 0 ? sent : -1) : sent + queued;
 }
 
 QByteArray ClientSocket::receiveAll()

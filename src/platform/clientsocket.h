@@ -61,10 +61,9 @@ public:
     bool setActive(bool active);
     QString lastError() const { return m_lastError; }
 
+    // Hands the bytes to the system at once, as far as it takes them; the
+    // rest follows from the event loop. -1 when no connection stands.
     qint64 sendBytes(const QByteArray &bytes);
-    // Sent bytes wait for the event loop's next pass, after whatever repaint
-    // is due; this writes them now, as far as the system takes them.
-    void flushNow();
     QByteArray receiveAll();
 
 Q_SIGNALS:

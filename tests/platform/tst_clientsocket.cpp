@@ -64,6 +64,8 @@ private Q_SLOTS:
     void nothingArrivesFromInsideTheCall();
     void closingAConnectionSaysSoLater();
     void lowDelayIsSetOnTheEstablishedConnection();
+    void sentBytesArriveWholeAndInOrder_data();
+    void sentBytesArriveWholeAndInOrder();
 };
 
 void TestClientSocket::notificationsDueInAPauseComeBeforeTheTick_data()
@@ -201,6 +203,58 @@ void TestClientSocket::lowDelayIsSetOnTheEstablishedConnection()
     auto *tcp = socket.findChild<QTcpSocket *>();
     QVERIFY(tcp);
     QCOMPARE(tcp->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+}
+
+void TestClientSocket::sentBytesArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<int>("firstSize");
+    QTest::newRow("a request leaves within the call") << 12;
+    QTest::newRow("more than the system takes at once") << 16 * 1024 * 1024;
+}
+
+void TestClientSocket::sentBytesArriveWholeAndInOrder()
+{
+    QFETCH(int, firstSize);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ClientSocket socket;
+    socket.setAddress(QStringLiteral("127.0.0.1"));
+    socket.setPort(server.serverPort());
+    QVERIFY(socket.setActive(true));
+    QTRY_VERIFY_WITH_TIMEOUT(socket.active() && server.hasPendingConnections(), kWait);
+    QTcpSocket *peer = server.nextPendingConnection();
+    Counter counter(socket);
+
+    QByteArray first(firstSize, Qt::Uninitialized);
+    for (int i = 0; i < first.size(); ++i)
+        first[i] = char(i * 7 + i / 251);
+    const QByteArray second = QByteArray::fromHex("000101000006ff0433000005");
+    QCOMPARE(socket.sendBytes(first), qint64(first.size()));
+    QCOMPARE(socket.sendBytes(second), qint64(second.size()));
+    QCOMPARE(counter.total(), 0);
+    const QByteArray expected = first + second;
+
+    QByteArray arrived;
+    auto *tcp = socket.findChild<QTcpSocket *>();
+    QVERIFY(tcp);
+    const bool queued = tcp->bytesToWrite() > 0;
+    QCOMPARE(queued, firstSize > 1024);
+    if (!queued) {
+        // All of it left within the calls: the peer waits without running
+        // the event loop, so bytes kept for its next pass would never come.
+        while (arrived.size() < expected.size() && peer->waitForReadyRead(kWait))
+            arrived += peer->readAll();
+    } else {
+        // What the system did not take waits in order behind what it did.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                arrived += peer->readAll();
+                return arrived.size() >= expected.size();
+            },
+            kWait));
+    }
+    QCOMPARE(arrived.size(), expected.size());
+    QVERIFY(arrived == expected);
 }
 
 QTEST_GUILESS_MAIN(TestClientSocket)
