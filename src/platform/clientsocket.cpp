@@ -293,10 +293,11 @@ qint64 ClientSocket::sendBytes(const QByteArray &bytes)
     if (m_state != State::Connected || !m_socket)
         return -1;
     // Written by QTcpSocket, the bytes would wait for the event loop's next
-    // pass, and the loop is woken twice to watch the socket for room and to
-    // stop watching it again: a tenth of what a poll costs. Whatever the
-    // system does not take at once, and every error, is left to QTcpSocket,
-    // which sends it in order and reports the error as it always does.
+    // pass (at start-up, behind the first paint of the whole window), and the
+    // loop would be woken twice per request to watch the socket for room and
+    // to stop watching it again. Whatever the system does not take at once,
+    // and every error, is left to QTcpSocket, which sends the rest in order
+    // and reports the error as it always does.
     qint64 sent = 0;
     if (m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
         const ssize_t n = ::send(int(m_socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
