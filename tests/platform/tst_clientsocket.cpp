@@ -46,6 +46,15 @@ struct Counter
     int closes = 0;
     int errors = 0;
 };
+// Listens on loopback and connects the socket to it; true once connected.
+bool connectTo(QTcpServer &server, ClientSocket &socket)
+{
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return false;
+    socket.setAddress(QStringLiteral("127.0.0.1"));
+    socket.setPort(server.serverPort());
+    return socket.setActive(true) && QTest::qWaitFor([&socket] { return socket.active(); }, kWait);
+}
 } // namespace
 
 // The promises the link and the poll clock build on, shown with real pauses:
@@ -176,13 +185,9 @@ void TestClientSocket::nothingArrivesFromInsideTheCall()
 void TestClientSocket::closingAConnectionSaysSoLater()
 {
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     ClientSocket socket;
-    socket.setAddress(QStringLiteral("127.0.0.1"));
-    socket.setPort(server.serverPort());
     Counter counter(socket);
-    QVERIFY(socket.setActive(true));
-    QTRY_VERIFY_WITH_TIMEOUT(socket.active(), kWait);
+    QVERIFY(connectTo(server, socket));
 
     QVERIFY(socket.setActive(false));
     QVERIFY(!socket.active());
@@ -194,12 +199,8 @@ void TestClientSocket::closingAConnectionSaysSoLater()
 void TestClientSocket::lowDelayIsSetOnTheEstablishedConnection()
 {
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     ClientSocket socket;
-    socket.setAddress(QStringLiteral("127.0.0.1"));
-    socket.setPort(server.serverPort());
-    QVERIFY(socket.setActive(true));
-    QTRY_VERIFY_WITH_TIMEOUT(socket.active(), kWait);
+    QVERIFY(connectTo(server, socket));
     auto *tcp = socket.findChild<QTcpSocket *>();
     QVERIFY(tcp);
     QCOMPARE(tcp->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
@@ -216,12 +217,9 @@ void TestClientSocket::sentBytesArriveWholeAndInOrder()
 {
     QFETCH(int, firstSize);
     QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     ClientSocket socket;
-    socket.setAddress(QStringLiteral("127.0.0.1"));
-    socket.setPort(server.serverPort());
-    QVERIFY(socket.setActive(true));
-    QTRY_VERIFY_WITH_TIMEOUT(socket.active() && server.hasPendingConnections(), kWait);
+    QVERIFY(connectTo(server, socket));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kWait);
     QTcpSocket *peer = server.nextPendingConnection();
     Counter counter(socket);
 
