@@ -24,7 +24,9 @@ TBusCore::TBusCore(TModBus *link, QObject *parent, std::unique_ptr<TickClock> po
         // Taking the receive handler starts the first connection attempt.
         m_link->SetOnReceive([this](TModBus *, const QByteArray &frame) { ModBusReceive(frame); });
         m_link->SetOnSend([this](TModBus *, const QByteArray &frame) { ModBusSend(frame); });
-        connect(m_link, &TModBus::linkUp, this, [this] { pollAtOnce(); });
+        connect(m_link, &TModBus::linkUp, this, &TBusCore::onLinkUp);
+        connect(m_link, &TModBus::linkDown, this, &TBusCore::onLinkDown);
+        connect(m_link, &TModBus::notice, this, &TBusCore::logLine);
     }
 }
 
@@ -61,19 +63,56 @@ void TBusCore::ShowPage(int page)
     switch (page) {
     case CommunicationPage:
         m_state.PollPage = page;
-        m_pollClock->stop();
         m_state.PollEnabled = false;
+        // No polls here, but what the operator sent from this page, or left
+        // queued on another, still goes out; a read cycle keeps the line to
+        // itself and lets the queue go in its own turns.
+        if (m_state.ParamCursor == 0)
+            startClock();
         break;
     case ModbusDataPage:
     case VelkDataPage:
         m_state.PollPage = page;
         m_state.PollEnabled = true;
-        if (!m_pollClock->isActive()) {
-            m_pollClock->start();
-            pollAtOnce();
-        }
+        startClock();
         break;
     default: break;
+    }
+}
+
+void TBusCore::startClock()
+{
+    if (m_stopped || m_pollClock->isActive())
+        return;
+    m_pollClock->start();
+    pollAtOnce();
+}
+
+void TBusCore::onLinkUp()
+{
+    if (m_state.AwaitingLink) {
+        m_state.AwaitingLink = false;
+        m_state.PollReady = true;
+        m_state.SilentTicks = 0;
+    }
+    if (m_state.ParamAwaitingLink && m_state.ParamCursor != 0) {
+        m_state.ParamAwaitingLink = false;
+        sendParamRead();
+    }
+    pollAtOnce();
+}
+
+void TBusCore::onLinkDown()
+{
+    // What was written on that connection will not be answered: waiting for
+    // it until the watchdog would hold every queued write until the restart
+    // empties the queue. The next tick reconnects instead.
+    m_state.PollReady = true;
+    m_state.SilentTicks = 0;
+    m_state.AwaitingLink = false;
+    if (m_state.ParamCursor != 0 && m_state.ParamReadCounter != -1) {
+        m_state.ParamReadCounter = -1;
+        m_state.ParamAwaitingLink = true;
     }
 }
 
@@ -89,6 +128,7 @@ void TBusCore::pollAtOnce()
 
 void TBusCore::StopPolling()
 {
+    m_stopped = true;
     m_pollClock->stop();
 }
 
@@ -137,12 +177,17 @@ void TBusCore::ModBusReceive(const QByteArray &frame)
         }
         default: Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame)); break;
         }
-        Q_EMIT frameRouted(frame);
+        Q_EMIT frameRouted(frame, m_link ? m_link->answeredRequest() : 0);
     }
     if (m_pollClock->isActive() && m_pollClock->interval() != PollIntervalMs)
         m_pollClock->setInterval(PollIntervalMs);
     m_state.PollReady = true;
     m_state.SilentTicks = 0;
+    m_state.AwaitingLink = false;
+    // A queued frame took the turn of the cycle's read; this may be its
+    // answer, so the read goes now rather than at the cycle's next tick.
+    if (m_state.ParamCursor != 0 && m_state.ParamDisplacedAtRx >= 0 && m_state.ParamDisplacedAtRx < m_state.RxCount)
+        sendParamRead();
 }
 
 void TBusCore::countSent()
@@ -154,14 +199,28 @@ void TBusCore::countSent()
 
 void TBusCore::PollTimerTick()
 {
+    if (m_link)
+        m_link->dropStaleQueued();
     if (m_state.PollReady) {
         if (!m_link)
             return;
+        if (!m_state.PollEnabled) {
+            // The communication page: the queue alone, at the poll's pace.
+            if (m_link->SendNextQueued()) {
+                countSent();
+                m_state.PollReady = false;
+            }
+            return;
+        }
         if (m_views.scanEnabled && m_views.scanEnabled()) {
             countSent();
             m_state.PollReady = false;
-            m_link->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
-                                pollPdu(m_state.PollPage, selectedModule()));
+            const SendOutcome sent = m_link->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
+                                                         pollPdu(m_state.PollPage, selectedModule()));
+            // Nothing went out: no answer will end this wait, the link
+            // standing again will.
+            if (sent.kind == SendOutcome::Kind::NotConnected)
+                m_state.AwaitingLink = true;
         } else if (m_link->SendNextQueued()) {
             m_pollClock->setInterval(QueuedSendIntervalMs);
             countSent();
@@ -176,6 +235,7 @@ void TBusCore::PollTimerTick()
             m_link->Restart();
         m_state.SilentTicks = 0;
         m_state.PollReady = true;
+        m_state.AwaitingLink = false;
     }
 }
 
@@ -224,11 +284,26 @@ void TBusCore::NextParamRead(ParamStep step)
         return;
     }
 
+    if (m_state.ParamCursor != 0) {
+        // Rows below stay empty; the operator must know why, and where.
+        const quint32 cursor = m_state.ParamCursor;
+        const QString text = QStringLiteral("%1: no answer to row %2 (0x%3); reading stopped")
+                                 .arg(paramSheetCaption(paramCursorTag(cursor) - RequestTags::FirstSheetTag))
+                                 .arg(paramCursorEntryIndex(cursor) + 1)
+                                 .arg(paramCursorAddress(cursor), 4, 16, QLatin1Char('0'));
+        Q_EMIT logLine(text);
+        Q_EMIT statusText(text);
+    }
     m_state.ParamCursor = 0;
     m_state.ParamReadCounter = -1;
-    if (m_state.PollEnabled && !m_pollClock->isActive())
-        m_pollClock->start();
+    m_state.ParamDisplacedAtRx = -1;
+    m_state.ParamAwaitingLink = false;
     m_paramClock->stop();
+    // Polls, or the queue alone on the communication page, from the next
+    // tick: this may run inside the routing of an answer, which readies the
+    // scheduler only once it is done.
+    if (!m_stopped && !m_pollClock->isActive())
+        m_pollClock->start();
 }
 
 void TBusCore::sendParamRead()
@@ -239,9 +314,14 @@ void TBusCore::sendParamRead()
     // queued; otherwise it sends a queued frame or nothing.
     const SendOutcome sent = m_link->SendRequest(quint8(paramCursorTag(m_state.ParamCursor)), quint8(selectedModule()),
                                                  paramReadPdu(paramCursorAddress(m_state.ParamCursor)));
-    if (sent.kind == SendOutcome::Kind::Built)
-        m_state.ParamReadCounter = sent.counter;
+    m_state.ParamDisplacedAtRx = -1;
+    m_state.ParamAwaitingLink = false;
+    switch (sent.kind) {
+    case SendOutcome::Kind::Built: m_state.ParamReadCounter = sent.counter; break;
     // When nothing was built, a read built earlier for this same row (at the
     // start or an earlier tick) is still the one whose answer counts, so the
     // remembered counter stays as it was.
+    case SendOutcome::Kind::QueuedInstead: m_state.ParamDisplacedAtRx = m_state.RxCount; break;
+    case SendOutcome::Kind::NotConnected: m_state.ParamAwaitingLink = true; break;
+    }
 }

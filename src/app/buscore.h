@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/modbusunit.h"
 #include "platform/tickclock.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class TModBus;
 
 // What happens between the link and the views, without a widget: routing of
 // every received frame by its tag, the poll scheduler with its watchdog, and
@@ -61,6 +60,13 @@ public:
         // really built it; a late or duplicate answer carries another one.
         int ParamReadCounter = -1;
         int PollPage = CommunicationPage;
+        // The request went nowhere for want of a connection: the wait ends
+        // as soon as the link stands rather than at the watchdog.
+        bool AwaitingLink = false;
+        // The read of the row in progress was not built: a queued frame went
+        // in its place (at RxCount ParamDisplacedAtRx) or no connection stood.
+        int ParamDisplacedAtRx = -1;
+        bool ParamAwaitingLink = false;
     };
 
     // Takes the link's receive and send handlers. Without clocks of its own
@@ -82,7 +88,7 @@ public:
     // The data page shown changed: polls follow it, and stop on the
     // communication page.
     void ShowPage(int page);
-    // The window is closing: no more polls.
+    // The window is closing: no more polls, nor queued frames.
     void StopPolling();
 
     // "Set" of a row: one write, queued to go before the next poll.
@@ -105,8 +111,9 @@ Q_SIGNALS:
     // The value of a parameter row, or the row emptied by an answer without one.
     void paramValue(int sheetIndex, int entryIndex, const QString &text);
     void paramEmptied(int sheetIndex, int entryIndex);
-    // Every frame with a tag, after it was routed: the dialogs take theirs.
-    void frameRouted(const QByteArray &frame);
+    // Every frame with a tag, after it was routed, with the request it
+    // answers (0 for none): the dialogs take the answers to their own.
+    void frameRouted(const QByteArray &frame, RequestId answers);
     // "TxC=n RxC=m"
     void countersChanged(const QString &text);
     void logLine(const QString &line);
@@ -116,6 +123,9 @@ Q_SIGNALS:
 private:
     void countSent();
     void pollAtOnce();
+    void onLinkUp();
+    void onLinkDown();
+    void startClock();
     void sendParamRead();
     int selectedModule() const;
     int sheetRows(int sheetIndex) const;
@@ -125,4 +135,5 @@ private:
     std::unique_ptr<TickClock> m_paramClock;
     Views m_views;
     State m_state;
+    bool m_stopped = false;
 };

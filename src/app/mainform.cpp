@@ -221,9 +221,9 @@ void TMainForm::bindCore()
         if (Params)
             Params->ShowNoValue(sheet, entry);
     });
-    connect(Core, &TBusCore::frameRouted, this, [](const QByteArray &frame) {
+    connect(Core, &TBusCore::frameRouted, this, [](const QByteArray &frame, RequestId answers) {
         if (ModDialogs)
-            ModDialogs->DispatchResponse(frame);
+            ModDialogs->DispatchResponse(frame, answers);
     });
     // The counters change as a poll goes out, and its answer repaints the
     // live view a moment later. Shown in the answer's pass, the two cost one

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QPushButton>
 
 namespace {
@@ -48,6 +49,22 @@ TDialogForm::TDialogForm(QWidget *owner)
     InfoLabel->move(m_layout.infoLabel);
     InfoLabel->setWordWrap(true);
     fitInfoLabel();
+    // Between the edit and the buttons, where a refusal is read next to the
+    // value it refers to.
+    MessageLabel = new QLabel(this);
+    MessageLabel->setObjectName(QStringLiteral("lbMessage"));
+    MessageLabel->setTextFormat(Qt::PlainText);
+    MessageLabel->setGeometry(m_layout.infoLabel.x(), m_layout.valueEdit.bottom() + 1,
+                              width() - 2 * m_layout.infoLabel.x(),
+                              m_layout.setButton.top() - m_layout.valueEdit.bottom() - 2);
+    QPalette warning = MessageLabel->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    MessageLabel->setPalette(warning);
+    ValueEdit->setObjectName(QStringLiteral("edbxValue"));
+    SetButton->setObjectName(QStringLiteral("btnSet"));
+    CancelButton->setObjectName(QStringLiteral("btnCancel"));
+    // A new value typed makes an old refusal stale.
+    connect(ValueEdit, &QLineEdit::textEdited, this, [this] { showMessage(QString()); });
 
     // Typing goes to the value, and Enter there presses "Set".
     setTabOrder(ValueEdit, SetButton);
@@ -69,26 +86,45 @@ quint16 TDialogForm::boundRegister() const
     return BoundButton ? buttonRegister(BoundButton->RegisterWord) : 0;
 }
 
-void TDialogForm::queueRequest(quint8 tag, const QByteArray &pdu)
+RequestId TDialogForm::queueRequest(quint8 tag, const QByteArray &pdu)
 {
     if (!ModBus)
-        return;
+        return 0;
     const quint8 unit = quint8(Velkfunc ? Velkfunc->SelectedModule() : 0);
-    ModBus->QueueRequest(tag, unit, pdu);
+    return ModBus->QueueRequest(tag, unit, pdu);
 }
 
-void TDialogForm::queueDialogRequest(const QByteArray &pdu)
+RequestId TDialogForm::queueDialogRequest(const QByteArray &pdu)
 {
     // From now on the answers to this dialog's requests are the ones it takes.
     ExpectedTag = RequestTags::DialogTag;
-    queueRequest(RequestTags::DialogTag, pdu);
+    const RequestId id = queueRequest(RequestTags::DialogTag, pdu);
+    if (id != 0) {
+        m_awaited.append(id);
+        // Answers that never came are not waited for without end.
+        constexpr int kAwaitedLimit = 8;
+        while (m_awaited.size() > kAwaitedLimit)
+            m_awaited.removeFirst();
+    }
+    return id;
+}
+
+bool TDialogForm::takeAnswer(RequestId request)
+{
+    return request != 0 && m_awaited.removeOne(request);
+}
+
+void TDialogForm::showMessage(const QString &text)
+{
+    MessageLabel->setText(text);
+    MessageLabel->setToolTip(text);
 }
 
 void TDialogForm::RequestValue()
 {
     if (!BoundButton)
         return;
-    queueDialogRequest(dialogReadPdu(boundRegister(), BoundButton->DataKind));
+    m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), BoundButton->DataKind));
 }
 
 void TDialogForm::WriteInteger16(quint16 value)
@@ -110,9 +146,16 @@ void TDialogForm::SetClick()
 {
     if (BoundButton) {
         const quint8 kind = BoundButton->DataKind;
-        // Text that does not convert is dropped without a word: the operator
-        // sees the dialog close and nothing change.
-        if (const auto bits = valueBitsFromText(kind, ValueEdit->text(), QLocale::system())) {
+        const DialogValue value = dialogValueFromText(kind, ValueEdit->text(), QLocale::system());
+        if (!value.problem.isEmpty()) {
+            // Closing as if written would leave the operator believing it
+            // was: the dialog stays, says why, and sends nothing.
+            showMessage(value.problem);
+            ValueEdit->setFocus(Qt::OtherFocusReason);
+            ValueEdit->selectAll();
+            return;
+        }
+        if (const auto bits = value.bits) {
             switch (kind) {
             case DataKindCode::Integer16: WriteInteger16(quint16(*bits & 0xFFFFu)); break;
             case DataKindCode::Integer32: WriteInteger32(qint32(*bits)); break;
@@ -140,6 +183,10 @@ void TDialogForm::Setup(TfnButton *button)
     move(dialogPosition(QCursor::pos(), outerSize().height()));
     SetButton->setDefault(true);
     ValueEdit->clear();
+    showMessage(QString());
+    // Answers to what was asked for another button are not this binding's.
+    m_awaited.clear();
+    m_lastRead = 0;
     InfoLabel->setText(description);
     fitInfoLabel();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialoglogic.h"
+#include "link/modbusunit.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -55,6 +56,8 @@ public:
     QPushButton *CancelButton = nullptr;
     QLineEdit *ValueEdit = nullptr;
     QLabel *InfoLabel = nullptr;
+    // Why a "Set" was refused; empty otherwise.
+    QLabel *MessageLabel = nullptr;
     QPointer<TfnButton> BoundButton;
     // Tag of the last request queued; answers carrying it are shown here.
     quint8 ExpectedTag = RequestTags::NoRequestTag;
@@ -65,11 +68,20 @@ public:
     // Raised when the program hides the window.
     std::function<void(TDialogForm *sender)> OnHide;
 
+    // Whether an answer to request is this dialog's to show: only answers to
+    // the requests it sent since it was last bound. Taking one forgets it.
+    bool takeAnswer(RequestId request);
+    // The requests whose answers it waits for, oldest first.
+    const QList<RequestId> &awaitedRequests() const { return m_awaited; }
+    // Says why a value was not written, beside the edit; empty clears it.
+    void showMessage(const QString &text);
+
 protected:
     // The selected module is read at the moment of each request, so a
-    // dialog left open follows the live view's selector.
-    void queueRequest(quint8 tag, const QByteArray &pdu);
-    void queueDialogRequest(const QByteArray &pdu);
+    // dialog left open follows the live view's selector. Returns the
+    // request's id, 0 when the link refused it.
+    RequestId queueRequest(quint8 tag, const QByteArray &pdu);
+    RequestId queueDialogRequest(const QByteArray &pdu);
     quint16 boundRegister() const;
     void fitInfoLabel();
 
@@ -77,4 +89,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
     DialogLayout m_layout;
+    // The last read queued, for a dialog that keeps one read at a time.
+    RequestId m_lastRead = 0;
+
+private:
+    QList<RequestId> m_awaited;
 };

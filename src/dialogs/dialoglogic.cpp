@@ -99,30 +99,52 @@ QByteArray directWritePdu(qint32 registerWord, quint8 dataKind)
     return writeInteger16Pdu(address, value);
 }
 
-std::optional<quint32> valueBitsFromText(quint8 dataKind, const QString &text, const QLocale &locale)
+DialogValue dialogValueFromText(quint8 dataKind, const QString &text, const QLocale &locale)
 {
+    // Blanks around a number are no part of it, as anywhere a number is typed.
+    const QString number = text.trimmed();
+    DialogValue result;
     switch (dataKind) {
     case DataKindCode::Integer16:
     case DataKindCode::Integer32: {
-        const IntConversion converted = convertInteger(text);
+        if (number.isEmpty()) {
+            result.problem = QStringLiteral("No value typed");
+            return result;
+        }
+        const IntConversion converted = convertInteger(number);
         if (!converted.ok)
-            return std::nullopt;
-        return quint32(converted.value);
+            result.problem = converted.error;
+        else
+            result.bits = quint32(converted.value);
+        return result;
     }
     case DataKindCode::Float32: {
+        if (number.isEmpty()) {
+            result.problem = QStringLiteral("No value typed");
+            return result;
+        }
         // Thousands separators would make "1.5" a valid 15 where the decimal
         // separator is a comma; the operator types plain numbers.
         QLocale strict = locale;
         strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
-        // Blanks around a number are no part of it, as anywhere a number is typed.
         bool ok = false;
-        const double value = strict.toDouble(text.trimmed(), &ok);
-        if (!ok || !std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
-            return std::nullopt;
-        return floatBits(float(value));
+        const double value = strict.toDouble(number, &ok);
+        if (!ok || std::isnan(value))
+            result.problem =
+                QStringLiteral("'%1' is not a number (decimal separator \"%2\")").arg(number, locale.decimalPoint());
+        else if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
+            result.problem = QStringLiteral("'%1' is beyond the range of a single-precision value").arg(number);
+        else
+            result.bits = floatBits(float(value));
+        return result;
     }
-    default: return std::nullopt;
+    default: return result;
     }
+}
+
+std::optional<quint32> valueBitsFromText(quint8 dataKind, const QString &text, const QLocale &locale)
+{
+    return dialogValueFromText(dataKind, text, locale).bits;
 }
 
 QString floatText(float value, const QLocale &locale)

@@ -67,10 +67,19 @@ QByteArray directWritePdu(qint32 registerWord, quint8 dataKind);
 
 // The operator's text as the bits a "Set" writes: the integer conversion for
 // the integer kinds (the 16-bit write uses the low half), the user's locale for
-// floats, rounded to single precision. Nothing for text that does not convert,
-// a float beyond single precision (or not a number at all), and the kinds that
-// have no value to write.
+// floats, rounded to single precision; blanks around the number are no part of
+// it. Nothing for text that does not convert, a float beyond single precision
+// (or not a number at all), and the kinds that have no value to write.
 std::optional<quint32> valueBitsFromText(quint8 dataKind, const QString &text, const QLocale &locale);
+
+// The same, with the reason in words when the text is refused; a kind that
+// has no value to write is refused without one.
+struct DialogValue
+{
+    std::optional<quint32> bits;
+    QString problem;
+};
+DialogValue dialogValueFromText(quint8 dataKind, const QString &text, const QLocale &locale);
 
 // Single-precision values as the dialogs show them: at most six significant
 // digits and three decimals, always three decimals shown; exponent form once

@@ -72,7 +72,7 @@ void TModDialogs::OpenDialogFor(TfnButton *button)
     }
 }
 
-void TModDialogs::DispatchResponse(const QByteArray &frame)
+void TModDialogs::DispatchResponse(const QByteArray &frame, RequestId answers)
 {
     ++m_dispatched;
     // No tag, nobody to match.
@@ -81,7 +81,7 @@ void TModDialogs::DispatchResponse(const QByteArray &frame)
     const quint8 tag = quint8(frame.at(1));
     const QLocale locale = QLocale::system();
     for (const QPointer<TDialogForm> &dialog : DialogSlots) {
-        if (!dialog || dialog->ExpectedTag != tag || !dialog->BoundButton)
+        if (!dialog || dialog->ExpectedTag != tag || !dialog->BoundButton || !dialog->takeAnswer(answers))
             continue;
         if (const auto text = dialogValueText(frame, dialog->BoundButton->DataKind, locale))
             dialog->ValueEdit->setText(*text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialoglogic.h"
+#include "link/modbusunit.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,8 +23,9 @@ public:
     // A direct button writes at once; a dialog button shows the dialog of its
     // kind, made on first use and kept; any other kind is reported.
     void OpenDialogFor(TfnButton *button);
-    // Offered every received frame, whatever its tag.
-    void DispatchResponse(const QByteArray &frame);
+    // Offered every received frame, whatever its tag, with the request it
+    // answers: only the dialog that sent that request shows it.
+    void DispatchResponse(const QByteArray &frame, RequestId answers);
     // Close handler of every dialog made here: a dialog closed from its frame
     // is forgotten and goes once the event loop has it back.
     void DialogClose(QObject *sender);

@@ -1,10 +1,12 @@
 #include "dialogs/valuedialogs.h"
 
+#include "link/modbusunit.h"
 #include "platform/pause.h"
 #include "views/fnbutton.h"
 #include "views/viewcontrols.h"
 
 #include <QComboBox>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -79,6 +81,7 @@ void TDialogForm3::Setup(TfnButton *button)
     CancelButton->setGeometry(m_layout.closeButton);
     CancelButton->setText(QStringLiteral("Close"));
     OnHide = [this](TDialogForm *) { DialogHide(); };
+    m_pausedUnseen = false;
     show();
     RefreshTimer->setInterval(RefreshIntervalMs);
     RefreshTimer->start();
@@ -87,12 +90,34 @@ void TDialogForm3::Setup(TfnButton *button)
 
 void TDialogForm3::RefreshTick()
 {
+    if (ModBus && ModBus->isPending(m_lastRead))
+        return;
     RequestValue();
 }
 
 void TDialogForm3::DialogHide()
 {
+    m_pausedUnseen = false;
     RefreshTimer->stop();
+}
+
+void TDialogForm3::hideEvent(QHideEvent *event)
+{
+    TDialogForm::hideEvent(event);
+    if (event->spontaneous() && RefreshTimer->isActive()) {
+        RefreshTimer->stop();
+        m_pausedUnseen = true;
+    }
+}
+
+void TDialogForm3::showEvent(QShowEvent *event)
+{
+    TDialogForm::showEvent(event);
+    if (m_pausedUnseen) {
+        m_pausedUnseen = false;
+        RefreshTimer->start();
+        RefreshTick();
+    }
 }
 
 TDialogFormLossCtrl::TDialogFormLossCtrl(QWidget *owner)

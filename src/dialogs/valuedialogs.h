@@ -45,10 +45,21 @@ public:
     explicit TDialogForm3(QWidget *owner);
     ~TDialogForm3() override;
     void Setup(TfnButton *button) override;
+    // Reads again unless the last read is still on its way: a link slower
+    // than the refresh must not pile up reads that delay everything else.
     void RefreshTick();
     void DialogHide();
 
     QTimer *RefreshTimer = nullptr;
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Out of sight with its main window (minimised): reads wait until it is
+    // seen again.
+    bool m_pausedUnseen = false;
 };
 
 // Loss control: the same dialog as the plain one, kept in a slot of its own so

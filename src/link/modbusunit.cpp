@@ -3,6 +3,7 @@
 #include "platform/pause.h"
 #include "platform/registry.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 using platform::ClientSocket;
@@ -12,7 +13,29 @@ TModBus *ModBus = nullptr;
 
 namespace {
 const QString kNoAddress = QStringLiteral("0.0.0.0");
+
+QString hexText(const QByteArray &frame)
+{
+    return QString::fromLatin1(frame.toHex(' ').toUpper());
 }
+
+// Writes change the device; a read that went unanswered changes nothing.
+bool isWrite(const QByteArray &frame)
+{
+    if (frame.size() < 8)
+        return false;
+    const quint8 function = quint8(frame.at(7));
+    return function == 0x06 || function == 0x10;
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+} // namespace
 
 TModBus::TModBus(QObject *owner)
     : QObject(owner)
@@ -32,6 +55,11 @@ TModBus::TModBus(QObject *owner)
     m_heldBytesTimer->setSingleShot(true);
     m_heldBytesTimer->setInterval(HeldBytesTimeoutMs);
     connect(m_heldBytesTimer, &QTimer::timeout, this, &TModBus::deliverHeldBytes);
+
+    m_storeTimer = new QTimer(this);
+    m_storeTimer->setSingleShot(true);
+    m_storeTimer->setInterval(AddressSettleMs);
+    connect(m_storeTimer, &QTimer::timeout, this, &TModBus::writeBackAddress);
 }
 
 TModBus::~TModBus()
@@ -46,10 +74,120 @@ quint16 TModBus::gatewayPort()
     return ok && port > 0 && port <= 65535 ? quint16(port) : DefaultPort;
 }
 
-void TModBus::writeFrame(const QByteArray &frame)
+qint64 TModBus::now() const
 {
-    // A short or failed write is the socket's to report.
+    return m_clock ? m_clock() : monotonicMs();
+}
+
+void TModBus::writeFrame(const QByteArray &frame, RequestId id)
+{
+    forgetExpiredWrites();
+    // Remembered before it is written: a short or failed write is the
+    // socket's to report, and the answer, if any, must find its request.
+    m_written.append(WrittenFrame{frame, id, now()});
     ClientSocket->sendBytes(frame);
+}
+
+void TModBus::forgetExpiredWrites()
+{
+    const qint64 limit = now() - AnswerLifetimeMs;
+    while (!m_written.isEmpty() && m_written.constFirst().writtenAt < limit)
+        m_written.removeFirst();
+}
+
+bool TModBus::counterInUse(quint8 counter, quint8 tag) const
+{
+    const auto same = [&](const QByteArray &frame) {
+        return frame.size() >= 2 && quint8(frame.at(0)) == counter && quint8(frame.at(1)) == tag;
+    };
+    for (const QueuedFrame &queued : SendQueue)
+        if (same(queued.frame))
+            return true;
+    for (const WrittenFrame &written : m_written)
+        if (same(written.frame))
+            return true;
+    return false;
+}
+
+RequestId TModBus::matchAnswer(const QByteArray &frame)
+{
+    if (frame.size() < 2)
+        return 0;
+    forgetExpiredWrites();
+    // Answers come in the order of their requests; counter and tag are kept
+    // apart for frames that may be answered, so the oldest match is the one.
+    for (qsizetype i = 0; i < m_written.size(); ++i) {
+        const QByteArray &sent = m_written.at(i).frame;
+        if (sent.at(0) == frame.at(0) && sent.at(1) == frame.at(1)) {
+            const RequestId id = m_written.at(i).id;
+            m_written.removeAt(i);
+            return id;
+        }
+    }
+    return 0;
+}
+
+bool TModBus::isPending(RequestId id) const
+{
+    if (id == 0)
+        return false;
+    for (const QueuedFrame &queued : SendQueue)
+        if (queued.id == id)
+            return true;
+    const qint64 limit = now() - AnswerLifetimeMs;
+    for (const WrittenFrame &written : m_written)
+        if (written.id == id && written.writtenAt >= limit)
+            return true;
+    return false;
+}
+
+QList<QByteArray> TModBus::sendQueue() const
+{
+    QList<QByteArray> frames;
+    frames.reserve(SendQueue.size());
+    for (const QueuedFrame &queued : SendQueue)
+        frames.append(queued.frame);
+    return frames;
+}
+
+void TModBus::dropStaleQueued()
+{
+    const qint64 limit = now() - MaxQueueAgeMs;
+    int dropped = 0;
+    while (!SendQueue.isEmpty() && SendQueue.constFirst().queuedAt < limit) {
+        Q_EMIT notice(QStringLiteral("Dropped: ") + hexText(SendQueue.takeFirst().frame));
+        ++dropped;
+    }
+    if (dropped > 0)
+        showStatus(
+            QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000));
+}
+
+void TModBus::dropQueue(const QString &why)
+{
+    if (SendQueue.isEmpty())
+        return;
+    const qsizetype dropped = SendQueue.size();
+    for (const QueuedFrame &queued : std::as_const(SendQueue))
+        Q_EMIT notice(QStringLiteral("Dropped: ") + hexText(queued.frame));
+    SendQueue.clear();
+    showStatus(QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped));
+}
+
+void TModBus::voidWrittenFrames()
+{
+    // Nothing written on a connection that is gone will be answered on the
+    // next one. A write among them may or may not have reached the device.
+    int unconfirmed = 0;
+    for (const WrittenFrame &written : std::as_const(m_written)) {
+        if (isWrite(written.frame)) {
+            Q_EMIT notice(QStringLiteral("Unconfirmed: ") + hexText(written.frame));
+            ++unconfirmed;
+        }
+    }
+    m_written.clear();
+    if (unconfirmed > 0)
+        showStatus(QStringLiteral("Closed: %1 write(s) not confirmed").arg(unconfirmed));
 }
 
 bool TModBus::activate()
@@ -66,9 +204,23 @@ void TModBus::showStatus(const QString &text)
     Q_EMIT statusChanged(text);
 }
 
-void TModBus::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+RequestId TModBus::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
-    SendQueue.append(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu));
+    if (SendQueue.size() >= MaxQueuedFrames) {
+        Q_EMIT notice(QStringLiteral("Refused: ")
+                      + hexText(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu)));
+        showStatus(QStringLiteral("Request refused: %1 requests wait to be sent").arg(MaxQueuedFrames));
+        return 0;
+    }
+    // Queued frames take the counter of the moment, as the next built frame
+    // will; only where two frames of the same tag could be answered at the
+    // same time does the counter move on, so that each answer names its request.
+    forgetExpiredWrites();
+    for (int tries = 0; tries < 256 && counterInUse(TransactionCounter, requestTag); ++tries)
+        ++TransactionCounter;
+    const RequestId id = ++m_lastId;
+    SendQueue.append(QueuedFrame{buildRequestFrame(TransactionCounter, requestTag, unitId, pdu), id, now()});
+    return id;
 }
 
 SendOutcome TModBus::SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
@@ -79,16 +231,19 @@ SendOutcome TModBus::SendRequest(quint8 requestTag, quint8 unitId, const QByteAr
         Pause(100);
         return outcome;
     }
+    dropStaleQueued();
     if (!SendQueue.isEmpty()) {
+        const QueuedFrame queued = SendQueue.takeFirst();
         outcome.kind = SendOutcome::Kind::QueuedInstead;
-        outcome.frame = SendQueue.takeFirst();
-        writeFrame(outcome.frame);
+        outcome.frame = queued.frame;
+        outcome.id = queued.id;
     } else {
         outcome.kind = SendOutcome::Kind::Built;
         outcome.frame = buildRequestFrame(TransactionCounter, requestTag, unitId, pdu);
-        writeFrame(outcome.frame);
+        outcome.id = ++m_lastId;
         ++TransactionCounter;
     }
+    writeFrame(outcome.frame, outcome.id);
     outcome.counter = quint8(outcome.frame.at(0));
     if (OnSend)
         OnSend(this, outcome.frame);
@@ -97,12 +252,15 @@ SendOutcome TModBus::SendRequest(quint8 requestTag, quint8 unitId, const QByteAr
 
 bool TModBus::SendNextQueued()
 {
-    if (!ClientSocket->active() || SendQueue.isEmpty())
+    if (!ClientSocket->active())
         return false;
-    const QByteArray frame = SendQueue.takeFirst();
-    writeFrame(frame);
+    dropStaleQueued();
+    if (SendQueue.isEmpty())
+        return false;
+    const QueuedFrame queued = SendQueue.takeFirst();
+    writeFrame(queued.frame, queued.id);
     if (OnSend)
-        OnSend(this, frame);
+        OnSend(this, queued.frame);
     return true;
 }
 
@@ -132,23 +290,30 @@ void TModBus::SocketRead()
         m_heldBytesTimer->start();
     else
         m_heldBytesTimer->stop();
-    for (const QByteArray &frame : frames) {
-        if (OnReceive)
-            OnReceive(this, frame);
-    }
+    for (const QByteArray &frame : frames)
+        deliver(frame);
+}
+
+void TModBus::deliver(const QByteArray &frame)
+{
+    m_answering = matchAnswer(frame);
+    if (OnReceive)
+        OnReceive(this, frame);
+    m_answering = 0;
 }
 
 void TModBus::deliverHeldBytes()
 {
     const QByteArray held = m_framer.takePending();
-    if (!held.isEmpty() && OnReceive)
-        OnReceive(this, held);
+    if (!held.isEmpty())
+        deliver(held);
 }
 
 void TModBus::SocketConnect()
 {
     m_heldBytesTimer->stop();
     m_framer.reset();
+    m_written.clear();
     showStatus(QStringLiteral("Connected"));
     Q_EMIT linkUp();
 }
@@ -159,6 +324,8 @@ void TModBus::SocketDisconnect()
     m_heldBytesTimer->stop();
     m_framer.reset();
     showStatus(QStringLiteral("Closed"));
+    voidWrittenFrames();
+    Q_EMIT linkDown();
 }
 
 void TModBus::SocketError(ClientSocket::ErrorKind kind, int code)
@@ -233,13 +400,14 @@ void TModBus::AddressChange(const QString &address)
     ClientSocket->setActive(false);
     IpAddress = address;
     ClientSocket->setAddress(address);
+    m_storeTimer->start();
     Pause(100);
     activate();
 }
 
 void TModBus::Restart()
 {
-    SendQueue.clear();
+    dropQueue(QStringLiteral("Restart"));
     ClientSocket->setActive(false);
     Pause(250);
     activate();

@@ -16,6 +16,10 @@ namespace platform {
 class Registry;
 }
 
+// Names one request from the moment it is queued or built until its answer
+// came or it was given up; 0 names none.
+using RequestId = quint64;
+
 // What SendRequest did with a request, so that its caller need not work it
 // out from the counter.
 struct SendOutcome
@@ -28,6 +32,7 @@ struct SendOutcome
     Kind kind = Kind::NotConnected;
     QByteArray frame;   // what was written; empty when nothing was
     quint8 counter = 0; // the counter byte the written frame carries
+    RequestId id = 0;   // the request the written frame belongs to
 };
 
 // The program's only door to the gateway: frames requests, keeps the send
@@ -48,13 +53,36 @@ public:
     static constexpr const char *MachineKey = "\\SOFTWARE\\Dremholt\\Korvane";
     static constexpr const char *UserKey = "Korvane";
     static constexpr const char *ValueName = "IPADDR";
+    // Frames that may wait to be sent. A burst beyond this is no longer
+    // something an operator asked for one click at a time.
+    static constexpr int MaxQueuedFrames = 32;
+    // A queued request older than this is not sent: a "Zero" or "Tare" carried
+    // out long after the operator asked is worse than none.
+    static constexpr int MaxQueueAgeMs = 10000;
+    // How long a written frame is remembered for its answer; a later answer
+    // is nobody's.
+    static constexpr int AnswerLifetimeMs = 5000;
+    // A typed address is stored once the typing has paused this long, so
+    // that a program killed later still remembers it.
+    static constexpr int AddressSettleMs = 500;
 
     explicit TModBus(QObject *owner = nullptr);
     ~TModBus() override;
 
-    void QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    // Appends the request to the send queue and returns its id, or 0 when
+    // the queue is full (refused, and said so in a notice).
+    RequestId QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
     virtual SendOutcome SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
     virtual bool SendNextQueued();
+    // Drops, with a notice each, the queued frames that waited too long.
+    void dropStaleQueued();
+
+    // While the receive handler runs: the request the frame answers, matched
+    // by counter and tag among the frames written on this connection; 0 for
+    // a frame that answers nothing we still wait for.
+    RequestId answeredRequest() const { return m_answering; }
+    // Queued, or written and neither answered nor given up.
+    bool isPending(RequestId id) const;
 
     void SetOnReceive(FrameHandler handler);
     void SetOnSend(FrameHandler handler);
@@ -75,7 +103,8 @@ public:
     static quint16 gatewayPort();
 
     platform::ClientSocket *clientSocket() const { return ClientSocket; }
-    const QList<QByteArray> &sendQueue() const { return SendQueue; }
+    QList<QByteArray> sendQueue() const;
+    int queuedCount() const { return int(SendQueue.size()); }
     quint8 transactionCounter() const { return TransactionCounter; }
     QString ipAddress() const { return IpAddress; }
     // Bytes of a response that has not fully arrived yet.
@@ -90,6 +119,11 @@ Q_SIGNALS:
     void statusChanged(const QString &text);
     // The connection stands: requests written now go out at once.
     void linkUp();
+    // An established connection ended: nothing written on it will be answered.
+    void linkDown();
+    // A line for the traffic log about a request that did not go out as
+    // asked: "Refused: ", "Dropped: ", "Unconfirmed: " and its frame.
+    void notice(const QString &line);
 
 private Q_SLOTS:
     void SocketRead();
@@ -98,7 +132,27 @@ private Q_SLOTS:
     void SocketError(platform::ClientSocket::ErrorKind kind, int code);
 
 private:
-    void writeFrame(const QByteArray &frame);
+    struct QueuedFrame
+    {
+        QByteArray frame;
+        RequestId id = 0;
+        qint64 queuedAt = 0;
+    };
+    struct WrittenFrame
+    {
+        QByteArray frame;
+        RequestId id = 0;
+        qint64 writtenAt = 0;
+    };
+
+    void writeFrame(const QByteArray &frame, RequestId id);
+    void deliver(const QByteArray &frame);
+    RequestId matchAnswer(const QByteArray &frame);
+    void forgetExpiredWrites();
+    bool counterInUse(quint8 counter, quint8 tag) const;
+    void dropQueue(const QString &why);
+    void voidWrittenFrames();
+    qint64 now() const;
     bool activate();
     void showStatus(const QString &text);
     void writeBackAddress();
@@ -107,12 +161,25 @@ private:
     platform::ClientSocket *ClientSocket = nullptr;
     std::unique_ptr<platform::Registry> Reg;
     QString IpAddress;
-    QList<QByteArray> SendQueue;
+    QList<QueuedFrame> SendQueue;
+    // Frames written on this connection whose answers may still come.
+    QList<WrittenFrame> m_written;
+    RequestId m_lastId = 0;
+    RequestId m_answering = 0;
     quint8 TransactionCounter = 0;
     FrameHandler OnReceive;
     FrameHandler OnSend;
     MbapFramer m_framer;
     QTimer *m_heldBytesTimer = nullptr;
+    QTimer *m_storeTimer = nullptr;
+
+public:
+    // The clock the ages of queued and written frames are read from, in ms;
+    // tests give their own so that ten seconds need not pass.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+private:
+    std::function<qint64()> m_clock;
 };
 
 extern TModBus *ModBus;

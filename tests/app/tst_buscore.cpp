@@ -50,11 +50,15 @@ void TestBusCore::receiveRoutesByTag()
     CoreFixture f;
     f.sheetRows = {2, 2, 2, 2};
     QVERIFY(f.start(page));
-    // A poll out and three ticks without an answer.
+    // A poll out (a queued write where nothing is polled) and three ticks
+    // without an answer.
+    if (page == 0)
+        f.link->QueueRequest(153, 0, QByteArray::fromHex("0603000001"));
     for (int i = 0; i < 4; ++i)
         f.core->PollTimerTick();
     QVERIFY(!f.state().PollReady);
     QCOMPARE(f.state().SilentTicks, 3);
+    f.log.clear();
 
     f.core->ModBusReceive(frame);
     QCOMPARE(f.state().RxCount, 1);

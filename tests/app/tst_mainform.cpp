@@ -281,7 +281,8 @@ void TestMainForm::pageChangeSetsPolling()
     f.PageControl2->setCurrentIndex(page == 0 ? 1 : 0);
     f.PageControl2->setCurrentIndex(page);
     QCOMPARE(f.Core->state().PollPage, tag);
-    QCOMPARE(f.Core->pollClock()->isActive(), running);
+    // The clock runs on every page; on "Communication" for the queue alone.
+    QVERIFY(f.Core->pollClock()->isActive());
     QCOMPARE(f.Core->state().PollEnabled, running);
     // A wait that a page change interrupts goes on afterwards.
     QVERIFY(!f.Core->state().PollReady);

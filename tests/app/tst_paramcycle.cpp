@@ -70,7 +70,8 @@ void clickRead(CoreFixture &f, int sheet)
     f.sheetRows = kSheetRows;
     if (!f.start(pollEnabled ? TBusCore::VelkDataPage : TBusCore::CommunicationPage))
         return false;
-    f.core->StopPolling();
+    // Quiet for now: the tick comes back with the end of a cycle.
+    f.poll->stop();
     return true;
 }
 } // namespace
@@ -135,7 +136,9 @@ void TestParamCycle::readsEverySheetEntryInTurn()
     QCOMPARE(f.state().ParamCursor, quint32(0));
     QCOMPARE(f.state().ParamReadCounter, -1);
     QVERIFY(!f.param->isActive());
-    QCOMPARE(f.poll->isActive(), pollEnabled);
+    // Polls again, or on the communication page the queue alone.
+    QVERIFY(f.poll->isActive());
+    QCOMPARE(f.state().PollEnabled, pollEnabled);
     QCOMPARE(traffic(f.gateway).size(), 3);
     QCOMPARE(f.rows.size(), 3); // other sheets were not touched
 }
@@ -207,6 +210,12 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
     QVERIFY(!f.param->isActive());
     QVERIFY(f.poll->isActive());
     QVERIFY(f.rows.isEmpty());
+    // The give-up is said, with the row it stopped at.
+    const QString said = QStringLiteral("%1: no answer to row 1 (0x%2); reading stopped")
+                             .arg(paramSheetCaption(sheet))
+                             .arg(paramSheetBase(sheet), 4, 16, QLatin1Char('0'));
+    QVERIFY2(f.log.contains(said), qPrintable(f.log.join('\n')));
+    QCOMPARE(f.status, said);
 }
 
 void TestParamCycle::readWithoutConnectionIsRetried()
@@ -274,17 +283,21 @@ void TestParamCycle::writeDuringCycleDelaysNextRead()
     QCOMPARE(f.state().ParamReadCounter, -1);
     QVERIFY(f.link->sendQueue().isEmpty());
 
-    // The same answer again must not be taken for the row whose read never left.
-    QVERIFY(f.answer(valueAnswer(first, "00000009")));
-    QCOMPARE(f.state().ParamCursor, quint32(0x04002302));
-    QVERIFY(rowText(f, kFilling, 1).isEmpty());
-
-    QVERIFY(f.param->fire());
-    QCOMPARE(f.state().ParamRetries, quint32(1));
+    // The write's echo ends its exchange, and the read whose turn it took
+    // goes at once rather than at the cycle's next tick.
+    QVERIFY(f.answer(LoopbackGateway::answer(traffic(f.gateway).at(1), QByteArray::fromHex("1024020002"))));
     QVERIFY(trafficReaches(f, 3));
     const QByteArray second = traffic(f.gateway).at(2);
     QCOMPARE(second.toHex(), expectedRead(second, 4, 3, "0423020002").toHex());
     QCOMPARE(f.state().ParamReadCounter, int(quint8(second.at(0))));
+    QCOMPARE(f.state().ParamRetries, quint32(0));
+
+    // The first answer again must not be taken for the row now read, nor
+    // send anything more.
+    QVERIFY(f.answer(valueAnswer(first, "00000009")));
+    QCOMPARE(f.state().ParamCursor, quint32(0x04002302));
+    QVERIFY(rowText(f, kFilling, 1).isEmpty());
+    QVERIFY(trafficReaches(f, 3));
 
     QVERIFY(f.answer(valueAnswer(second, "0000000A")));
     QCOMPARE(rowText(f, kFilling, 1), QStringLiteral("10"));

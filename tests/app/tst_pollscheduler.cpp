@@ -30,6 +30,10 @@ private Q_SLOTS:
     void watchdogWithoutAddressStaysAlive();
     void droppedPollsAreCounted();
     void frameWhileStoppedMakesReady();
+    void queueLeavesOnTheCommunicationPage();
+    void closedConnectionEndsTheWait_data();
+    void closedConnectionEndsTheWait();
+    void staleQueuedWriteIsDroppedByTheTick();
     void runningClockPollsAndShowsLiveData();
 };
 
@@ -86,8 +90,12 @@ void TestPollScheduler::pagesStartAndStopTheClock()
 {
     CoreFixture f;
     QVERIFY(f.start(TBusCore::CommunicationPage));
-    QVERIFY(!f.poll->isActive());
+    // The clock runs for the queue alone: a tick with nothing queued sends nothing.
+    QVERIFY(f.poll->isActive());
     QVERIFY(!f.state().PollEnabled);
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 0);
+    QVERIFY(f.state().PollReady);
     f.core->ShowPage(TBusCore::ModbusDataPage);
     QVERIFY(f.poll->isActive());
     QVERIFY(f.state().PollEnabled);
@@ -101,8 +109,13 @@ void TestPollScheduler::pagesStartAndStopTheClock()
     QCOMPARE(f.state().PollPage, int(TBusCore::VelkDataPage));
     QVERIFY(f.poll->isActive());
     f.core->ShowPage(TBusCore::CommunicationPage);
+    QVERIFY(!f.state().PollEnabled);
+    // Closing the window is what stops it for good.
+    f.core->StopPolling();
     QVERIFY(!f.poll->isActive());
     QVERIFY(!f.poll->fire());
+    f.core->ShowPage(TBusCore::VelkDataPage);
+    QVERIFY(!f.poll->isActive());
 }
 
 void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick_data()
@@ -146,7 +159,8 @@ void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
     if (listening && !connectFirst)
         QVERIFY(f.waitConnected());
 
-    QCOMPARE(f.poll->isActive(), page != TBusCore::CommunicationPage);
+    QVERIFY(f.poll->isActive());
+    QCOMPARE(f.state().PollEnabled, page != TBusCore::CommunicationPage);
     QCOMPARE(f.state().TxCount, expected.isEmpty() ? 0 : 1);
     QVERIFY(f.pauses.isEmpty());
     if (expected.isEmpty())
@@ -229,7 +243,9 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     QVERIFY(f.pauses.isEmpty());
 
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.status, QStringLiteral("Restart"));
+    // The restart says so, and that the queued write went with it.
+    QCOMPARE(f.status, QStringLiteral("Restart: 1 queued request(s) dropped"));
+    QVERIFY(f.log.contains(QStringLiteral("Dropped: 01 99 00 00 00 06 00 06 01 00 00 01")));
     QCOMPARE(f.pauses, (QList<int>{250, 250}));
     QVERIFY(f.link->sendQueue().isEmpty());
     QCOMPARE(f.state().SilentTicks, 0);
@@ -275,7 +291,7 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     QVERIFY(f.start());
     QVERIFY(f.poll->fire());
     f.core->ShowPage(TBusCore::CommunicationPage);
-    QVERIFY(!f.poll->isActive());
+    QVERIFY(!f.state().PollEnabled);
     QVERIFY(!f.state().PollReady);
     const QByteArray request = f.waitForFrames(1);
     QVERIFY(f.answer(liveAnswer(request)));
@@ -285,6 +301,84 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     // Polled for the live view, answered after it was left: the grid takes it.
     QCOMPARE(f.grid.size(), 1);
     QVERIFY(f.live.isEmpty());
+}
+
+void TestPollScheduler::queueLeavesOnTheCommunicationPage()
+{
+    CoreFixture f;
+    QVERIFY(f.start(TBusCore::CommunicationPage));
+    // "Set" of a row while the log is looked at: out at the next tick, no poll with it.
+    f.core->QueueParamWrite(2, 0x2102, 42);
+    QVERIFY(f.poll->fire());
+    const QByteArray write = f.waitForFrames(1);
+    QCOMPARE(write.mid(6).toHex(' '), QByteArray("02 10 21 02 00 02 04 00 00 00 2a"));
+    QCOMPARE(f.state().TxCount, 1);
+    QVERIFY(!f.state().PollReady);
+    QVERIFY(f.answer(LoopbackGateway::answer(write, QByteArray::fromHex("1021020002"))));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.gateway.frames().size(), 1);
+    QCOMPARE(f.state().TxCount, 1);
+}
+
+void TestPollScheduler::closedConnectionEndsTheWait_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("Velk Data") << int(TBusCore::VelkDataPage);
+    QTest::newRow("Communication") << int(TBusCore::CommunicationPage);
+}
+
+void TestPollScheduler::closedConnectionEndsTheWait()
+{
+    QFETCH(int, page);
+    CoreFixture f;
+    QVERIFY(f.start(page));
+    if (page == TBusCore::CommunicationPage)
+        f.link->QueueRequest(19, 0, QByteArray::fromHex("0402000001"));
+    QVERIFY(f.poll->fire()); // out, and never answered
+    QVERIFY(f.waitForFrames(1).size() > 0);
+    QVERIFY(!f.state().PollReady);
+
+    // The gateway closes the connection; a "Zero" follows a moment later.
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
+    QVERIFY(f.state().PollReady);
+    f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+
+    // The next tick reconnects; the write leaves as soon as the link
+    // stands, long before the watchdog would have emptied the queue.
+    QVERIFY(f.poll->fire());
+    if (page == TBusCore::CommunicationPage) {
+        // Nothing is polled there, so the tick finds the link down and the
+        // queue waits; the next one on a data page reconnects.
+        QVERIFY(!f.link->clientSocket()->active());
+        f.core->ShowPage(TBusCore::VelkDataPage);
+        QVERIFY(f.poll->fire());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().at(1).mid(6).toHex(' '), QByteArray("04 06 03 00 00 01"));
+    QVERIFY(f.state().SilentTicks < 5);
+    QVERIFY(f.link->sendQueue().isEmpty());
+}
+
+void TestPollScheduler::staleQueuedWriteIsDroppedByTheTick()
+{
+    CoreFixture f;
+    qint64 now = 5000000;
+    f.link->setClock([&now] { return now; });
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire()); // a poll that stays unanswered
+    f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    now += TModBus::MaxQueueAgeMs + 1;
+    // Still waiting for the poll: the tick itself says the write is gone.
+    QVERIFY(f.poll->fire());
+    QVERIFY(f.link->sendQueue().isEmpty());
+    QCOMPARE(f.log, QStringList{QStringLiteral("Dropped: 01 99 00 00 00 06 04 06 03 00 00 01")});
+    QVERIFY2(f.status.contains(QStringLiteral("dropped")), qPrintable(f.status));
+    // Only the poll ever reached the gateway.
+    QVERIFY(f.waitForFrames(1).size() > 0);
+    QCOMPARE(quint8(f.gateway.frames().constLast().at(1)), quint8(1));
 }
 
 void TestPollScheduler::runningClockPollsAndShowsLiveData()

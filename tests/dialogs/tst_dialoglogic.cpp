@@ -172,7 +172,9 @@ void TestDialogLogic::textToValue_data()
     QTest::newRow("i16 70000") << i16 << "70000" << c << true << 70000u;
     QTest::newRow("i16 -1") << i16 << "-1" << c << true << 0xFFFFFFFFu;
     QTest::newRow("i16 leading blanks") << i16 << "  12" << c << true << 12u;
-    QTest::newRow("i16 trailing blank") << i16 << "12 " << c << false << 0u;
+    QTest::newRow("i16 trailing blank") << i16 << "12 " << c << true << 12u;
+    QTest::newRow("i32 blanks around") << i32 << " -2 " << c << true << 0xFFFFFFFEu;
+    QTest::newRow("i16 blanks only") << i16 << "   " << c << false << 0u;
     QTest::newRow("i16 letters") << i16 << "abc" << c << false << 0u;
     QTest::newRow("i16 empty") << i16 << "" << c << false << 0u;
     QTest::newRow("i32 100000") << i32 << "100000" << c << true << 100000u;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
 
 #include <memory>
@@ -144,6 +145,14 @@ public:
 
     TDialogForm *slot(quint8 kind) const { return ModDialogs->DialogSlots[kind]; }
 
+    // The queue emptied as a restart empties it: what waited is gone, and
+    // no longer counts as on its way.
+    void emptyQueue()
+    {
+        ModBus->Restart();
+        m_seen = 0;
+    }
+
     std::unique_ptr<QMainWindow> window;
     QList<int> pauses;
     QList<int> queuedAtPause;
@@ -172,8 +181,12 @@ private Q_SLOTS:
     void closeBoxForgetsTheDialog();
     void liveRefreshFollowsItsTimer();
     void liveRefreshEndsWithTheDialog();
+    void liveRefreshPausesWhileUnseen();
     void dispatch_data();
     void dispatch();
+    void answerReachesOnlyTheDialogThatAsked();
+    void refusedValueKeepsTheDialogOpen_data();
+    void refusedValueKeepsTheDialogOpen();
     void unknownKindWarns_data();
     void unknownKindWarns();
     void geometry();
@@ -355,10 +368,17 @@ void TestModDialogs::setWrites()
 
     QCOMPARE(f.takeSent(), sent);
     QVERIFY(f.boxes.isEmpty());
-    // Written or refused, the dialog goes out of sight and stays in its slot.
-    QVERIFY(!dialog->isVisible());
-    QVERIFY(!dialog->SetButton->isDefault());
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
+    if (sent.isEmpty() && dataKind != DataKindCode::Null) {
+        // Refused: it stays in sight, says why, and Enter still means "Set".
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->MessageLabel->text().isEmpty());
+        QVERIFY(dialog->SetButton->isDefault());
+    } else {
+        // Written, or nothing to write: the dialog goes out of sight.
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->SetButton->isDefault());
+    }
 }
 
 void TestModDialogs::cancelHidesAndSendsNothing()
@@ -424,6 +444,7 @@ void TestModDialogs::closeBoxForgetsTheDialog()
     ModDialogs->OpenDialogFor(button);
     QPointer<TDialogForm> closed = f.slot(DialogKindCode::Dialog1);
     QVERIFY(closed);
+    const RequestId asked = closed->awaitedRequests().last();
 
     QVERIFY(closed->close());
     // Forgotten at once, but not destroyed inside its own close handling.
@@ -432,8 +453,8 @@ void TestModDialogs::closeBoxForgetsTheDialog()
     QVERIFY(!closed->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), kWait);
 
-    // While forgotten, an answer reaches nobody and nothing breaks.
-    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"));
+    // While forgotten, an answer to its read reaches nobody and nothing breaks.
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"), asked);
 
     f.takeSent();
     ModDialogs->OpenDialogFor(button);
@@ -454,14 +475,23 @@ void TestModDialogs::liveRefreshFollowsItsTimer()
     QVERIFY(dialog->RefreshTimer->isActive());
     QCOMPARE(dialog->RefreshTimer->interval(), 330);
 
-    // Each tick of the running timer queues one more read.
+    // While its read still waits, the ticks add none: a link slower than
+    // the refresh gets no backlog.
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+    // Once it is gone, the next tick reads again, each time.
     QStringList reads;
-    QTRY_VERIFY_WITH_TIMEOUT((reads += f.takeSent(), reads.size() >= 3), kWait);
+    for (int round = 1; round <= 3; ++round) {
+        f.emptyQueue();
+        QTRY_VERIFY_WITH_TIMEOUT((reads += f.takeSent(), reads.size() >= round), kWait);
+        QCOMPARE(reads.size(), round);
+    }
     for (const QString &read : reads)
         QCOMPARE(read, request(19, "04 02 60 00 01"));
 
     // The module is looked up for every request, not once.
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    f.emptyQueue();
     QStringList later;
     QTRY_VERIFY_WITH_TIMEOUT((later += f.takeSent(), !later.isEmpty()), kWait);
     QCOMPARE(later.first(), QStringLiteral("19 5 04 02 60 00 01"));
@@ -490,7 +520,8 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
     ModDialogs->OpenDialogFor(button);
     QPointer<TDialogForm3> dialog = qobject_cast<TDialogForm3 *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(dialog);
-    QStringList reads;
+    QStringList reads = f.takeSent();
+    f.emptyQueue();
     QTRY_VERIFY_WITH_TIMEOUT((reads += f.takeSent(), reads.size() >= 2), kWait);
 
     // The close box: hidden, forgotten, destroyed once back in the loop.
@@ -514,6 +545,37 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
     f.takeSent();
     QVERIFY(letThreeRefreshPeriodsPass());
     QCOMPARE(f.takeSent(), QStringList());
+}
+
+void TestModDialogs::liveRefreshPausesWhileUnseen()
+{
+    DialogFixture f;
+    ModDialogs->OpenDialogFor(f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260));
+    auto *dialog = qobject_cast<TDialogForm3 *>(f.slot(DialogKindCode::Dialog3));
+    QVERIFY(dialog);
+    f.takeSent();
+    f.emptyQueue();
+
+    // The main window minimised: the window system hides the dialog with it.
+    QHideEvent hidden;
+    QSpontaneKeyEvent::setSpontaneous(&hidden);
+    QVERIFY(dialog->RefreshTimer->isActive());
+    // Straight to the handler: sending would clear the spontaneous mark.
+    static_cast<QObject *>(dialog)->event(&hidden);
+    QVERIFY(!dialog->RefreshTimer->isActive());
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+
+    // Seen again: it reads at once and goes on.
+    QShowEvent shown;
+    QSpontaneKeyEvent::setSpontaneous(&shown);
+    static_cast<QObject *>(dialog)->event(&shown);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
+    QVERIFY(dialog->RefreshTimer->isActive());
+    // "Close" still stops it for good.
+    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    static_cast<QObject *>(dialog)->event(&shown);
+    QVERIFY(!dialog->RefreshTimer->isActive());
 }
 
 void TestModDialogs::dispatch_data()
@@ -570,10 +632,93 @@ void TestModDialogs::dispatch()
         dialog->ValueEdit->setText(QStringLiteral("old"));
     }
 
-    ModDialogs->DispatchResponse(frame);
+    // The same frame, taken in turn as the answer to each one's own read.
+    for (TDialogForm *dialog : {int16, int32, real})
+        ModDialogs->DispatchResponse(frame, dialog->awaitedRequests().last());
     QCOMPARE(int16->ValueEdit->text(), int16Text);
     QCOMPARE(int32->ValueEdit->text(), int32Text);
     QCOMPARE(real->ValueEdit->text(), floatText);
+}
+
+void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
+{
+    DialogFixture f;
+    // The live converter value open, the bus address opened on top of it.
+    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    TDialogForm *live = f.slot(DialogKindCode::Dialog3);
+    const RequestId liveRead = live->awaitedRequests().last();
+    TfnButton *address = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    ModDialogs->OpenDialogFor(address);
+    TDialogForm *plain = f.slot(DialogKindCode::Dialog1);
+    const RequestId addressRead = plain->awaitedRequests().last();
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 05"), addressRead);
+    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("5"));
+    f.takeSent();
+
+    // The operator types while the live dialog's answers keep coming.
+    plain->ValueEdit->setText(QStringLiteral("123"));
+    ModDialogs->DispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
+    QCOMPARE(live->ValueEdit->text(), QString::number(0x0ABC0DEF));
+    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
+    // A second answer to a read already answered, or to nothing: nobody's.
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 09"), addressRead);
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 09"), 0);
+    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
+
+    // "Set" writes what was typed, to the register of the button.
+    QTest::mouseClick(plain->SetButton, Qt::LeftButton);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "06 02 00 00 7B")});
+
+    // Bound to another button, the dialog takes no answer to the first one's read.
+    ModDialogs->OpenDialogFor(address);
+    const RequestId firstRead = plain->awaitedRequests().last();
+    ModDialogs->OpenDialogFor(f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0210));
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"), firstRead);
+    QCOMPARE(plain->ValueEdit->text(), QString());
+}
+
+void TestModDialogs::refusedValueKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // empty: refused
+    const QString comma = QLocale::system().decimalPoint() == QStringLiteral(",") ? "," : ".";
+    QTest::newRow("trailing blank") << int(DataKindCode::Integer16) << "100 "
+                                    << "06 02 00 00 64";
+    QTest::newRow("blanks around") << int(DataKindCode::Integer32) << "  -2  "
+                                   << "10 02 00 00 02 04 FF FF FF FE";
+    QTest::newRow("letters") << int(DataKindCode::Integer16) << "abc" << QString();
+    QTest::newRow("empty") << int(DataKindCode::Integer32) << "" << QString();
+    QTest::newRow("blanks only") << int(DataKindCode::Integer16) << "   " << QString();
+    QTest::newRow("float, wrong separator")
+        << int(DataKindCode::Float32) << (comma == QStringLiteral(",") ? "1.5" : "1,5") << QString();
+    QTest::newRow("float beyond single") << int(DataKindCode::Float32) << "1E39" << QString();
+}
+
+void TestModDialogs::refusedValueKeepsTheDialogOpen()
+{
+    QFETCH(int, dataKind);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    DialogFixture f;
+    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x0200));
+    TDialogForm *dialog = f.slot(DialogKindCode::Dialog1);
+    f.takeSent();
+    dialog->ValueEdit->setText(text);
+    QTest::mouseClick(dialog->SetButton, Qt::LeftButton);
+    if (written.isEmpty()) {
+        QCOMPARE(f.takeSent(), QStringList());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->MessageLabel->text().isEmpty());
+        QCOMPARE(dialog->ValueEdit->text(), text);
+        // Typing again clears the refusal.
+        QTest::keyClick(dialog->ValueEdit, Qt::Key_1);
+        QCOMPARE(dialog->MessageLabel->text(), QString());
+    } else {
+        QCOMPARE(f.takeSent(), QStringList{request(19, qPrintable(written))});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->MessageLabel->text(), QString());
+    }
 }
 
 void TestModDialogs::unknownKindWarns_data()

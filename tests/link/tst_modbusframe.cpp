@@ -62,6 +62,15 @@ void TestModbusFrame::framesStream_data()
     QTest::newRow("length above 254 is handed on, framing starts afresh")
         << QList<QByteArray>{QByteArray::fromHex("000100000100ff04"), a}
         << QList<QByteArray>{QByteArray::fromHex("000100000100ff04"), a};
+    // The edge of the length limit: 254 is the longest a gateway may send and
+    // comes through whole, even in pieces; 255 is not followed.
+    const QByteArray longest = QByteArray::fromHex("0007000000feff04fc") + QByteArray(251, char(0x5A));
+    QTest::newRow("length 254, whole") << QList<QByteArray>{longest + a} << QList<QByteArray>{longest, a};
+    QTest::newRow("length 254, in three pieces")
+        << QList<QByteArray>{longest.left(5), longest.mid(5, 200), longest.mid(205)} << QList<QByteArray>{longest};
+    QTest::newRow("length 255 is handed on, framing starts afresh")
+        << QList<QByteArray>{QByteArray::fromHex("0007000000ffff04") + QByteArray(20, 'x'), a}
+        << QList<QByteArray>{QByteArray::fromHex("0007000000ffff04") + QByteArray(20, 'x'), a};
     QTest::newRow("good frame before garbage survives") << QList<QByteArray>{a + QByteArray::fromHex("0000ffff")}
                                                         << QList<QByteArray>{a, QByteArray::fromHex("0000ffff")};
 }

@@ -3,6 +3,7 @@
 #include "support/loopbackgateway.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,14 @@ private Q_SLOTS:
     void pendingAttemptRules();
     void connectionMadeBeforeThePanelIsShownAtOnce();
     void detachedWindowHearsNothing();
+    void answersFindTheirRequest_data();
+    void answersFindTheirRequest();
+    void framesOfOneTagInFlightCarryDistinctCounters();
+    void fullQueueRefusesAndSaysSo();
+    void staleQueuedFramesAreDropped_data();
+    void staleQueuedFramesAreDropped();
+    void closedConnectionVoidsWhatWasWritten();
+    void typedAddressIsStoredOnceSettled();
 
 private:
     QList<int> m_pauses;
@@ -365,6 +374,7 @@ void TestModbusUnit::peerCloseShowsClosed()
 void TestModbusUnit::restartEmptiesQueueAndReconnects()
 {
     LinkFixture f;
+    QSignalSpy notices(&f.link, &TModBus::notice);
     QVERIFY(f.connectNow());
     f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
     f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // sends the queued frame
@@ -374,6 +384,9 @@ void TestModbusUnit::restartEmptiesQueueAndReconnects()
 
     f.link.Restart();
     QVERIFY(f.link.sendQueue().isEmpty());
+    // What the restart threw away is said, frame by frame.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Dropped: 01 99 00 00 00 05 00 06 01 00 01"));
     QCOMPARE(f.link.transactionCounter(), counter); // never reset
     QCOMPARE(m_pauses, (QList<int>{250, 250}));
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
@@ -501,6 +514,189 @@ void TestModbusUnit::detachedWindowHearsNothing()
     f.gateway.dropPeer();
     QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
     QCOMPARE(shown(f.status), QStringLiteral("Connected")); // no longer told
+}
+
+namespace {
+// A clock the test moves by hand, for the ages of frames.
+struct HandClock
+{
+    qint64 ms = 1000000;
+    std::function<qint64()> reader()
+    {
+        return [this] { return ms; };
+    }
+};
+
+// The answers the handler was given, as request ids.
+struct AnswerLog
+{
+    QList<RequestId> ids;
+    void attach(LinkFixture &f)
+    {
+        f.link.SetOnReceive([this, &f](TModBus *, const QByteArray &frame) {
+            f.receivedFrames.append(frame);
+            ids.append(f.link.answeredRequest());
+        });
+    }
+};
+} // namespace
+
+void TestModbusUnit::answersFindTheirRequest_data()
+{
+    // Which of two written dialog reads each answer names; -1 for none.
+    QTest::addColumn<QList<int>>("answerOrder");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("in order") << QList<int>{0, 1} << QList<int>{0, 1};
+    QTest::newRow("second first") << QList<int>{1, 0} << QList<int>{1, 0};
+    QTest::newRow("answered twice") << QList<int>{0, 0, 1} << QList<int>{0, -1, 1};
+}
+
+void TestModbusUnit::answersFindTheirRequest()
+{
+    QFETCH(QList<int>, answerOrder);
+    QFETCH(QList<int>, expected);
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    AnswerLog answers;
+    answers.attach(f);
+    const RequestId first = f.link.QueueRequest(19, 3, QByteArray::fromHex("0402500002"));
+    const RequestId second = f.link.QueueRequest(19, 3, QByteArray::fromHex("0402000001"));
+    QVERIFY(first != 0 && second != 0 && first != second);
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.SendNextQueued());
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    const QList<QByteArray> requests = f.gateway.frames();
+    const RequestId ids[] = {first, second};
+
+    for (int which : answerOrder)
+        f.gateway.send(LoopbackGateway::answer(requests.at(which), QByteArray::fromHex("04020ABC")));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.ids.size(), answerOrder.size(), kWait);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(answers.ids.at(i), expected.at(i) < 0 ? RequestId(0) : ids[expected.at(i)]);
+    QVERIFY(!f.link.isPending(first));
+    QVERIFY(!f.link.isPending(second));
+}
+
+void TestModbusUnit::framesOfOneTagInFlightCarryDistinctCounters()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    // Two dialogs' reads queued together used to carry the same counter
+    // byte, so an answer could not tell whose it was.
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402500002"));
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402000001"));
+    // Another tag may share the counter: the pair still differs.
+    f.link.QueueRequest(153, 3, QByteArray::fromHex("0603000001"));
+    const QList<QByteArray> queue = f.link.sendQueue();
+    QCOMPARE(queue.size(), 3);
+    QVERIFY(queue.at(0).at(0) != queue.at(1).at(0));
+    QCOMPARE(queue.at(2).at(0), queue.at(1).at(0));
+    // Once the first is written and still unanswered, a new read of that
+    // tag does not take its counter either.
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.SendNextQueued());
+    const quint8 inFlight = quint8(queue.at(1).at(0));
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402600001"));
+    QVERIFY(quint8(f.link.sendQueue().last().at(0)) != inFlight);
+    QVERIFY(quint8(f.link.sendQueue().last().at(0)) != quint8(queue.at(0).at(0)));
+}
+
+void TestModbusUnit::fullQueueRefusesAndSaysSo()
+{
+    LinkFixture f;
+    QSignalSpy notices(&f.link, &TModBus::notice);
+    for (int i = 0; i < TModBus::MaxQueuedFrames; ++i)
+        QVERIFY(f.link.QueueRequest(153, 1, QByteArray::fromHex("06030000") + char(i)) != 0);
+    QVERIFY(notices.isEmpty());
+    f.status.clear();
+
+    QCOMPARE(f.link.QueueRequest(153, 1, QByteArray::fromHex("06031000FF")), RequestId(0));
+    QCOMPARE(f.link.queuedCount(), TModBus::MaxQueuedFrames);
+    QCOMPARE(notices.size(), 1);
+    const QString line = notices.first().first().toString();
+    QVERIFY2(line.startsWith(QStringLiteral("Refused: ")) && line.endsWith(QStringLiteral("06 03 10 00 FF")),
+             qPrintable(line));
+    QVERIFY2(shown(f.status).contains(QStringLiteral("refused")), qPrintable(shown(f.status)));
+}
+
+void TestModbusUnit::staleQueuedFramesAreDropped_data()
+{
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("just queued") << 0 << true;
+    QTest::newRow("at the limit") << TModBus::MaxQueueAgeMs << true;
+    QTest::newRow("a moment beyond") << TModBus::MaxQueueAgeMs + 1 << false;
+    QTest::newRow("a minute old") << 60000 << false;
+}
+
+void TestModbusUnit::staleQueuedFramesAreDropped()
+{
+    QFETCH(int, ageMs);
+    QFETCH(bool, sent);
+    LinkFixture f;
+    HandClock clock;
+    f.link.setClock(clock.reader());
+    QSignalSpy notices(&f.link, &TModBus::notice);
+    QVERIFY(f.connectNow());
+    // A "Zero" that could not go out while the link was away.
+    const RequestId zero = f.link.QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    clock.ms += ageMs;
+
+    QCOMPARE(f.link.SendNextQueued(), sent);
+    QCOMPARE(f.link.isPending(zero), sent);
+    QVERIFY(f.link.sendQueue().isEmpty());
+    if (sent) {
+        QVERIFY(notices.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
+    } else {
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("Dropped: 00 99 00 00 00 06 04 06 03 00 00 01"));
+        QVERIFY2(shown(f.status).contains(QStringLiteral("dropped")), qPrintable(shown(f.status)));
+        // And a poll in its place goes out as itself, never the stale write.
+        const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+        QCOMPARE(outcome.kind, SendOutcome::Kind::Built);
+        QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
+        QCOMPARE(quint8(f.gateway.frames().first().at(1)), quint8(1));
+    }
+}
+
+void TestModbusUnit::closedConnectionVoidsWhatWasWritten()
+{
+    LinkFixture f;
+    QSignalSpy notices(&f.link, &TModBus::notice);
+    QSignalSpy down(&f.link, &TModBus::linkDown);
+    QVERIFY(f.connectNow());
+    const RequestId write = f.link.QueueRequest(153, 2, QByteArray::fromHex("0603000001"));
+    const RequestId read = f.link.QueueRequest(19, 2, QByteArray::fromHex("0402000001"));
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.isPending(write));
+    QVERIFY(f.link.isPending(read));
+
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(down.size(), 1, kWait);
+    QVERIFY(!f.link.isPending(write));
+    QVERIFY(!f.link.isPending(read));
+    // The write may or may not have been carried out: said so. The read changed nothing.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Unconfirmed: 00 99 00 00 00 06 02 06 03 00 00 01"));
+    QVERIFY2(shown(f.status).contains(QStringLiteral("not confirmed")), qPrintable(shown(f.status)));
+}
+
+void TestModbusUnit::typedAddressIsStoredOnceSettled()
+{
+    const QString store = m_registry.filePath(QStringLiteral("local-machine.reg"));
+    QFile::remove(store);
+    TModBus link;
+    link.LoadAddress();
+    link.AddressChange(QStringLiteral("10.1.2.3"));
+    // Stored while the program still runs, not only at its end.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("IPADDR=sz:10.1.2.3");
+        }(),
+        kWait);
 }
 
 QTEST_GUILESS_MAIN(TestModbusUnit)
