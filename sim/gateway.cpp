@@ -58,6 +58,21 @@ bool sendAll(int fd, const std::uint8_t *data, std::size_t size)
     return true;
 }
 
+// Wall-clock time of day, HH:MM:SS.mmm: the stdout request lines and the
+// stderr connection events share it, so the two can be laid side by side.
+std::string timeOfDay()
+{
+    const auto wall = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(wall);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+    return text;
+}
+
 bool isRead(int function)
 {
     return function == MODBUS_FC_READ_HOLDING_REGISTERS || function == MODBUS_FC_READ_INPUT_REGISTERS;
@@ -151,12 +166,14 @@ void Gateway::run(int stopFd)
     for (;;) {
         const auto now = Clock::now();
         if (m_clientFd >= 0) {
+            if (closeDeadlinePassed(now))
+                finishConnection("closed (close-every)");
             if (m_held && now >= m_held->flushAt)
                 releaseHeld();
             if (!sendDue(now))
                 continue;
             if (m_closing && m_outbox.empty() && !m_held) {
-                closeClient("closed after the requested number of requests");
+                closeClient(m_closeReason);
                 continue;
             }
         }
@@ -194,6 +211,10 @@ void Gateway::run(int stopFd)
         } else if (m_closing) {
             if (fds[1].revents & POLLHUP)
                 closeClient("client went away");
+        } else if (closeDeadlinePassed(Clock::now())) {
+            // The deadline passed while poll was waking up: what arrives now
+            // came too late to be answered, the top of the loop closes.
+            continue;
         } else if (fds[1].revents & (POLLIN | POLLHUP)) {
             readClient();
         }
@@ -225,8 +246,12 @@ void Gateway::acceptClient()
     m_serverFd = pair[1];
     modbus_set_socket(m_ctx, m_serverFd);
     m_peer = describe(reinterpret_cast<sockaddr *>(&peer), len);
+    // Counted from here, not from the client's connect: a client waiting in
+    // the backlog must still get its full MS once it is served.
+    if (m_options.closeEveryMs > 0)
+        m_closeAt = Clock::now() + std::chrono::milliseconds(m_options.closeEveryMs);
     if (m_options.verbose)
-        std::fprintf(stderr, "client %s connected\n", m_peer.c_str());
+        std::fprintf(stderr, "%s client %s connected\n", timeOfDay().c_str(), m_peer.c_str());
 }
 
 void Gateway::closeClient(const char *why)
@@ -234,7 +259,7 @@ void Gateway::closeClient(const char *why)
     if (m_clientFd < 0)
         return;
     if (m_options.verbose && why)
-        std::fprintf(stderr, "client %s: %s\n", m_peer.c_str(), why);
+        std::fprintf(stderr, "%s client %s: %s\n", timeOfDay().c_str(), m_peer.c_str(), why);
     close(m_clientFd);
     close(m_forwardFd);
     close(m_serverFd);
@@ -250,6 +275,22 @@ void Gateway::closeClient(const char *why)
     m_requests = 0;
     m_garbageSent = false;
     m_closing = false;
+    m_closeReason = nullptr;
+}
+
+void Gateway::finishConnection(const char *why)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_closeReason = why;
+    // A held answer would otherwise wait for a partner that can no longer come.
+    releaseHeld();
+}
+
+bool Gateway::closeDeadlinePassed(Clock::time_point now) const
+{
+    return m_options.closeEveryMs > 0 && m_clientFd >= 0 && !m_closing && now >= m_closeAt;
 }
 
 void Gateway::readClient()
@@ -336,10 +377,8 @@ void Gateway::handleFrame(const std::uint8_t *frame, std::size_t size)
             queueReply(std::move(reply), now, garbage);
     }
 
-    if (m_options.dropAfter > 0 && m_requests >= m_options.dropAfter) {
-        m_closing = true;
-        releaseHeld();
-    }
+    if (m_options.dropAfter > 0 && m_requests >= m_options.dropAfter)
+        finishConnection("closed after the requested number of requests");
 }
 
 std::optional<Gateway::Request> Gateway::decode(const std::uint8_t *req, int length) const
@@ -411,14 +450,9 @@ std::vector<std::uint8_t> Gateway::collectReply()
 
 void Gateway::logRequest(const Request &r) const
 {
-    const auto wall = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(wall);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
-    std::printf("%02d:%02d:%02d.%03d tid=0x%04X unit=%u fn=%u addr=0x%04X count=%d", local.tm_hour, local.tm_min,
-                local.tm_sec, static_cast<int>(ms), static_cast<unsigned>(r.tid), static_cast<unsigned>(r.unit),
-                static_cast<unsigned>(r.function), static_cast<unsigned>(r.address), r.count);
+    std::printf("%s tid=0x%04X unit=%u fn=%u addr=0x%04X count=%d", timeOfDay().c_str(), static_cast<unsigned>(r.tid),
+                static_cast<unsigned>(r.unit), static_cast<unsigned>(r.function), static_cast<unsigned>(r.address),
+                r.count);
     if (r.function == MODBUS_FC_WRITE_SINGLE_REGISTER && !r.values.empty())
         std::printf(" value=0x%04X", static_cast<unsigned>(r.values.front()));
     std::printf("\n");
@@ -503,6 +537,9 @@ int Gateway::pollTimeoutMs(Clock::time_point now) const
         next = m_outbox.front().due;
     if (m_held && (!next || m_held->flushAt < *next))
         next = m_held->flushAt;
+    // An idle client sends nothing that would wake us for the close.
+    if (m_options.closeEveryMs > 0 && !m_closing && (!next || m_closeAt < *next))
+        next = m_closeAt;
     if (!next)
         return -1;
     if (*next <= now)

@@ -67,6 +67,10 @@ private:
     int exceptionFor(const Request &request) const;
     std::vector<std::uint8_t> collectReply();
     void logRequest(const Request &request) const;
+    // Stops reading and lets whatever is already answered go out; the loop
+    // closes the connection once nothing is left to send.
+    void finishConnection(const char *why);
+    bool closeDeadlinePassed(Clock::time_point now) const;
 
     void queueReply(std::vector<std::uint8_t> bytes, Clock::time_point now, bool garbageFollows);
     void emit(std::vector<std::uint8_t> bytes, Clock::time_point due, bool garbageFollows);
@@ -93,6 +97,8 @@ private:
     int m_requests = 0;
     bool m_garbageSent = false;
     bool m_closing = false;
+    const char *m_closeReason = nullptr;
+    Clock::time_point m_closeAt; // only with --close-every
 };
 
 } // namespace sim

@@ -111,11 +111,17 @@ std::string helpText(const char *program)
       << "                      with exception CODE (1..11), e.g. 0x2302:2; repeatable\n"
       << "  --garbage-after N   once per connection, after the answer to request N,\n"
       << "                      send 5 bytes that are no valid frame (protocol id 0x1234)\n"
+      << "  --close-every MS    close every connection MS milliseconds (1..3600000) after\n"
+      << "                      accepting it, even while no request comes; an answer\n"
+      << "                      already under way goes out first, later requests are\n"
+      << "                      not read\n"
       << "\n"
       << "Diagnostics:\n"
       << "  --verbose           print one line per request on stdout, e.g.\n"
       << "                      12:00:01.123 tid=0x0001 unit=255 fn=4 addr=0x330F count=5\n"
-      << "                      (function 6 adds value=0xNNNN)\n"
+      << "                      (function 6 adds value=0xNNNN); connection events go\n"
+      << "                      to stderr with the same time stamp, e.g.\n"
+      << "                      12:00:02.456 client 127.0.0.1:40312: closed (close-every)\n"
       << "  --help              show this text\n"
       << "  --version           show the version\n"
       << "\n"
@@ -212,6 +218,7 @@ ParseResult parseOptions(int argc, char **argv)
              return true;
          }},
         {"garbage-after", intInRange(o.garbageAfter, 1, 1000000000)},
+        {"close-every", intInRange(o.closeEveryMs, 1, 3600000)},
     };
     const std::map<std::string, bool *> flags = {
         {"fixed", &o.fixed},

@@ -27,6 +27,8 @@ struct Options
     bool merge = false;
     std::vector<ExceptionRule> exceptions;
     int garbageAfter = 0;
+    // 0: connections stay open for as long as the client wants.
+    int closeEveryMs = 0;
     bool verbose = false;
 };
 

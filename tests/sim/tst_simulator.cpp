@@ -176,6 +176,13 @@ public:
         return m_lines;
     }
 
+    // Connection events and complaints (stderr) seen so far.
+    QString errors()
+    {
+        m_errors += QString::fromUtf8(m_process.readAllStandardError());
+        return m_errors;
+    }
+
     std::optional<QString> waitForLine(const QRegularExpression &pattern, int timeout = Timeout)
     {
         QElapsedTimer clock;
@@ -208,6 +215,7 @@ private:
     QProcess m_process;
     QByteArray m_pending;
     QStringList m_lines;
+    QString m_errors;
     quint16 m_port = 0;
 };
 
@@ -321,6 +329,8 @@ private Q_SLOTS:
     void versionIsPrinted();
     void rejectsBadArguments_data();
     void rejectsBadArguments();
+    void acceptsGoodArguments_data();
+    void acceptsGoodArguments();
 
     void fixedModuleBlock_data();
     void fixedModuleBlock();
@@ -358,6 +368,10 @@ private Q_SLOTS:
     void mergeSendsAnswersInPairs();
     void mergeFlushesLoneAnswer();
     void garbageAfterInjectsOncePerConnection();
+    void closeEveryClosesIdleConnection_data();
+    void closeEveryClosesIdleConnection();
+    void closeEveryFinishesAnswerUnderWay();
+    void closeEveryLetsPollingClientReconnect();
     void verboseLogsEachRequest_data();
     void verboseLogsEachRequest();
 
@@ -370,8 +384,9 @@ private Q_SLOTS:
 void TestSimulator::helpListsEveryOption_data()
 {
     QTest::addColumn<QString>("option");
-    for (const char *o : {"--host", "--port", "--fixed", "--missing", "--silent", "--delay", "--drop-after", "--split",
-                          "--merge", "--exception", "--garbage-after", "--verbose", "--help", "--version"})
+    for (const char *o :
+         {"--host", "--port", "--fixed", "--missing", "--silent", "--delay", "--drop-after", "--split", "--merge",
+          "--exception", "--garbage-after", "--close-every", "--verbose", "--help", "--version"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
 
@@ -414,6 +429,11 @@ void TestSimulator::rejectsBadArguments_data()
     QTest::newRow("negative delay") << QStringList{"--delay", "-5"};
     QTest::newRow("drop after zero") << QStringList{"--drop-after", "0"};
     QTest::newRow("flag given a value") << QStringList{"--fixed=yes"};
+    QTest::newRow("close every zero") << QStringList{"--close-every", "0"};
+    QTest::newRow("negative close every") << QStringList{"--close-every", "-500"};
+    QTest::newRow("close every beyond an hour") << QStringList{"--close-every", "3600001"};
+    QTest::newRow("close every with a unit") << QStringList{"--close-every", "500ms"};
+    QTest::newRow("close every missing value") << QStringList{"--verbose", "--close-every"};
 }
 
 void TestSimulator::rejectsBadArguments()
@@ -426,6 +446,23 @@ void TestSimulator::rejectsBadArguments()
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(!p.readAllStandardOutput().contains("listening"));
     QVERIFY(!p.readAllStandardError().isEmpty());
+}
+
+void TestSimulator::acceptsGoodArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("close every, smallest") << QStringList{"--close-every", "1"};
+    QTest::newRow("close every, largest") << QStringList{"--close-every", "3600000"};
+    QTest::newRow("close every among other faults")
+        << QStringList{"--fixed", "--verbose", "--delay", "100", "--close-every=250", "--drop-after", "4"};
+}
+
+void TestSimulator::acceptsGoodArguments()
+{
+    QFETCH(QStringList, args);
+    Simulator sim(args);
+    QVERIFY(sim.start());
+    QCOMPARE(sim.process().state(), QProcess::Running);
 }
 
 // ---- module data ---------------------------------------------------------
@@ -1081,6 +1118,128 @@ void TestSimulator::garbageAfterInjectsOncePerConnection()
         QVERIFY2(garbage[2] != 0 || garbage[3] != 0, qPrintable(garbage.toHex(' ')));
         QCOMPARE(stream.mid(43).toHex(' '), fixedModuleReply(3, 255, 3).toHex(' '));
     }
+}
+
+namespace {
+
+const QRegularExpression closedEveryLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+: closed \\(close-every\\)$",
+                                         QRegularExpression::MultilineOption);
+const QRegularExpression connectedLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+ connected$",
+                                       QRegularExpression::MultilineOption);
+
+int countMatches(const QRegularExpression &pattern, const QString &text)
+{
+    int n = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+void TestSimulator::closeEveryClosesIdleConnection_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("alone") << QStringList{"--fixed"};
+    QTest::newRow("with delay, split and merge")
+        << QStringList{"--fixed", "--delay", "200", "--split", "100", "--merge"};
+    QTest::newRow("with silent and drop-after") << QStringList{"--silent", "--drop-after", "2"};
+}
+
+void TestSimulator::closeEveryClosesIdleConnection()
+{
+    QFETCH(QStringList, args);
+    constexpr int closeMs = 500;
+    Simulator sim(args + QStringList{"--verbose", "--close-every", QString::number(closeMs)});
+    QVERIFY(sim.start());
+
+    // Started before the connect, so the simulator's accept comes later and
+    // its deadline cannot fall before closeMs on this clock.
+    QElapsedTimer clock;
+    clock.start();
+    RawClient client;
+    QVERIFY(client.connectTo(sim.port()));
+    QVERIFY(client.waitForDisconnect());
+    QVERIFY2(clock.elapsed() >= closeMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(client.read(1, 0).isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(countMatches(closedEveryLine, sim.errors()), 1, Timeout);
+    QCOMPARE(countMatches(connectedLine, sim.errors()), 1);
+    // The simulator's own stamps tell the same: closed a full period after
+    // the accept (a millisecond lost to each stamp's truncation).
+    const QTime connectedAt = QTime::fromString(connectedLine.match(sim.errors()).captured(1), "HH:mm:ss.zzz");
+    const QTime closedAt = QTime::fromString(closedEveryLine.match(sim.errors()).captured(1), "HH:mm:ss.zzz");
+    QVERIFY(connectedAt.isValid() && closedAt.isValid());
+    const int gap = (connectedAt.msecsTo(closedAt) + 86400000) % 86400000;
+    QVERIFY2(gap >= closeMs - 1, qPrintable(sim.errors()));
+}
+
+void TestSimulator::closeEveryFinishesAnswerUnderWay()
+{
+    constexpr int closeMs = 1000;
+    // The answer is due well after the deadline, so the deadline passes
+    // while it is under way.
+    Simulator sim({"--fixed", "--verbose", "--delay", "2000", "--close-every", QString::number(closeMs)});
+    QVERIFY(sim.start());
+    RawClient client;
+    QVERIFY(client.connectTo(sim.port()));
+    QVERIFY(client.send(readRequest(1, 255, 4, ModuleBase + 5, 5)));
+    QVERIFY(sim.waitForLine(QRegularExpression(" tid=0x0001 ")));
+
+    // The request was read after the accept, so once this clock has run a
+    // full period the deadline is behind us.
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sinceRequest.elapsed() > closeMs, closeMs + Timeout);
+    client.send(readRequest(2, 255, 4, ModuleBase + 10, 5));
+
+    QCOMPARE(client.read(19).toHex(' '), fixedModuleReply(1, 255, 1).toHex(' '));
+    QVERIFY(client.waitForDisconnect());
+    QCOMPARE(client.read(19).toHex(' '), QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(countMatches(closedEveryLine, sim.errors()), 1, Timeout);
+    // Too late to be read at all, let alone answered.
+    QCOMPARE(int(sim.lines().filter(" tid=0x0002 ").size()), 0);
+}
+
+void TestSimulator::closeEveryLetsPollingClientReconnect()
+{
+    // Long enough that even a starved client gets its first poll in.
+    constexpr int closeMs = 1500;
+    Simulator sim({"--fixed", "--verbose", "--close-every", QString::number(closeMs)});
+    QVERIFY(sim.start());
+
+    int answeredTotal = 0;
+    int tid = 0;
+    for (int connection = 1; connection <= 2; ++connection) {
+        QElapsedTimer clock;
+        clock.start();
+        RawClient client;
+        QVERIFY(client.connectTo(sim.port()));
+        int answered = 0;
+        while (client.socket().state() == QAbstractSocket::ConnectedState && clock.elapsed() < closeMs + Timeout) {
+            ++tid;
+            if (!client.send(readRequest(tid, 255, 4, ModuleBase + 15, 5)))
+                break;
+            const QByteArray reply = client.read(19);
+            if (reply.isEmpty())
+                break;
+            QCOMPARE(reply.toHex(' '), fixedModuleReply(tid, 255, 3).toHex(' '));
+            ++answered;
+            // A polling cadence, and the event loop keeps reading the
+            // simulator's request lines: a full pipe would stall it.
+            QTest::qWait(20);
+        }
+        QVERIFY(client.waitForDisconnect());
+        // Each connection gets its own full period, the second one too.
+        QVERIFY2(clock.elapsed() >= closeMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(answered > 0, "the connection was never served");
+        QTRY_COMPARE_WITH_TIMEOUT(countMatches(closedEveryLine, sim.errors()), connection, Timeout);
+        QCOMPARE(int(sim.errors().count(" connected\n")), connection);
+        answeredTotal += answered;
+    }
+    // Every request the simulator read before a deadline was answered; the
+    // ones sent after it were never read.
+    QTRY_COMPARE_WITH_TIMEOUT(int(sim.lines().filter(" tid=0x").size()), answeredTotal, Timeout);
 }
 
 void TestSimulator::verboseLogsEachRequest_data()
