@@ -88,6 +88,17 @@ void TBusCore::startClock()
     pollAtOnce();
 }
 
+void TBusCore::awaitLinkForQueue()
+{
+    // No poll goes out to bring a closed link back, yet a write waits: it
+    // reconnects for that write, which leaves as soon as the link stands
+    // (or goes with a word when the watchdog gives up on the attempt).
+    if (m_link->connectForQueue()) {
+        m_state.PollReady = false;
+        m_state.AwaitingLink = true;
+    }
+}
+
 void TBusCore::onLinkUp()
 {
     if (m_state.AwaitingLink) {
@@ -209,6 +220,8 @@ void TBusCore::PollTimerTick()
             if (m_link->SendNextQueued()) {
                 countSent();
                 m_state.PollReady = false;
+            } else {
+                awaitLinkForQueue();
             }
             return;
         }
@@ -225,6 +238,8 @@ void TBusCore::PollTimerTick()
             m_pollClock->setInterval(QueuedSendIntervalMs);
             countSent();
             m_state.PollReady = false;
+        } else {
+            awaitLinkForQueue();
         }
         return;
     }

@@ -124,6 +124,7 @@ private:
     void countSent();
     void pollAtOnce();
     void onLinkUp();
+    void awaitLinkForQueue();
     void onLinkDown();
     void startClock();
     void sendParamRead();

@@ -1,12 +1,16 @@
+#include "app/automation.h"
 #include "app/commandline.h"
 #include "app/displaycheck.h"
 #include "app/mainform.h"
 #include "app/units.h"
 #include "platform/messagebox.h"
+#include "platform/unixsignals.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -43,6 +47,33 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
+    // A logout, Ctrl+C or kill ends the program as File > Exit does, so that
+    // the shut-down below still runs and the link writes the address back.
+    // Made before the units and gone after them: a signal during their
+    // shut-down waits in the pipe instead of cutting it short.
+    QPointer<TMainForm> mainForm;
+    bool closing = false;
+    platform::UnixSignals unixSignals({SIGTERM, SIGINT, SIGHUP});
+    if (!unixSignals.errorString().isEmpty())
+        std::fprintf(stderr, "korvane: %s\n", qPrintable(unixSignals.errorString()));
+    QObject::connect(&unixSignals, &platform::UnixSignals::received, &app, [&mainForm, &closing](int) {
+        // One is enough; more while the window closes change nothing.
+        if (closing)
+            return;
+        if (mainForm) {
+            closing = true;
+            mainForm->FileExit();
+            // Ends every loop, a message box's too: the window alone closing
+            // leaves the program waiting for whoever is to answer the box.
+            QCoreApplication::exit(0);
+        } else if (QWidget *box = QApplication::activeModalWidget()) {
+            // The box that says why the program cannot start; it ends after it.
+            closing = true;
+            box->close();
+        }
+        // With neither, the window has gone and the shut-down runs already.
+    });
+
     KorvaneUnits units;
     QString error;
     if (!units.start(&error)) {
@@ -54,7 +85,13 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         TMainForm form;
+        mainForm = &form;
         form.show();
+        // Tests drive the running program through it; off unless asked for.
+        Automation automation;
+        QString automationError;
+        if (!automation.listenFromEnvironment(&automationError))
+            std::fprintf(stderr, "korvane: automation: %s\n", qPrintable(automationError));
         // One report for everything start-up met, once the window is up.
         QTimer::singleShot(0, &form, [&form] { form.reportStartupProblems(); });
         result = QApplication::exec();

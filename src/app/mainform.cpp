@@ -139,6 +139,10 @@ void TMainForm::createComponents()
     PageControl1->addTab(ttFillParams, QStringLiteral("Filling"));
     PageControl1->addTab(ttMassFlow, QStringLiteral("Mass Flow"));
     PageControl1->setCurrentWidget(ttStdParam);
+    ttStdParam->setObjectName(QStringLiteral("ttStdParam"));
+    ttTrigParam->setObjectName(QStringLiteral("ttTrigParam"));
+    ttFillParams->setObjectName(QStringLiteral("ttFillParams"));
+    ttMassFlow->setObjectName(QStringLiteral("ttMassFlow"));
     sizePages(PageControl1);
 
     FileMenu = menuBar()->addMenu(QStringLiteral("&File"));

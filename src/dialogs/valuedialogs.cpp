@@ -14,6 +14,7 @@
 TDialogForm1::TDialogForm1(QWidget *owner)
     : TDialogForm(owner)
 {
+    setObjectName(QStringLiteral("DialogForm1"));
 }
 
 void TDialogForm1::Setup(TfnButton *button)
@@ -27,6 +28,7 @@ TDialogForm2::TDialogForm2(QWidget *owner)
     : TDialogForm(owner)
     , SelectorCombo(new QComboBox(this))
 {
+    setObjectName(QStringLiteral("DialogForm2"));
     SelectorCombo->setEditable(false);
     SelectorCombo->resize(SelectorCombo->width(), kComboHeight);
     // Only the operator's pick counts; Setup choosing the first item must not
@@ -65,6 +67,7 @@ TDialogForm3::TDialogForm3(QWidget *owner)
     : TDialogForm(owner)
     , RefreshTimer(new QTimer(this))
 {
+    setObjectName(QStringLiteral("DialogForm3"));
     connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTick(); });
 }
 
@@ -123,6 +126,7 @@ void TDialogForm3::showEvent(QShowEvent *event)
 TDialogFormLossCtrl::TDialogFormLossCtrl(QWidget *owner)
     : TDialogForm(owner)
 {
+    setObjectName(QStringLiteral("DialogFormLossCtrl"));
 }
 
 void TDialogFormLossCtrl::Setup(TfnButton *button)

@@ -163,6 +163,13 @@ void TModBus::dropStaleQueued()
             QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000));
 }
 
+bool TModBus::connectForQueue()
+{
+    if (SendQueue.isEmpty() || ClientSocket->active())
+        return false;
+    return activate();
+}
+
 void TModBus::dropQueue(const QString &why)
 {
     if (SendQueue.isEmpty())

@@ -76,6 +76,9 @@ public:
     virtual bool SendNextQueued();
     // Drops, with a notice each, the queued frames that waited too long.
     void dropStaleQueued();
+    // Starts a connection attempt for frames that wait in the queue while no
+    // poll will bring the link back; true when one is under way.
+    bool connectForQueue();
 
     // While the receive handler runs: the request the frame answers, matched
     // by counter and tag among the frames written on this connection; 0 for

@@ -23,6 +23,7 @@ TParamEntry::TParamEntry(QWidget *tabSheet, const QString &itemLine)
     NameLabel->adjustSize();
 
     ValueEdit = new QLineEdit(this);
+    ValueEdit->setObjectName(QStringLiteral("edbxValue"));
     ValueEdit->setGeometry(layout.edit);
     m_windowColour = ValueEdit->palette().color(QPalette::Base);
     m_faceColour = ValueEdit->palette().color(QPalette::Button);
@@ -31,6 +32,7 @@ TParamEntry::TParamEntry(QWidget *tabSheet, const QString &itemLine)
     connect(ValueEdit, &QLineEdit::textChanged, this, &TParamEntry::ValueEditChange);
 
     SetButton = new QPushButton(QStringLiteral("Set"), this);
+    SetButton->setObjectName(QStringLiteral("btnSet"));
     SetButton->setGeometry(layout.button);
     SetButton->setEnabled(false);
     connect(SetButton, &QPushButton::clicked, this, &TParamEntry::SetBtnClick);

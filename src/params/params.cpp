@@ -61,6 +61,7 @@ void TParams::buildSheet(int index, const QStringList &lines)
         auto *entry = new TParamEntry(page, line);
         sheet->Entries.append(entry);
         entry->Tag = n;
+        entry->setObjectName(QStringLiteral("row%1").arg(n));
         entry->Address = paramEntryAddress(base, n);
         entry->setGeometry(paramEntryRow(width, n));
         entry->SetOnSet([this](QObject *sender) { EntrySet(sender); });

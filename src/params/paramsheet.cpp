@@ -17,5 +17,6 @@ void TParamSheet::AttachPage(QWidget *tabSheet)
     if (ReadButton || !tabSheet)
         return;
     ReadButton = new QPushButton(QStringLiteral("Read"), tabSheet);
+    ReadButton->setObjectName(QStringLiteral("btnRead"));
     ReadButton->setGeometry(paramReadButtonRect());
 }

@@ -28,6 +28,7 @@ TVelkfunc::TVelkfunc(QObject *owner)
         auto *button = new TfnButton(ButtonGroup);
         Buttons[std::size_t(i)] = button;
         button->Tag = i;
+        button->setObjectName(QStringLiteral("fnButton%1").arg(i));
         button->InUse = false;
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, button] { FnButtonClick(button); });

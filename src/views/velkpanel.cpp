@@ -55,12 +55,14 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
     CounterEdit->resize(kCounterWidth, CounterEdit->height());
 
     ClearButton = new QPushButton(QStringLiteral("Clear"), Panel);
+    ClearButton->setObjectName(QStringLiteral("btnClear"));
     ClearButton->resize(kButtonWidth, kButtonHeight);
     connect(ClearButton, &QPushButton::clicked, this, [this] { ClearClick(); });
 
     // No change handler: the next request that asks for the module picks up
     // the new choice.
     ModuleSelector = new QComboBox(Panel);
+    ModuleSelector->setObjectName(QStringLiteral("cbModule"));
     ModuleSelector->setEditable(false);
     ModuleSelector->resize(kComboWidth, kComboHeight);
     for (int module = 0; module < kModuleCount; ++module)
@@ -68,6 +70,7 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
     ModuleSelector->setCurrentIndex(0);
 
     ScanCheck = new QCheckBox(Panel);
+    ScanCheck->setObjectName(QStringLiteral("cbScan"));
     ScanCheck->resize(kCheckWidth, kCheckHeight);
     ScanCheck->setChecked(true);
 }

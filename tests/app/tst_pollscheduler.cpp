@@ -326,14 +326,17 @@ void TestPollScheduler::closedConnectionEndsTheWait_data()
     QTest::addColumn<int>("page");
     QTest::newRow("Velk Data") << int(TBusCore::VelkDataPage);
     QTest::newRow("Communication") << int(TBusCore::CommunicationPage);
+    QTest::newRow("scanning off") << -1;
 }
 
 void TestPollScheduler::closedConnectionEndsTheWait()
 {
     QFETCH(int, page);
     CoreFixture f;
-    QVERIFY(f.start(page));
-    if (page == TBusCore::CommunicationPage)
+    QVERIFY(f.start(page < 0 ? int(TBusCore::VelkDataPage) : page));
+    // Where nothing is polled, a dialog's read is what waits for an answer.
+    f.scan = page >= 0;
+    if (page != TBusCore::VelkDataPage)
         f.link->QueueRequest(19, 0, QByteArray::fromHex("0402000001"));
     QVERIFY(f.poll->fire()); // out, and never answered
     QVERIFY(f.waitForFrames(1).size() > 0);
@@ -345,16 +348,10 @@ void TestPollScheduler::closedConnectionEndsTheWait()
     QVERIFY(f.state().PollReady);
     f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
 
-    // The next tick reconnects; the write leaves as soon as the link
-    // stands, long before the watchdog would have emptied the queue.
+    // The next tick reconnects, for a poll or for the write itself; the
+    // write leaves as soon as the link stands, long before the watchdog
+    // would have emptied the queue.
     QVERIFY(f.poll->fire());
-    if (page == TBusCore::CommunicationPage) {
-        // Nothing is polled there, so the tick finds the link down and the
-        // queue waits; the next one on a data page reconnects.
-        QVERIFY(!f.link->clientSocket()->active());
-        f.core->ShowPage(TBusCore::VelkDataPage);
-        QVERIFY(f.poll->fire());
-    }
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
     QCOMPARE(f.gateway.frames().at(1).mid(6).toHex(' '), QByteArray("04 06 03 00 00 01"));

@@ -38,6 +38,10 @@ public:
         env.insert(QStringLiteral("KORVANE_GATEWAY_PORT"), QString::number(gatewayPort));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("user-config")));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("system-config")));
+        if (m_automation)
+            env.insert(QStringLiteral("KORVANE_AUTOMATION_SOCKET"), automationSocket());
+        else
+            env.remove(QStringLiteral("KORVANE_AUTOMATION_SOCKET"));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProgram(QStringLiteral(KORVANE_PATH));
@@ -63,9 +67,14 @@ public:
         return QString::fromLocal8Bit(m_process.readAllStandardOutput() + m_process.readAllStandardError());
     }
     QString directory() const { return m_dir.path(); }
+    // Where the program listens for a test's commands (support/automationclient.h).
+    QString automationSocket() const { return m_dir.filePath(QStringLiteral("automation.sock")); }
+    // Off, the program is started without being told where to listen.
+    void setAutomation(bool on) { m_automation = on; }
     QProcess &process() { return m_process; }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    bool m_automation = true;
 };
