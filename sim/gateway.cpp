@@ -455,6 +455,15 @@ void Gateway::logRequest(const Request &r) const
                 r.count);
     if (r.function == MODBUS_FC_WRITE_SINGLE_REGISTER && !r.values.empty())
         std::printf(" value=0x%04X", static_cast<unsigned>(r.values.front()));
+    // What a multiple write carries, so that a test can tell which value
+    // reached which register.
+    if (r.function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS && !r.values.empty()) {
+        const char *separator = " values=";
+        for (const auto value : r.values) {
+            std::printf("%s0x%04X", separator, static_cast<unsigned>(value));
+            separator = ",";
+        }
+    }
     std::printf("\n");
     std::fflush(stdout);
 }

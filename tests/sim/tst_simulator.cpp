@@ -1257,7 +1257,7 @@ void TestSimulator::verboseLogsEachRequest_data()
     QTest::newRow("write single register") << verbose << writeSingleRequest(0x0A01, 255, Selector, 2) << 12
                                            << "tid=0x0A01 unit=255 fn=6 addr=0x2067 count=1 value=0x0002";
     QTest::newRow("write multiple registers") << verbose << writeMultipleRequest(0x0B02, 1, 0x2100, {1, 2}) << 12
-                                              << "tid=0x0B02 unit=1 fn=16 addr=0x2100 count=2";
+                                              << "tid=0x0B02 unit=1 fn=16 addr=0x2100 count=2 values=0x0001,0x0002";
     QTest::newRow("refused unit still logged")
         << verbose << readRequest(0x0C03, 200, 4, 0x3300, 5) << 9 << "tid=0x0C03 unit=200 fn=4 addr=0x3300 count=5";
     QTest::newRow("quiet without --verbose")
@@ -1281,8 +1281,9 @@ void TestSimulator::verboseLogsEachRequest()
         QCOMPARE(int(client.read(replySize).size()), replySize);
     }
 
-    const QRegularExpression anyRequest("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tid=0x[0-9A-F]{4} unit=\\d+ fn=\\d+ "
-                                        "addr=0x[0-9A-F]{4} count=\\d+( value=0x[0-9A-F]{4})?$");
+    const QRegularExpression anyRequest(
+        "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tid=0x[0-9A-F]{4} unit=\\d+ fn=\\d+ "
+        "addr=0x[0-9A-F]{4} count=\\d+( value=0x[0-9A-F]{4}| values=0x[0-9A-F]{4}(,0x[0-9A-F]{4})*)?$");
     if (expectedLine.isEmpty()) {
         // Each line is flushed before its answer goes out, so by now any
         // line would be on its way.
