@@ -99,7 +99,8 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
                 block[1] = char(paramCursorTag(state.ParamCursor));
             }
             f.PollTimerTick(); // a poll goes out, or the wait goes on
-            QVERIFY(!state.PollReady);
+            // The log page polls nothing; the blocks come all the same.
+            QCOMPARE(state.PollReady, page == 0);
             f.ModBusReceive(ModBus, block);
             ++delivered;
             QVERIFY(state.PollReady);
