@@ -104,38 +104,42 @@ DialogValue dialogValueFromText(quint8 dataKind, const QString &text, const QLoc
     // Blanks around a number are no part of it, as anywhere a number is typed.
     const QString number = text.trimmed();
     DialogValue result;
+    // Shown in one line under the edit, so short; the text is in sight above.
+    const auto refuse = [&result](const QString &why) {
+        result.problem = why;
+        return result;
+    };
     switch (dataKind) {
     case DataKindCode::Integer16:
     case DataKindCode::Integer32: {
-        if (number.isEmpty()) {
-            result.problem = QStringLiteral("No value typed");
-            return result;
-        }
+        if (number.isEmpty())
+            return refuse(QStringLiteral("No value typed"));
         const IntConversion converted = convertInteger(number);
         if (!converted.ok)
-            result.problem = converted.error;
-        else
-            result.bits = quint32(converted.value);
+            return refuse(QStringLiteral("Not a valid integer"));
+        result.bits = quint32(converted.value);
         return result;
     }
     case DataKindCode::Float32: {
-        if (number.isEmpty()) {
-            result.problem = QStringLiteral("No value typed");
-            return result;
-        }
+        if (number.isEmpty())
+            return refuse(QStringLiteral("No value typed"));
         // Thousands separators would make "1.5" a valid 15 where the decimal
         // separator is a comma; the operator types plain numbers.
         QLocale strict = locale;
         strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
         bool ok = false;
         const double value = strict.toDouble(number, &ok);
-        if (!ok || std::isnan(value))
-            result.problem =
-                QStringLiteral("'%1' is not a number (decimal separator \"%2\")").arg(number, locale.decimalPoint());
-        else if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
-            result.problem = QStringLiteral("'%1' is beyond the range of a single-precision value").arg(number);
-        else
-            result.bits = floatBits(float(value));
+        if (!ok || std::isnan(value)) {
+            // The commonest slip: the other decimal separator.
+            const QString separator = locale.decimalPoint();
+            const QString other = separator == QStringLiteral(",") ? QStringLiteral(".") : QStringLiteral(",");
+            if (number.contains(other))
+                return refuse(QStringLiteral("Decimal separator is \"%1\"").arg(separator));
+            return refuse(QStringLiteral("Not a number"));
+        }
+        if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
+            return refuse(QStringLiteral("Too large for a float"));
+        result.bits = floatBits(float(value));
         return result;
     }
     default: return result;

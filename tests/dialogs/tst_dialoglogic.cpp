@@ -45,6 +45,8 @@ private Q_SLOTS:
     void selectorWrite_data();
     void selectorWrite();
 
+    void refusalSaysWhy_data();
+    void refusalSaysWhy();
     void textToValue_data();
     void textToValue();
 
@@ -221,6 +223,43 @@ void TestDialogLogic::textToValue()
     QCOMPARE(value.has_value(), accepted);
     if (accepted)
         QCOMPARE(QString::number(*value, 16), QString::number(bits, 16));
+}
+
+void TestDialogLogic::refusalSaysWhy_data()
+{
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("problem"); // empty: accepted, or nothing to write
+    const int i16 = DataKindCode::Integer16;
+    const int i32 = DataKindCode::Integer32;
+    const int f32 = DataKindCode::Float32;
+    const QString c = QStringLiteral("C");
+    const QString de = QStringLiteral("de_DE");
+    QTest::newRow("i16 accepted") << i16 << " 12 " << c << QString();
+    QTest::newRow("i16 empty") << i16 << "" << c << "No value typed";
+    QTest::newRow("i32 blanks only") << i32 << "  " << c << "No value typed";
+    QTest::newRow("i16 letters") << i16 << "abc" << c << "Not a valid integer";
+    QTest::newRow("i32 beyond 32 bits") << i32 << "2147483648" << c << "Not a valid integer";
+    QTest::newRow("f32 accepted") << f32 << "1.5" << c << QString();
+    QTest::newRow("f32 comma where a point is meant") << f32 << "1,5" << c << "Decimal separator is \".\"";
+    QTest::newRow("f32 point where a comma is meant") << f32 << "1.5" << de << "Decimal separator is \",\"";
+    QTest::newRow("f32 letters") << f32 << "abc" << c << "Not a number";
+    QTest::newRow("f32 beyond single") << f32 << "1E39" << c << "Too large for a float";
+    QTest::newRow("f32 nan typed") << f32 << "nan" << c << "Not a number";
+    QTest::newRow("NULL: nothing to write, nothing to say") << int(DataKindCode::Null) << "5" << c << QString();
+}
+
+void TestDialogLogic::refusalSaysWhy()
+{
+    QFETCH(int, dataKind);
+    QFETCH(QString, text);
+    QFETCH(QString, locale);
+    QFETCH(QString, problem);
+    const DialogValue value = dialogValueFromText(quint8(dataKind), text, localeNamed(locale));
+    QCOMPARE(value.problem, problem);
+    // A reason and a value never come together.
+    QVERIFY(!(value.bits && !value.problem.isEmpty()));
 }
 
 void TestDialogLogic::floatFormat_data()
