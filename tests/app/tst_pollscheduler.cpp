@@ -31,6 +31,7 @@ private Q_SLOTS:
     void droppedPollsAreCounted();
     void frameWhileStoppedMakesReady();
     void queueLeavesOnTheCommunicationPage();
+    void tickBeforeTheLinkStandsPollsWhenItDoes();
     void closedConnectionEndsTheWait_data();
     void closedConnectionEndsTheWait();
     void staleQueuedWriteIsDroppedByTheTick();
@@ -319,6 +320,30 @@ void TestPollScheduler::queueLeavesOnTheCommunicationPage()
         QVERIFY(f.poll->fire());
     QCOMPARE(f.gateway.frames().size(), 1);
     QCOMPARE(f.state().TxCount, 1);
+}
+
+void TestPollScheduler::tickBeforeTheLinkStandsPollsWhenItDoes()
+{
+    // A busy machine at start-up: the first tick comes while the connection
+    // attempt is still under way.
+    CoreFixture f;
+    f.make();
+    f.core->ShowPage(TBusCore::VelkDataPage);
+    QVERIFY(f.link->clientSocket()->connecting());
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1); // counted, as a poll that went nowhere is
+    QVERIFY(f.gateway.frames().isEmpty());
+    QVERIFY(!f.state().PollReady);
+    QVERIFY(f.state().AwaitingLink);
+
+    // The connection stands: the poll goes without a further tick, long
+    // before a watchdog round would have restarted a good connection.
+    QVERIFY(f.waitConnected());
+    const QByteArray poll = f.waitForFrames(1);
+    QCOMPARE(poll.mid(1).toHex(), QByteArray("0100000006ff0433000005"));
+    QCOMPARE(f.state().TxCount, 2);
+    QVERIFY(!f.state().AwaitingLink);
+    QCOMPARE(f.gateway.connections(), 1);
 }
 
 void TestPollScheduler::closedConnectionEndsTheWait_data()
