@@ -1,5 +1,7 @@
 #include "app/automationcommand.h"
 
+#include "platform/lineescape.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -152,17 +154,5 @@ AutomationCommand parseAutomationCommand(const QString &line)
 
 QString escapeAutomationValue(const QString &value)
 {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
+    return platform::escapeLineEnds(value);
 }

@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/lineescape.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -13,24 +15,7 @@ namespace {
 const QString kTextType = QStringLiteral("sz");
 
 // Values are stored as type:data on one line; data escapes backslash and
-// line ends so that any text survives a round trip.
-QString escape(const QString &data)
-{
-    QString out;
-    out.reserve(data.size());
-    for (QChar c : data) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
+// line ends (escapeLineEnds) so that any text survives a round trip.
 QString unescape(const QString &data)
 {
     QString out;
@@ -331,7 +316,7 @@ bool Registry::writeRaw(const QString &name, const QString &type, const QString 
     Document doc = load();
     if (!hasKey(doc, m_current))
         return false;
-    const QByteArray stored = (type + QLatin1Char(':') + escape(data)).toUtf8();
+    const QByteArray stored = (type + QLatin1Char(':') + escapeLineEnds(data)).toUtf8();
     const int index = findValue(doc, m_current, name.trimmed().toLower());
     if (index >= 0) {
         // The name keeps its spelling and the line its end; only the text

@@ -86,6 +86,13 @@ private:
         return QTest::qWaitFor([&] { return sim.requests(kPoll).size() >= polls; }, kWait);
     }
 
+    // "Live ADC" open, its reads reaching the gateway.
+    static bool openLiveDialog(SimProcess &sim, AutomationClient &client)
+    {
+        return send(client, QStringLiteral("click fnButton20"))
+               && QTest::qWaitFor([&] { return sim.requests(kLiveRead).size() >= 2; }, kWait);
+    }
+
     // A command the program must take.
     static bool send(AutomationClient &client, const QString &line)
     {
@@ -103,8 +110,7 @@ void TestOperatorSends::typedValueReachesItsRegisterBesideALiveDialog()
     AutomationClient client(program.automationSocket());
     QVERIFY(startBoth(sim, program, client));
 
-    QVERIFY(send(client, QStringLiteral("click fnButton20")));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kLiveRead).size() >= 2, kWait);
+    QVERIFY(openLiveDialog(sim, client));
     QVERIFY(send(client, QStringLiteral("click fnButton10")));
     QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kAddressRead).size() >= 1, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text DialogForm1/edbxValue")), QStringLiteral("ok 512"),
@@ -136,8 +142,7 @@ void TestOperatorSends::liveDialogLeavesNoBacklog()
     AutomationClient client(program.automationSocket());
     // A gateway slower than the dialog's refresh: reads would pile up.
     QVERIFY(startBoth(sim, program, client, {QStringLiteral("--delay"), QStringLiteral("400")}));
-    QVERIFY(send(client, QStringLiteral("click fnButton20")));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kLiveRead).size() >= 2, kWait);
+    QVERIFY(openLiveDialog(sim, client));
 
     // A while on the log page, with the live dialog open.
     QVERIFY(send(client, QStringLiteral("tab PageControl2 0")));
@@ -236,8 +241,7 @@ void TestOperatorSends::sheetIsReadBesideALiveDialog()
     AutomationClient client(program.automationSocket());
     // Slow enough answers that the live dialog's reads fall between the rows.
     QVERIFY(startBoth(sim, program, client, {QStringLiteral("--delay"), QStringLiteral("100")}));
-    QVERIFY(send(client, QStringLiteral("click fnButton20")));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kLiveRead).size() >= 2, kWait);
+    QVERIFY(openLiveDialog(sim, client));
 
     QVERIFY(send(client, QStringLiteral("click ttStdParam/btnRead")));
     // Every row, although the live dialog's reads take turns in between.
