@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const QLocale locales[] = {QLocale(QLocale::C), QLocale(QLocale::German, QLocale::Germany)};
     for (const QLocale &locale : locales) {
         for (int kind = DataKindCode::Unknown; kind <= DataKindCode::Float32 + 1; ++kind) {
-            const std::optional<QString> text = dialogValueText(input.bytes(), quint8(kind), locale);
+            const DialogAnswer answer = dialogAnswer(input.bytes(), quint8(kind), locale);
             // Too short for a function code: nothing to show, whatever the kind.
             if (input.bytes().size() < 8)
-                FUZZ_CHECK(!text.has_value());
-            if (text)
-                FUZZ_CHECK(!text->isEmpty());
+                FUZZ_CHECK(answer.kind == DialogAnswer::Kind::Nothing);
+            // Whatever there is to show or say is never blank.
+            FUZZ_CHECK((answer.kind == DialogAnswer::Kind::Nothing) == answer.text.isEmpty());
         }
     }
     return 0;

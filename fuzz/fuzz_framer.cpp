@@ -25,7 +25,7 @@ void decodeAll(const QByteArray &frame)
     (void)paramResponseValue(frame);
     static const QLocale c(QLocale::C);
     for (quint8 kind = DataKindCode::Unknown; kind <= DataKindCode::Float32 + 1; ++kind)
-        (void)dialogValueText(frame, kind, c);
+        (void)dialogAnswer(frame, kind, c);
 }
 } // namespace
 

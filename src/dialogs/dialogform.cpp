@@ -4,6 +4,7 @@
 #include "views/fnbutton.h"
 #include "views/velkfunc.h"
 #include "views/viewcontrols.h"
+#include "views/viewlayout.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -90,8 +91,34 @@ RequestId TDialogForm::queueRequest(quint8 tag, const QByteArray &pdu)
 {
     if (!ModBus)
         return 0;
-    const quint8 unit = quint8(Velkfunc ? Velkfunc->SelectedModule() : 0);
-    return ModBus->QueueRequest(tag, unit, pdu);
+    const int module = Velkfunc ? Velkfunc->SelectedModule() : 0;
+    // The caption names the module every request goes to, which follows
+    // the live view's selector while the dialog is open.
+    showModule(module);
+    return ModBus->QueueRequest(tag, quint8(module), pdu);
+}
+
+void TDialogForm::showModule(int module)
+{
+    const QString title = BoundButton ? BoundButton->Title : QString();
+    const QString caption = title.isEmpty() ? moduleName(module) : title + QStringLiteral(" - ") + moduleName(module);
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void TDialogForm::showAnswer(const DialogAnswer &answer)
+{
+    switch (answer.kind) {
+    case DialogAnswer::Kind::Nothing: return;
+    case DialogAnswer::Kind::Value:
+        ValueEdit->setText(answer.text);
+        showMessage(QString());
+        // Only a value read from the device is worth writing back.
+        SetButton->setEnabled(true);
+        return;
+    case DialogAnswer::Kind::Exception:
+    case DialogAnswer::Kind::Unshown: showMessage(answer.text); return;
+    }
 }
 
 RequestId TDialogForm::queueDialogRequest(const QByteArray &pdu)
@@ -109,7 +136,7 @@ RequestId TDialogForm::queueDialogRequest(const QByteArray &pdu)
     return id;
 }
 
-bool TDialogForm::takeAnswer(RequestId request)
+bool TDialogForm::claimAnswer(RequestId request)
 {
     return request != 0 && m_awaited.removeOne(request);
 }
@@ -180,8 +207,12 @@ void TDialogForm::Setup(TfnButton *button)
     const QString description = button ? shownText(button->Description) : QString();
     setWindowTitle(title);
     setHint(this, description);
+    if (Velkfunc)
+        showModule(Velkfunc->SelectedModule());
     move(dialogPosition(QCursor::pos(), outerSize().height()));
     SetButton->setDefault(true);
+    // Until a value is read there is nothing known to be worth writing.
+    SetButton->setEnabled(false);
     ValueEdit->clear();
     showMessage(QString());
     // Answers to what was asked for another button are not this binding's.

@@ -70,11 +70,15 @@ public:
 
     // Whether an answer to request is this dialog's to show: only answers to
     // the requests it sent since it was last bound. Taking one forgets it.
-    bool takeAnswer(RequestId request);
+    bool claimAnswer(RequestId request);
     // The requests whose answers it waits for, oldest first.
     const QList<RequestId> &awaitedRequests() const { return m_awaited; }
-    // Says why a value was not written, beside the edit; empty clears it.
+    // Says why a value was not written or cannot be shown, beside the edit;
+    // empty clears it.
     void showMessage(const QString &text);
+    // An answer to one of its own requests: a value goes into the edit and
+    // makes "Set" usable, an exception or a reason is said beside it.
+    void showAnswer(const DialogAnswer &answer);
 
 protected:
     // The selected module is read at the moment of each request, so a
@@ -82,6 +86,7 @@ protected:
     // request's id, 0 when the link refused it.
     RequestId queueRequest(quint8 tag, const QByteArray &pdu);
     RequestId queueDialogRequest(const QByteArray &pdu);
+    void showModule(int module);
     quint16 boundRegister() const;
     void fitInfoLabel();
 

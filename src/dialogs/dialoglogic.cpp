@@ -1,5 +1,6 @@
 #include "dialogs/dialoglogic.h"
 
+#include "app/exceptiontext.h"
 #include "config/intconv.h"
 #include "link/modbusframe.h"
 
@@ -8,6 +9,8 @@
 #include <cstring>
 
 namespace {
+// Where rounding to single precision would give infinity: 2^128 - 2^103.
+const double kFloatOverflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
 
 constexpr char kWriteSingleRegister = 0x06;
 constexpr char kWriteMultipleRegisters = 0x10;
@@ -15,7 +18,6 @@ constexpr char kWriteMultipleRegisters = 0x10;
 // Offsets of an answer as the gateway sends it back.
 constexpr int kFunctionCodeOffset = 7;
 constexpr int kDataOffset = 9;
-constexpr int kExceptionBit = 0x80;
 
 void appendWord(QByteArray &pdu, quint16 value)
 {
@@ -47,11 +49,6 @@ float floatFromBits(quint32 bits)
     float value = 0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-QString notImplementedText(int functionCode)
-{
-    return QStringLiteral("Not Implemented(%1)").arg(functionCode);
 }
 
 } // namespace
@@ -117,6 +114,10 @@ DialogValue dialogValueFromText(quint8 dataKind, const QString &text, const QLoc
         const IntConversion converted = convertInteger(number);
         if (!converted.ok)
             return refuse(QStringLiteral("Not a valid integer"));
+        // A register holds 16 bits; cutting 70000 down to 4464 would write a
+        // value nobody typed.
+        if (dataKind == DataKindCode::Integer16 && (converted.value < -32768 || converted.value > 65535))
+            return refuse(QStringLiteral("Out of range (-32768 to 65535)"));
         result.bits = quint32(converted.value);
         return result;
     }
@@ -137,7 +138,9 @@ DialogValue dialogValueFromText(quint8 dataKind, const QString &text, const QLoc
                 return refuse(QStringLiteral("Decimal separator is \"%1\"").arg(separator));
             return refuse(QStringLiteral("Not a number"));
         }
-        if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX))
+        // Up to half a step beyond the largest single still rounds to it, as
+        // the largest single shown with its fewest digits does.
+        if (!std::isfinite(value) || std::fabs(value) >= kFloatOverflow)
             return refuse(QStringLiteral("Too large for a float"));
         result.bits = floatBits(float(value));
         return result;
@@ -160,67 +163,87 @@ QString floatText(float value, const QLocale &locale)
     if (std::isinf(value))
         return sign + QStringLiteral("INF");
 
-    const QString separator = locale.decimalPoint();
-    const double magnitude = std::fabs(double(value));
-    // Six significant digits decide between the two forms: the exponent of
-    // the rounded value, not of the value itself (999999.6 needs seven).
-    const QString scientific = QString::number(magnitude, 'e', 5);
-    const int e = int(scientific.indexOf(QLatin1Char('e')));
-    const int exponent = scientific.mid(e + 1).toInt();
-
-    if (exponent >= 6) {
-        QString digits = scientific.left(e);
-        digits.remove(QLatin1Char('.'));
-        while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        QString text = sign + digits.at(0);
-        if (digits.size() > 1)
-            text += separator + digits.mid(1);
-        return text + QStringLiteral("E") + QString::number(exponent);
+    // The fewest digits that read back as the very same single: a value shown
+    // and written again unchanged is the same bits, and a calibrated factor
+    // does not lose its last digits on the way through the dialog.
+    QString scientific;
+    for (int digits = 1; digits <= 9; ++digits) {
+        scientific = QString::number(std::fabs(double(value)), 'e', digits - 1);
+        // Read back as the dialog reads what is typed: a double, then rounded.
+        bool ok = false;
+        const double back = scientific.toDouble(&ok);
+        if (ok && float(back) == std::fabs(value))
+            break;
     }
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    QString digits = scientific.left(e);
+    digits.remove(QLatin1Char('.'));
 
-    const int decimals = qMin(3, 5 - exponent);
-    QString fixed = QString::number(magnitude, 'f', decimals);
-    if (decimals == 0)
-        fixed += QLatin1Char('.');
-    while (fixed.size() - fixed.indexOf(QLatin1Char('.')) - 1 < 3)
-        fixed += QLatin1Char('0');
-    // A value that rounds away to nothing is zero, not a negative number.
-    const bool zero = fixed.count(QLatin1Char('0')) == fixed.size() - 1;
-    fixed.replace(QLatin1Char('.'), separator);
-    return zero ? fixed : sign + fixed;
+    QString text;
+    if (exponent < -5 || exponent > 15) {
+        // Too many zeros to read at a glance: d.ddddE+XX.
+        text = digits.left(1);
+        if (digits.size() > 1)
+            text += QLatin1Char('.') + digits.mid(1);
+        text += QStringLiteral("E%1%2")
+                    .arg(exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                    .arg(qAbs(exponent), 2, 10, QLatin1Char('0'));
+    } else if (exponent < 0) {
+        text = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else if (digits.size() <= exponent + 1) {
+        text = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    } else {
+        text = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    }
+    if (negative)
+        text.prepend(QLatin1Char('-')); // -0 keeps its sign
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
 }
 
-std::optional<QString> dialogValueText(const QByteArray &frame, quint8 dataKind, const QLocale &locale)
+DialogAnswer dialogAnswer(const QByteArray &frame, quint8 dataKind, const QLocale &locale)
 {
+    DialogAnswer answer;
     const int length = int(frame.size());
     // Without a function code there is neither a value nor an exception to tell.
     if (length <= kFunctionCodeOffset)
-        return std::nullopt;
+        return answer;
     const int code = quint8(frame.at(kFunctionCodeOffset));
     // The device echoes address and value of a write it accepted; that is no
     // value of the register, and the dialog that wrote has nothing to show.
     if (code == kWriteSingleRegister || code == kWriteMultipleRegisters)
-        return std::nullopt;
-    const int exceptionFunction = (code & kExceptionBit) ? (code & 0x7F) : 0;
-
+        return answer;
+    int exception = 0;
+    if (isExceptionAnswer(frame, &exception)) {
+        answer.kind = DialogAnswer::Kind::Exception;
+        answer.text = modbusExceptionText(exception);
+        return answer;
+    }
+    const int needed = registerCount(dataKind) * 2;
     switch (dataKind) {
     case DataKindCode::Integer16:
-        if (length >= kDataOffset + 2)
-            return QString::number(word16At(frame, kDataOffset));
-        if (exceptionFunction != 0)
-            return notImplementedText(exceptionFunction);
-        return std::nullopt;
     case DataKindCode::Integer32:
-        if (length >= kDataOffset + 4)
-            return QString::number(int32At(frame, kDataOffset));
-        return notImplementedText(exceptionFunction);
-    case DataKindCode::Float32:
-        if (length >= kDataOffset + 4)
-            return floatText(floatFromBits(quint32(int32At(frame, kDataOffset))), locale);
-        return notImplementedText(exceptionFunction);
-    default: return std::nullopt;
+    case DataKindCode::Float32: break;
+    default:
+        // A button without a data kind reads all the same; say why nothing
+        // shows rather than leave an empty field that looks like a value.
+        answer.kind = DialogAnswer::Kind::Unshown;
+        answer.text = QStringLiteral("No data kind: nothing to show");
+        return answer;
     }
+    if (length < kDataOffset + needed) {
+        answer.kind = DialogAnswer::Kind::Unshown;
+        answer.text = QStringLiteral("Answer too short for the value");
+        return answer;
+    }
+    answer.kind = DialogAnswer::Kind::Value;
+    switch (dataKind) {
+    case DataKindCode::Integer16: answer.text = QString::number(word16At(frame, kDataOffset)); break;
+    case DataKindCode::Integer32: answer.text = QString::number(int32At(frame, kDataOffset)); break;
+    default: answer.text = floatText(floatFromBits(quint32(int32At(frame, kDataOffset))), locale); break;
+    }
+    return answer;
 }
 
 DialogLayout dialogLayout(QSize outer, QSize button, int editHeight, int comboHeight)

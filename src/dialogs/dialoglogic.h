@@ -81,16 +81,22 @@ struct DialogValue
 };
 DialogValue dialogValueFromText(quint8 dataKind, const QString &text, const QLocale &locale);
 
-// Single-precision values as the dialogs show them: at most six significant
-// digits and three decimals, always three decimals shown; exponent form once
-// the integer part would need more than six digits; INF and NAN with a sign.
+// Single-precision values as the dialogs show them: the fewest digits that
+// read back as the same value, in the user's locale; exponent form (with "E")
+// where it is shorter; INF and NAN with a sign.
 QString floatText(float value, const QLocale &locale);
 
-// What a dialog bound to dataKind shows for a frame carrying its tag, or
-// nothing when its edit is to stay as it is: a frame too short to hold a
-// function code, an answer echoing one of our own writes, a kind with no value,
-// or a short answer that is no exception where the kind tolerates it.
-std::optional<QString> dialogValueText(const QByteArray &frame, quint8 dataKind, const QLocale &locale);
+// What an answer to one of its own requests means to a dialog bound to
+// dataKind: a value for its edit, an exception or a reason why nothing can
+// be shown (said beside the edit, never in it), or nothing at all (a frame
+// too short to hold a function code, the echo of one of its own writes).
+struct DialogAnswer
+{
+    enum class Kind { Nothing, Value, Exception, Unshown };
+    Kind kind = Kind::Nothing;
+    QString text;
+};
+DialogAnswer dialogAnswer(const QByteArray &frame, quint8 dataKind, const QLocale &locale);
 
 // Geometry of a value dialog, from its outer size and the control sizes the
 // layouts were drawn for.

@@ -81,10 +81,9 @@ void TModDialogs::DispatchResponse(const QByteArray &frame, RequestId answers)
     const quint8 tag = quint8(frame.at(1));
     const QLocale locale = QLocale::system();
     for (const QPointer<TDialogForm> &dialog : DialogSlots) {
-        if (!dialog || dialog->ExpectedTag != tag || !dialog->BoundButton || !dialog->takeAnswer(answers))
+        if (!dialog || dialog->ExpectedTag != tag || !dialog->BoundButton || !dialog->claimAnswer(answers))
             continue;
-        if (const auto text = dialogValueText(frame, dialog->BoundButton->DataKind, locale))
-            dialog->ValueEdit->setText(*text);
+        dialog->showAnswer(dialogAnswer(frame, dialog->BoundButton->DataKind, locale));
     }
 }
 

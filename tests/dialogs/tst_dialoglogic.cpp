@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void textToValue();
 
     void floatFormat_data();
+    void floatRoundTrip_data();
+    void floatRoundTrip();
     void floatFormat();
 
     void answerText_data();
@@ -171,7 +174,14 @@ void TestDialogLogic::textToValue_data()
     QTest::newRow("i16 $10") << i16 << "$10" << c << true << 0x10u;
     QTest::newRow("i16 minus before $") << i16 << "-$10" << c << false << 0u;
     // No range check: the write takes the low half.
-    QTest::newRow("i16 70000") << i16 << "70000" << c << true << 70000u;
+    // Beyond what one register holds: refused, never cut down to its low half.
+    QTest::newRow("i16 70000") << i16 << "70000" << c << false << 0u;
+    QTest::newRow("i16 65535") << i16 << "65535" << c << true << 65535u;
+    QTest::newRow("i16 65536") << i16 << "65536" << c << false << 0u;
+    QTest::newRow("i16 -32768") << i16 << "-32768" << c << true << 0xFFFF8000u;
+    QTest::newRow("i16 -32769") << i16 << "-32769" << c << false << 0u;
+    QTest::newRow("i16 $FFFF") << i16 << "$FFFF" << c << true << 65535u;
+    QTest::newRow("i16 $10000") << i16 << "$10000" << c << false << 0u;
     QTest::newRow("i16 -1") << i16 << "-1" << c << true << 0xFFFFFFFFu;
     QTest::newRow("i16 leading blanks") << i16 << "  12" << c << true << 12u;
     QTest::newRow("i16 trailing blank") << i16 << "12 " << c << true << 12u;
@@ -271,35 +281,56 @@ void TestDialogLogic::floatFormat_data()
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
-    QTest::newRow("10") << 10.0f << c << "10.000";
-    QTest::newRow("1234.5678") << 1234.5678f << c << "1234.570";
-    QTest::newRow("0.0004") << 0.0004f << c << "0.000";
-    QTest::newRow("-2.5") << -2.5f << c << "-2.500";
-    QTest::newRow("1234567") << 1234567.0f << c << "1.23457E6";
-    QTest::newRow("ten million") << 1e7f << c << "1E7";
-    QTest::newRow("zero") << 0.0f << c << "0.000";
-    // Rounded away to nothing is zero, not a negative number.
-    QTest::newRow("negative zero") << -0.0f << c << "0.000";
-    QTest::newRow("-0.0004") << -0.0004f << c << "0.000";
-    QTest::newRow("0.0625, half away from zero") << 0.0625f << c << "0.063";
-    QTest::newRow("0.12345678, three decimals") << 0.12345678f << c << "0.123";
-    QTest::newRow("99999.99, six digits") << 99999.99f << c << "100000.000";
-    QTest::newRow("123456.7, six significant") << 123456.7f << c << "123457.000";
-    QTest::newRow("999999") << 999999.0f << c << "999999.000";
-    QTest::newRow("999999.6 rounds to seven digits") << 999999.6f << c << "1E6";
-    QTest::newRow("-1234567") << -1234567.0f << c << "-1.23457E6";
-    QTest::newRow("largest single") << FLT_MAX << c << "3.40282E38";
-    QTest::newRow("tiny") << 1e-30f << c << "0.000";
+    QTest::newRow("10") << 10.0f << c << "10";
+    QTest::newRow("1234.5678") << 1234.5678f << c << "1234.5677";
+    QTest::newRow("calibrated, all its digits") << 1.23456789f << c << "1.2345679";
+    QTest::newRow("0.1, not its binary tail") << 0.1f << c << "0.1";
+    QTest::newRow("0.0004") << 0.0004f << c << "0.0004";
+    QTest::newRow("-2.5") << -2.5f << c << "-2.5";
+    QTest::newRow("1234567") << 1234567.0f << c << "1234567";
+    QTest::newRow("ten million") << 1e7f << c << "10000000";
+    QTest::newRow("a billion billion, exponent form") << 1e18f << c << "1E+18";
+    QTest::newRow("small, still plain") << 0.00001f << c << "0.00001";
+    QTest::newRow("zero") << 0.0f << c << "0";
+    QTest::newRow("negative zero keeps its sign") << -0.0f << c << "-0";
+    QTest::newRow("largest single") << FLT_MAX << c << "3.4028235E+38";
+    QTest::newRow("tiny") << 1e-30f << c << "1E-30";
     QTest::newRow("INF") << inf << c << "INF";
     QTest::newRow("-INF") << -inf << c << "-INF";
     QTest::newRow("NAN") << nan << c << "NAN";
     QTest::newRow("-NAN") << std::copysign(nan, -1.0f) << c << "-NAN";
-    QTest::newRow("de 10") << 10.0f << "de_DE"
-                           << "10,000";
+    QTest::newRow("de 10.5") << 10.5f << "de_DE"
+                             << "10,5";
     QTest::newRow("de 1234.5678, no grouping") << 1234.5678f << "de_DE"
-                                               << "1234,570";
-    QTest::newRow("de exponent form") << 1234567.0f << "de_DE"
-                                      << "1,23457E6";
+                                               << "1234,5677";
+    QTest::newRow("de exponent form") << 1e-30f << "de_DE"
+                                      << "1E-30";
+}
+
+void TestDialogLogic::floatRoundTrip_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("locale");
+    const float values[] = {1.23456789f, 0.1f,     1.0f / 3.0f, -2.5f,  16777217.0f,    123456.7f, 999999.6f,
+                            FLT_MAX,     -FLT_MAX, FLT_MIN,     1e-30f, 6.02214076e23f, 0.0f,      -0.0f};
+    for (const char *locale : {"C", "de_DE"}) {
+        for (float value : values)
+            QTest::addRow("%s %.9g", locale, double(value)) << value << QString::fromLatin1(locale);
+    }
+}
+
+void TestDialogLogic::floatRoundTrip()
+{
+    // Shown, and written again unchanged: the very same bits.
+    QFETCH(float, value);
+    QFETCH(QString, locale);
+    const QLocale l = localeNamed(locale);
+    const QString shown = floatText(value, l);
+    const std::optional<quint32> written = valueBitsFromText(DataKindCode::Float32, shown, l);
+    QVERIFY2(written.has_value(), qPrintable(shown));
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    QCOMPARE(QString::number(*written, 16), QString::number(bits, 16));
 }
 
 void TestDialogLogic::floatFormat()
@@ -315,47 +346,58 @@ void TestDialogLogic::answerText_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("kind"); // DialogAnswer::Kind
     QTest::addColumn<QString>("text");
 
     const int i16 = DataKindCode::Integer16;
     const int i32 = DataKindCode::Integer32;
     const int f32 = DataKindCode::Float32;
     const QString c = QStringLiteral("C");
+    const int value = int(DialogAnswer::Kind::Value);
+    const int exception = int(DialogAnswer::Kind::Exception);
+    const int unshown = int(DialogAnswer::Kind::Unshown);
+    const int nothing = int(DialogAnswer::Kind::Nothing);
 
-    QTest::newRow("i16 FF FE unsigned") << answer("04 02 FF FE") << i16 << c << true << "65534";
-    QTest::newRow("i32 FF FF FF FE signed") << answer("04 04 FF FF FF FE") << i32 << c << true << "-2";
-    QTest::newRow("f32 41 20 00 00") << answer("04 04 41 20 00 00") << f32 << c << true << "10.000";
-    QTest::newRow("f32 in the user's separator") << answer("04 04 41 20 00 00") << f32 << "de_DE" << true << "10,000";
-    QTest::newRow("f32 infinity") << answer("04 04 FF 80 00 00") << f32 << c << true << "-INF";
+    QTest::newRow("i16 FF FE unsigned") << answer("04 02 FF FE") << i16 << c << value << "65534";
+    QTest::newRow("i32 FF FF FF FE signed") << answer("04 04 FF FF FF FE") << i32 << c << value << "-2";
+    QTest::newRow("f32 41 20 00 00") << answer("04 04 41 20 00 00") << f32 << c << value << "10";
+    QTest::newRow("f32 in the user's separator") << answer("04 04 3F C0 00 00") << f32 << "de_DE" << value << "1,5";
+    QTest::newRow("f32 infinity") << answer("04 04 FF 80 00 00") << f32 << c << value << "-INF";
     // Whatever was read: holding registers as well, and a longer answer.
-    QTest::newRow("i16 from function 3") << answer("03 02 00 2A") << i16 << c << true << "42";
-    QTest::newRow("i16 from two registers") << answer("04 04 12 34 56 78") << i16 << c << true << "4660";
+    QTest::newRow("i16 from function 3") << answer("03 02 00 2A") << i16 << c << value << "42";
+    QTest::newRow("i16 from two registers") << answer("04 04 12 34 56 78") << i16 << c << value << "4660";
 
     for (int kind : {i16, i32, f32}) {
-        QTest::addRow("kind %d, exception 84", kind) << answer("84 02") << kind << c << true << "Not Implemented(4)";
-        QTest::addRow("kind %d, exception 90", kind) << answer("90 04") << kind << c << true << "Not Implemented(16)";
-        QTest::addRow("kind %d, exception 86", kind) << answer("86 02") << kind << c << true << "Not Implemented(6)";
+        // Said in words beside the edit, never as a value in it.
+        QTest::addRow("kind %d, exception 4", kind)
+            << answer("84 04") << kind << c << exception << "server device failure (exception 4)";
+        QTest::addRow("kind %d, exception 2", kind)
+            << answer("84 02") << kind << c << exception << "illegal data address (exception 2)";
+        QTest::addRow("kind %d, exception without its code", kind)
+            << answer("84") << kind << c << exception << "exception 0";
         // The echo of a write the dialog made is no value of the register.
         QTest::addRow("kind %d, echo of a two-register write", kind)
-            << answer("10 02 10 00 02") << kind << c << false << QString();
+            << answer("10 02 10 00 02") << kind << c << nothing << QString();
         QTest::addRow("kind %d, echo of a one-register write", kind)
-            << answer("06 02 00 04 D2") << kind << c << false << QString();
+            << answer("06 02 00 04 D2") << kind << c << nothing << QString();
         // No function code: nothing is read beyond the frame.
-        QTest::addRow("kind %d, header only", kind) << hex("00 13 00 00 00 01 03") << kind << c << false << QString();
-        QTest::addRow("kind %d, two bytes", kind) << hex("00 13") << kind << c << false << QString();
-        QTest::addRow("kind %d, empty", kind) << QByteArray() << kind << c << false << QString();
+        QTest::addRow("kind %d, header only", kind) << hex("00 13 00 00 00 01 03") << kind << c << nothing << QString();
+        QTest::addRow("kind %d, two bytes", kind) << hex("00 13") << kind << c << nothing << QString();
+        QTest::addRow("kind %d, empty", kind) << QByteArray() << kind << c << nothing << QString();
+        QTest::addRow("kind %d, function code only", kind)
+            << answer("04") << kind << c << unshown << "Answer too short for the value";
     }
 
-    QTest::newRow("i32 one-register answer") << answer("04 02 00 07") << i32 << c << true << "Not Implemented(0)";
-    QTest::newRow("f32 cut answer") << answer("04 04 41 20") << f32 << c << true << "Not Implemented(0)";
-    QTest::newRow("i16 cut answer, no exception") << answer("04 02 00") << i16 << c << false << QString();
-    QTest::newRow("i16 function code only") << answer("04") << i16 << c << false << QString();
-    QTest::newRow("i32 function code only") << answer("04") << i32 << c << true << "Not Implemented(0)";
-    QTest::newRow("NULL shows nothing") << answer("04 02 00 07") << int(DataKindCode::Null) << c << false << QString();
-    QTest::newRow("NULL, exception") << answer("84 02") << int(DataKindCode::Null) << c << false << QString();
-    QTest::newRow("unknown kind shows nothing")
-        << answer("04 04 00 00 00 07") << int(DataKindCode::Unknown) << c << false << QString();
+    QTest::newRow("i32 one-register answer")
+        << answer("04 02 00 07") << i32 << c << unshown << "Answer too short for the value";
+    QTest::newRow("f32 cut answer") << answer("04 04 41 20") << f32 << c << unshown << "Answer too short for the value";
+    QTest::newRow("i16 cut answer") << answer("04 02 00") << i16 << c << unshown << "Answer too short for the value";
+    QTest::newRow("NULL says why nothing shows")
+        << answer("04 02 00 07") << int(DataKindCode::Null) << c << unshown << "No data kind: nothing to show";
+    QTest::newRow("NULL, exception") << answer("84 02") << int(DataKindCode::Null) << c << exception
+                                     << "illegal data address (exception 2)";
+    QTest::newRow("unknown kind says why nothing shows")
+        << answer("04 04 00 00 00 07") << int(DataKindCode::Unknown) << c << unshown << "No data kind: nothing to show";
 }
 
 void TestDialogLogic::answerText()
@@ -363,12 +405,11 @@ void TestDialogLogic::answerText()
     QFETCH(QByteArray, frame);
     QFETCH(int, dataKind);
     QFETCH(QString, locale);
-    QFETCH(bool, shown);
+    QFETCH(int, kind);
     QFETCH(QString, text);
-    const std::optional<QString> result = dialogValueText(frame, quint8(dataKind), localeNamed(locale));
-    QCOMPARE(result.has_value(), shown);
-    if (shown)
-        QCOMPARE(*result, text);
+    const DialogAnswer result = dialogAnswer(frame, quint8(dataKind), localeNamed(locale));
+    QCOMPARE(int(result.kind), kind);
+    QCOMPARE(result.text, text);
 }
 
 void TestDialogLogic::layoutNumbers()

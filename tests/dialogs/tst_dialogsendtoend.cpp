@@ -97,10 +97,12 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite_data()
     QTest::newRow("DIALOG_1 INTEGER32") << 11 << QString::number(0x02100211) << "-100000" << false
                                         << "fn=16 addr=0x0210 count=2"
                                         << "-100000";
-    QTest::newRow("DIALOG_1 FLOAT32") << 12 << withSeparator("0.000") << withSeparator("2.5") << true
-                                      << "fn=16 addr=0x0220 count=2" << withSeparator("2.500");
-    QTest::newRow("LOSSCONTROL FLOAT32") << 22 << withSeparator("0.000") << withSeparator("-1234.5678") << false
-                                         << "fn=16 addr=0x0270 count=2" << withSeparator("-1234.570");
+    // A register reading its own address is a tiny float, shown with every
+    // digit it needs; what is written comes back as typed.
+    QTest::newRow("DIALOG_1 FLOAT32") << 12 << withSeparator("1.1755554E-37") << withSeparator("2.5") << true
+                                      << "fn=16 addr=0x0220 count=2 values=0x4020,0x0000" << withSeparator("2.5");
+    QTest::newRow("LOSSCONTROL FLOAT32") << 22 << withSeparator("1.7633116E-37") << withSeparator("-1234.5678") << false
+                                         << "fn=16 addr=0x0270 count=2" << withSeparator("-1234.5677");
 }
 
 void TestDialogsEndToEnd::valueDialogsReadAndWrite()

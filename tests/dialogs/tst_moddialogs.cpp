@@ -145,6 +145,14 @@ public:
 
     TDialogForm *slot(quint8 kind) const { return ModDialogs->DialogSlots[kind]; }
 
+    // The device answers the dialog's read, as it would before the operator
+    // types: only then is "Set" usable. The edit is emptied for typing.
+    void answerRead(TDialogForm *dialog)
+    {
+        ModDialogs->DispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
+        dialog->ValueEdit->clear();
+    }
+
     // The queue emptied as a restart empties it: what waited is gone, and
     // no longer counts as on its way.
     void emptyQueue()
@@ -278,7 +286,8 @@ void TestModDialogs::openingReads()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->ExpectedTag, quint8(19));
     QCOMPARE(dialog->BoundButton.data(), button);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Temp title"));
+    // The caption names the module the dialog reads and writes.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Temp title - Velk3"));
     QCOMPARE(dialog->InfoLabel->text(), QStringLiteral("Temp first line\nsecond line"));
     QCOMPARE(dialog->toolTip(), QStringLiteral("Temp first line\nsecond line"));
     QCOMPARE(dialog->ValueEdit->text(), QString());
@@ -335,7 +344,8 @@ void TestModDialogs::setWrites_data()
     QTest::newRow("i16 -2 by Set") << i16 << "-2" << false << QStringList{request(19, "06 12 34 FF FE")};
     QTest::newRow("i16 -2 by Enter") << i16 << "-2" << true << QStringList{request(19, "06 12 34 FF FE")};
     QTest::newRow("i16 $10") << i16 << "$10" << true << QStringList{request(19, "06 12 34 00 10")};
-    QTest::newRow("i16 70000, low half") << i16 << "70000" << false << QStringList{request(19, "06 12 34 11 70")};
+    QTest::newRow("i16 70000, beyond 16 bits") << i16 << "70000" << false << QStringList();
+    QTest::newRow("i16 65535") << i16 << "65535" << false << QStringList{request(19, "06 12 34 FF FF")};
     QTest::newRow("i16 minus before $") << i16 << "-$10" << false << QStringList();
     QTest::newRow("i16 letters") << i16 << "abc" << true << QStringList();
     QTest::newRow("i16 empty") << i16 << "" << false << QStringList();
@@ -359,6 +369,7 @@ void TestModDialogs::setWrites()
     ModDialogs->OpenDialogFor(button);
     f.takeSent();
     TDialogForm *dialog = f.slot(DialogKindCode::Dialog1);
+    f.answerRead(dialog);
     QTest::keyClicks(dialog->ValueEdit, text);
     QCOMPARE(dialog->ValueEdit->text(), text);
     if (byEnter)
@@ -369,7 +380,11 @@ void TestModDialogs::setWrites()
     QCOMPARE(f.takeSent(), sent);
     QVERIFY(f.boxes.isEmpty());
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
-    if (sent.isEmpty() && dataKind != DataKindCode::Null) {
+    if (dataKind == DataKindCode::Null) {
+        // Nothing to show, nothing to write: "Set" stays out of use.
+        QVERIFY(!dialog->SetButton->isEnabled());
+        QVERIFY(dialog->isVisible());
+    } else if (sent.isEmpty()) {
         // Refused: it stays in sight, says why, and Enter still means "Set".
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->MessageLabel->text().isEmpty());
@@ -420,7 +435,7 @@ void TestModDialogs::oneDialogPerKind()
     ModDialogs->OpenDialogFor(second);
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
     QCOMPARE(dialog->BoundButton.data(), second);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("B title"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("B title - Velk3"));
     QCOMPARE(dialog->ValueEdit->text(), QString());
     QCOMPARE(dialog->pos(), QPoint(520, 450 - 185 - 16));
     QCOMPARE(f.takeSent(), (QStringList{request(19, "04 02 00 00 01"), request(19, "04 02 10 00 02")}));
@@ -580,64 +595,66 @@ void TestModDialogs::liveRefreshPausesWhileUnseen()
 
 void TestModDialogs::dispatch_data()
 {
+    // For the 16-bit, 32-bit and float dialog: what each edit shows, and
+    // what each says beside it.
     QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<QString>("int16Text");
-    QTest::addColumn<QString>("int32Text");
-    QTest::addColumn<QString>("floatText");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("messages");
 
     const QString old = QStringLiteral("old");
+    const QStringList olds{old, old, old};
+    const QStringList none{QString(), QString(), QString()};
     // Both 32-bit dialogs read the four bytes, each in its own way.
-    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE") << "65535"
-                                  << "-2"
-                                  << "-NAN";
-    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00") << "16672"
-                              << "1092616192" << QStringLiteral("10") + separator() + QStringLiteral("000");
-    QTest::newRow("one register") << answer(19, "04 02 FF FE") << "65534"
-                                  << "Not Implemented(0)"
-                                  << "Not Implemented(0)";
-    QTest::newRow("exception 84") << answer(19, "84 02") << "Not Implemented(4)"
-                                  << "Not Implemented(4)"
-                                  << "Not Implemented(4)";
-    QTest::newRow("exception 90") << answer(19, "90 04") << "Not Implemented(16)"
-                                  << "Not Implemented(16)"
-                                  << "Not Implemented(16)";
+    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE") << QStringList{"65535", "-2", "-NAN"} << none;
+    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00") << QStringList{"16672", "1092616192", "10"} << none;
+    const QString tooShort = QStringLiteral("Answer too short for the value");
+    QTest::newRow("one register") << answer(19, "04 02 FF FE") << QStringList{"65534", old, old}
+                                  << QStringList{QString(), tooShort, tooShort};
+    // An exception is said beside the edit; the edit keeps what it had.
+    const QString failure = QStringLiteral("server device failure (exception 4)");
+    QTest::newRow("exception 4") << answer(19, "84 04") << olds << QStringList{failure, failure, failure};
+    const QString busy = QStringLiteral("server device busy (exception 6)");
+    QTest::newRow("exception 6 to a write") << answer(19, "90 06") << olds << QStringList{busy, busy, busy};
     // The echo of a write is none of the register's values.
-    QTest::newRow("echo fn 16") << answer(19, "10 02 10 00 02") << old << old << old;
-    QTest::newRow("echo fn 6") << answer(19, "06 02 00 04 D2") << old << old << old;
-    QTest::newRow("header only") << answer(19, "").left(7) << old << old << old;
-    QTest::newRow("tag and nothing else") << QByteArray::fromHex("0013") << old << old << old;
-    QTest::newRow("one byte") << QByteArray(1, char(19)) << old << old << old;
+    QTest::newRow("echo fn 16") << answer(19, "10 02 10 00 02") << olds << none;
+    QTest::newRow("echo fn 6") << answer(19, "06 02 00 04 D2") << olds << none;
+    QTest::newRow("header only") << answer(19, "").left(7) << olds << none;
+    QTest::newRow("tag and nothing else") << QByteArray::fromHex("0013") << olds << none;
+    QTest::newRow("one byte") << QByteArray(1, char(19)) << olds << none;
     for (int tag : {1, 2, 3, 4, 5, 18, 153, 20})
-        QTest::addRow("tag %d", tag) << answer(tag, "04 04 00 00 00 07") << old << old << old;
+        QTest::addRow("tag %d", tag) << answer(tag, "04 04 00 00 00 07") << olds << none;
 }
 
 void TestModDialogs::dispatch()
 {
     QFETCH(QByteArray, frame);
-    QFETCH(QString, int16Text);
-    QFETCH(QString, int32Text);
-    QFETCH(QString, floatText);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, messages);
     DialogFixture f;
     // Three kinds bound at once, one of them hidden: all wait for 19.
     ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
     ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
     ModDialogs->OpenDialogFor(f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270));
-    TDialogForm *int16 = f.slot(DialogKindCode::Dialog1);
-    TDialogForm *int32 = f.slot(DialogKindCode::Dialog3);
-    TDialogForm *real = f.slot(DialogKindCode::LossControl);
-    QTest::mouseClick(int16->CancelButton, Qt::LeftButton);
-    QVERIFY(!int16->isVisible());
-    for (TDialogForm *dialog : {int16, int32, real}) {
+    const QList<TDialogForm *> dialogs{f.slot(DialogKindCode::Dialog1), f.slot(DialogKindCode::Dialog3),
+                                       f.slot(DialogKindCode::LossControl)};
+    QTest::mouseClick(dialogs.at(0)->CancelButton, Qt::LeftButton);
+    QVERIFY(!dialogs.at(0)->isVisible());
+    for (TDialogForm *dialog : dialogs) {
         QCOMPARE(dialog->ExpectedTag, quint8(19));
         dialog->ValueEdit->setText(QStringLiteral("old"));
+        // Nothing read yet: nothing known to be worth writing.
+        QVERIFY(!dialog->SetButton->isEnabled());
     }
 
     // The same frame, taken in turn as the answer to each one's own read.
-    for (TDialogForm *dialog : {int16, int32, real})
+    for (TDialogForm *dialog : dialogs)
         ModDialogs->DispatchResponse(frame, dialog->awaitedRequests().last());
-    QCOMPARE(int16->ValueEdit->text(), int16Text);
-    QCOMPARE(int32->ValueEdit->text(), int32Text);
-    QCOMPARE(real->ValueEdit->text(), floatText);
+    for (int i = 0; i < dialogs.size(); ++i) {
+        QCOMPARE(dialogs.at(i)->ValueEdit->text(), edits.at(i));
+        QCOMPARE(dialogs.at(i)->MessageLabel->text(), messages.at(i));
+        // "Set" once a value was read, and only then.
+        QCOMPARE(dialogs.at(i)->SetButton->isEnabled(), edits.at(i) != QStringLiteral("old"));
+    }
 }
 
 void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
@@ -703,6 +720,7 @@ void TestModDialogs::refusedValueKeepsTheDialogOpen()
     DialogFixture f;
     ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x0200));
     TDialogForm *dialog = f.slot(DialogKindCode::Dialog1);
+    f.answerRead(dialog);
     f.takeSent();
     dialog->ValueEdit->setText(text);
     QTest::mouseClick(dialog->SetButton, Qt::LeftButton);
