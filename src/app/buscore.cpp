@@ -195,6 +195,10 @@ void TBusCore::ModBusReceive(const QByteArray &frame)
     m_state.PollReady = true;
     m_state.SilentTicks = 0;
     m_state.AwaitingLink = false;
+    if (m_saidNoAnswer) {
+        m_saidNoAnswer = false;
+        Q_EMIT statusText(QStringLiteral("Connected"));
+    }
     // A queued frame took the turn of the cycle's read; this may be its
     // answer, so the read goes now rather than at the cycle's next tick.
     if (m_state.ParamCursor != 0 && m_state.ParamDisplacedAtRx >= 0 && m_state.ParamDisplacedAtRx < m_state.RxCount)
@@ -244,7 +248,14 @@ void TBusCore::PollTimerTick()
         return;
     }
     ++m_state.SilentTicks;
+    // A connection that stands but answers nothing looks like a still scale
+    // unless somebody says so; a connection that does not stand says so itself.
+    if (m_state.SilentTicks == NoAnswerTicks && !m_state.AwaitingLink && m_link && m_link->clientSocket()->active()) {
+        m_saidNoAnswer = true;
+        Q_EMIT statusText(QStringLiteral("No answer"));
+    }
     if (m_state.SilentTicks > SilentTickLimit) {
+        m_saidNoAnswer = false;
         Q_EMIT statusText(QStringLiteral("Restart"));
         if (m_link)
             m_link->Restart();

@@ -25,6 +25,9 @@ public:
     static constexpr int ParamIntervalMs = 2000;
     // Ticks without an answer that the link is given before it is restarted.
     static constexpr int SilentTickLimit = 50;
+    // Ticks without an answer after which the status says so: a second,
+    // when the values on screen are marked stale too.
+    static constexpr int NoAnswerTicks = 20;
     // A read goes out at the start and at two ticks; the third tick gives up.
     static constexpr quint32 ParamTries = 3;
 
@@ -137,4 +140,6 @@ private:
     Views m_views;
     State m_state;
     bool m_stopped = false;
+    // "No answer" is shown, and the next answer takes it back.
+    bool m_saidNoAnswer = false;
 };

@@ -105,6 +105,22 @@ void TValueField::showText(const QString &text)
     setText(text);
 }
 
+void TValueField::setStale(bool stale, const QString &tip)
+{
+    setToolTip(stale ? tip : QString());
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    // The text colour alone: a greyed number still reads, and says it is old.
+    // An empty palette gives the field back the one it inherits.
+    QPalette colours;
+    if (stale) {
+        colours = palette();
+        colours.setColor(QPalette::Text, colours.color(QPalette::Disabled, QPalette::Text));
+    }
+    setPalette(colours);
+}
+
 bool TValueField::paintKeptFrame(QPainter *painter, const QStyleOption *option) const
 {
     if (!m_useKept)

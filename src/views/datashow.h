@@ -32,6 +32,9 @@ public:
 
     // Shows text; a text already shown is not painted again.
     void showText(const QString &text);
+    // Greys the text, or gives it its colour back; tip says since when.
+    void setStale(bool stale, const QString &tip = QString());
+    bool isStale() const { return m_stale; }
 
     // For the field's style: paints the kept frame, if this repaint may use
     // it and it was drawn for the same state; true when it did.
@@ -66,6 +69,7 @@ private:
     QSize m_keptWindowSize;
     bool m_useKept = false;
     mutable bool m_keptMissed = false;
+    bool m_stale = false;
 };
 
 // One value row of the live view: the current value with its minimum and

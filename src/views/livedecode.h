@@ -26,6 +26,14 @@ constexpr int kGridFrameSize = kRegisterDataOffset + kGridModuleCount * kModuleB
 // The qualifier value a module reports when it has no weight to show.
 constexpr quint16 kNoWeightStatus = 0x7FFF;
 
+// A value not refreshed by an answer for longer than this (twenty poll ticks)
+// is no longer what the scale weighs: shown as stale.
+constexpr qint64 kStaleAfterMs = 1000;
+constexpr bool valueIsStale(qint64 msSinceAnswer)
+{
+    return msSinceAnswer > kStaleAfterMs;
+}
+
 // What a weight field shows when the frame held no value for it.
 QString notANumberText();
 

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -73,6 +74,40 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
     ScanCheck->setObjectName(QStringLiteral("cbScan"));
     ScanCheck->resize(kCheckWidth, kCheckHeight);
     ScanCheck->setChecked(true);
+
+    connect(ModuleSelector, &QComboBox::currentIndexChanged, this, [this] { ModuleChange(); });
+    // Often enough to grey a value within a quarter second of it going stale,
+    // and cheap: a clock read and a comparison.
+    m_staleCheck = new QTimer(this);
+    m_staleCheck->setInterval(250);
+    connect(m_staleCheck, &QTimer::timeout, this, &TVelkPanel::checkStale);
+    m_staleCheck->start();
+}
+
+void TVelkPanel::checkStale()
+{
+    if (m_showsValues && !GrossRow->edbxValue->isStale() && valueIsStale(m_sinceAnswer.elapsed()))
+        setStale(true);
+}
+
+void TVelkPanel::setStale(bool stale)
+{
+    const QString tip =
+        stale ? QStringLiteral("No answer since %1").arg(m_lastAnswer.toString(QStringLiteral("HH:mm:ss"))) : QString();
+    for (TDataShow *row : {GrossRow.data(), NetRow.data(), QualifierRow.data()})
+        row->edbxValue->setStale(stale, tip);
+}
+
+void TVelkPanel::ModuleChange()
+{
+    if (!GrossRow)
+        return;
+    // Until the new module answers, nothing is known of it; its neighbour's
+    // numbers must not stand in. The extremes and the count keep their rule.
+    m_showsValues = false;
+    setStale(false);
+    for (TDataShow *row : {GrossRow.data(), NetRow.data(), QualifierRow.data()})
+        row->edbxValue->showText(QString());
 }
 
 void TVelkPanel::ArrangeControls()
@@ -98,6 +133,12 @@ void TVelkPanel::ShowLiveData(const QByteArray &frame)
     if (!GrossRow)
         return;
     const std::optional<LiveSample> sample = decodeLiveSample(frame);
+    // An answer, with weights or without: what is shown is fresh again.
+    m_sinceAnswer.restart();
+    m_lastAnswer = QTime::currentTime();
+    m_showsValues = true;
+    if (GrossRow->edbxValue->isStale())
+        setStale(false);
     TrendSample decoded;
     decoded.module = SelectedModule();
     if (!sample) {

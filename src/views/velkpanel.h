@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTime>
 #include <QtGlobal>
 
 #include "views/trendlogic.h"
@@ -10,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QTimer;
 class QWidget;
 class TDataShow;
 class TValueField;
@@ -54,6 +57,19 @@ public:
 
     // Answers shown since start or the last Clear.
     qint64 responseCount = 0;
+
+    // Marks the shown values stale once no answer came for a second.
+    void checkStale();
+    // The module changed: what the fields show was another module's.
+    void ModuleChange();
+
+private:
+    void setStale(bool stale);
+
+    QTimer *m_staleCheck = nullptr;
+    QElapsedTimer m_sinceAnswer;
+    QTime m_lastAnswer;
+    bool m_showsValues = false;
 
 Q_SIGNALS:
     // Every answer decoded, with or without weights, for whoever follows

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void frameWhileStoppedMakesReady();
     void queueLeavesOnTheCommunicationPage();
     void tickBeforeTheLinkStandsPollsWhenItDoes();
+    void silenceIsSaidAfterASecond();
     void closedConnectionEndsTheWait_data();
     void closedConnectionEndsTheWait();
     void staleQueuedWriteIsDroppedByTheTick();
@@ -240,7 +241,8 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     for (int i = 0; i < 50; ++i)
         QVERIFY(f.poll->fire());
     QCOMPARE(f.state().SilentTicks, 50);
-    QCOMPARE(f.status, QStringLiteral("Connected"));
+    // Said since the 20th tick; no restart yet.
+    QCOMPARE(f.status, QStringLiteral("No answer"));
     QVERIFY(f.pauses.isEmpty());
 
     QVERIFY(f.poll->fire());
@@ -320,6 +322,26 @@ void TestPollScheduler::queueLeavesOnTheCommunicationPage()
         QVERIFY(f.poll->fire());
     QCOMPARE(f.gateway.frames().size(), 1);
     QCOMPARE(f.state().TxCount, 1);
+}
+
+void TestPollScheduler::silenceIsSaidAfterASecond()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire()); // out, and the gateway keeps silent
+    const QByteArray poll = f.waitForFrames(1);
+    for (int i = 1; i < TBusCore::NoAnswerTicks; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QStringLiteral("Connected"));
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QStringLiteral("No answer"));
+    // Said once, not at every tick after.
+    f.status.clear();
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QString());
+    // The answer comes after all: the connection is fine again.
+    QVERIFY(f.answer(LoopbackGateway::answer(poll, QByteArray::fromHex("040A000003E8000003840000"))));
+    QCOMPARE(f.status, QStringLiteral("Connected"));
 }
 
 void TestPollScheduler::tickBeforeTheLinkStandsPollsWhenItDoes()

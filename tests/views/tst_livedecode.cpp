@@ -50,6 +50,8 @@ class TestLiveDecode : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void staleRule_data();
+    void staleRule();
     void texts_data();
     void texts();
     void liveSample_data();
@@ -61,6 +63,24 @@ private Q_SLOTS:
     void gridFrame_data();
     void gridFrame();
 };
+
+void TestLiveDecode::staleRule_data()
+{
+    QTest::addColumn<qint64>("msSinceAnswer");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("just answered") << qint64(0) << false;
+    QTest::newRow("a missed poll or two") << qint64(150) << false;
+    QTest::newRow("twenty ticks") << qint64(1000) << false;
+    QTest::newRow("just beyond") << qint64(1001) << true;
+    QTest::newRow("a watchdog round") << qint64(2550) << true;
+}
+
+void TestLiveDecode::staleRule()
+{
+    QFETCH(qint64, msSinceAnswer);
+    QFETCH(bool, stale);
+    QCOMPARE(valueIsStale(msSinceAnswer), stale);
+}
 
 void TestLiveDecode::texts_data()
 {

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void liveView_data();
     void liveView();
     void notBuiltIgnoresFrames();
+    void silenceMarksTheValuesStale();
+    void moduleChangeEmptiesTheValues();
 };
 
 void TestVelkPanel::rowControls()
@@ -395,6 +397,63 @@ void TestVelkPanel::notBuiltIgnoresFrames()
     view.ClearClick();
     QCOMPARE(view.responseCount, qint64(0));
     QVERIFY(view.Panel->children().isEmpty());
+}
+
+void TestVelkPanel::silenceMarksTheValuesStale()
+{
+    QWidget sheet;
+    TVelkPanel view;
+    view.BuildSheet(&sheet);
+    const QList<TValueField *> fields{view.GrossRow->edbxValue, view.NetRow->edbxValue, view.QualifierRow->edbxValue};
+    const QColor fresh = fields.first()->palette().color(QPalette::Text);
+    view.ShowLiveData(liveFrame("000003E8 00000064 000A"));
+    for (TValueField *field : fields)
+        QVERIFY(!field->isStale());
+
+    // No answer for a second: the numbers stay, greyed, and say since when.
+    QTRY_VERIFY_WITH_TIMEOUT(fields.first()->isStale(), 5000);
+    for (TValueField *field : fields) {
+        QVERIFY(field->isStale());
+        QVERIFY2(field->toolTip().startsWith(QStringLiteral("No answer since ")), qPrintable(field->toolTip()));
+        QVERIFY(field->palette().color(QPalette::Text) != fresh);
+    }
+    QCOMPARE(view.GrossRow->edbxValue->text(), QStringLiteral("1000"));
+    // The extremes are history, not a reading.
+    QVERIFY(!view.GrossRow->edbxMin->isStale());
+
+    // The next answer, even one without weights, is fresh again.
+    view.ShowLiveData(liveFrame("000003E9 00000064 000A"));
+    for (TValueField *field : fields) {
+        QVERIFY(!field->isStale());
+        QCOMPARE(field->toolTip(), QString());
+        QCOMPARE(field->palette().color(QPalette::Text), fresh);
+    }
+}
+
+void TestVelkPanel::moduleChangeEmptiesTheValues()
+{
+    QWidget sheet;
+    TVelkPanel view;
+    view.BuildSheet(&sheet);
+    view.ShowLiveData(liveFrame("00000000 00000000 7FFF"));
+    view.ShowLiveData(liveFrame("000003E8 00000064 000A"));
+    QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("000A"));
+
+    // Another module: nothing of the one before stands in for it.
+    view.ModuleSelector->setCurrentIndex(5);
+    QCOMPARE(view.GrossRow->edbxValue->text(), QString());
+    QCOMPARE(view.NetRow->edbxValue->text(), QString());
+    QCOMPARE(view.QualifierRow->edbxValue->text(), QString());
+    // The extremes and the count keep their rule: only Clear restarts them.
+    QCOMPARE(view.GrossRow->edbxMax->text(), QStringLiteral("1000"));
+    QCOMPARE(view.responseCount, qint64(2));
+    // Empty is not stale, however long the new module keeps silent.
+    view.checkStale();
+    QVERIFY(!view.GrossRow->edbxValue->isStale());
+
+    view.ShowLiveData(liveFrame("00001770 00001388 0005"));
+    QCOMPARE(view.GrossRow->edbxValue->text(), QStringLiteral("6000"));
+    QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("0005"));
 }
 
 QTEST_MAIN(TestVelkPanel)
