@@ -15,6 +15,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -94,6 +95,20 @@ TTrendWindow::TTrendWindow(QWidget *parent)
             RecordClick();
     });
     connect(m_recorder, &TrendRecorder::failed, this, &TTrendWindow::recordingFailed);
+
+    // A window of its own closes the way such windows do; the recording, if
+    // any, goes on while it is out of sight.
+    // Ctrl+W where the platform's own close key is another one, too; the same
+    // key twice would be ambiguous and do nothing.
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &keys : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(keys))
+            closeKeys.append(keys);
+    for (const QKeySequence &keys : std::as_const(closeKeys)) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 
     // Answers may come twenty times a second; the plot follows at the
     // refresh rate at most, and only while it is on screen.

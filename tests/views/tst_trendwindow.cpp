@@ -34,6 +34,8 @@ private Q_SLOTS:
     void recordingToAFileThatCannotBeWritten_data();
     void recordingToAFileThatCannotBeWritten();
     void saveLogWritesTheLinesShown();
+    void keysCloseTheWindow_data();
+    void keysCloseTheWindow();
 };
 
 void TestTrendWindow::viewMenuOpensOneTrendWindow()
@@ -182,6 +184,24 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
 
     QVERIFY(!f.writeLogTo(QStringLiteral("/nonexistent-folder/log.txt")));
     QCOMPARE(app.boxes.size(), 1);
+}
+
+void TestTrendWindow::keysCloseTheWindow_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+}
+
+void TestTrendWindow::keysCloseTheWindow()
+{
+    QFETCH(QKeySequence, keys);
+    TTrendWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, keys);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
 }
 
 QTEST_MAIN(TestTrendWindow)
