@@ -28,6 +28,10 @@ QString ok()
 
 QString okValue(const QString &value)
 {
+    // An empty value is a bare "ok", not one with a blank that a line-based
+    // reader may or may not keep.
+    if (value.isEmpty())
+        return ok();
     return QStringLiteral("ok ") + escapeAutomationValue(value);
 }
 
@@ -240,7 +244,7 @@ QString Automation::execute(const QString &line)
     QWidget *widget = findWidget(command.name);
     if (!widget)
         return refuse(QStringLiteral("no widget named \"%1\"").arg(command.name));
-    if (command.verb == Verb::Text || command.verb == Verb::Visible)
+    if (command.verb == Verb::Text || command.verb == Verb::Tip || command.verb == Verb::Visible)
         return query(command, widget);
     // What the operator cannot reach, a test must not reach either.
     if (!widget->isVisible())
@@ -336,6 +340,7 @@ QString Automation::act(const AutomationCommand &command, QWidget *widget)
         });
         return ok();
     case Verb::Text:
+    case Verb::Tip:
     case Verb::Visible: return query(command, widget);
     case Verb::Invalid: break;
     }
@@ -346,6 +351,9 @@ QString Automation::query(const AutomationCommand &command, QWidget *widget)
 {
     if (command.verb == Verb::Visible)
         return okValue(widget->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
+    // What a widget says of itself under the pointer: stale values say since when.
+    if (command.verb == Verb::Tip)
+        return okValue(widget->toolTip());
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
         return okValue(edit->text());
     if (auto *label = qobject_cast<QLabel *>(widget))

@@ -20,12 +20,13 @@ struct VerbInfo
 };
 
 constexpr VerbInfo kVerbs[] = {
-    {"click", Verb::Click, Shape::Name},        {"type", Verb::Type, Shape::NameText},
-    {"key", Verb::Key, Shape::NameKey},         {"clear", Verb::Clear, Shape::Name},
-    {"tab", Verb::Tab, Shape::NameIndex},       {"check", Verb::Check, Shape::NameFlag},
-    {"text", Verb::Text, Shape::Name},          {"visible", Verb::Visible, Shape::Name},
-    {"select", Verb::Select, Shape::NameIndex}, {"minimize", Verb::Minimize, Shape::Bare},
-    {"restore", Verb::Restore, Shape::Bare},    {"quit", Verb::Quit, Shape::Bare},
+    {"click", Verb::Click, Shape::Name},       {"type", Verb::Type, Shape::NameText},
+    {"key", Verb::Key, Shape::NameKey},        {"clear", Verb::Clear, Shape::Name},
+    {"tab", Verb::Tab, Shape::NameIndex},      {"check", Verb::Check, Shape::NameFlag},
+    {"text", Verb::Text, Shape::Name},         {"visible", Verb::Visible, Shape::Name},
+    {"tip", Verb::Tip, Shape::Name},           {"select", Verb::Select, Shape::NameIndex},
+    {"minimize", Verb::Minimize, Shape::Bare}, {"restore", Verb::Restore, Shape::Bare},
+    {"quit", Verb::Quit, Shape::Bare},
 };
 
 struct KeyInfo

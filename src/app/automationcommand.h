@@ -16,7 +16,22 @@
 // or Tab. Verbs and key names are matched exactly.
 struct AutomationCommand
 {
-    enum class Verb { Invalid, Click, Type, Key, Clear, Tab, Check, Text, Visible, Select, Minimize, Restore, Quit };
+    enum class Verb {
+        Invalid,
+        Click,
+        Type,
+        Key,
+        Clear,
+        Tab,
+        Check,
+        Text,
+        Tip,
+        Visible,
+        Select,
+        Minimize,
+        Restore,
+        Quit
+    };
 
     Verb verb = Verb::Invalid;
     // The objectName of the widget; empty for the verbs about the main window.

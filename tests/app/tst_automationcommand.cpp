@@ -32,6 +32,7 @@ void TestAutomationCommand::goodLinesAreTakenApart_data()
     QTest::newRow("clear") << "clear edbxIpAddr" << Verb::Clear << "edbxIpAddr" << QString() << -1 << none;
     QTest::newRow("text") << "text edbxIpAddr" << Verb::Text << "edbxIpAddr" << QString() << -1 << none;
     QTest::newRow("visible") << "visible Memo1" << Verb::Visible << "Memo1" << QString() << -1 << none;
+    QTest::newRow("tip") << "tip edbxValue" << Verb::Tip << "edbxValue" << QString() << -1 << none;
     QTest::newRow("type one word") << "type edbxIpAddr 10.0.0.7" << Verb::Type << "edbxIpAddr"
                                    << "10.0.0.7" << -1 << none;
     QTest::newRow("type keeps its spaces") << "type edValue  12 kg " << Verb::Type << "edValue"

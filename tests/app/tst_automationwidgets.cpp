@@ -115,7 +115,7 @@ void TestAutomationWidgets::init()
     combo->addItems({QStringLiteral("kg"), QStringLiteral("g"), QStringLiteral("lb")});
     combo->setCurrentIndex(1);
     connect(combo, &QComboBox::activated, combo, [combo](int index) { combo->setProperty("activated", index); });
-    add(new QLabel(QStringLiteral("5.00 kg")), "label");
+    add(new QLabel(QStringLiteral("5.00 kg")), "label")->setToolTip(QStringLiteral("a tip"));
     add(new QPlainTextEdit(QStringLiteral("line 1\nline 2")), "log");
     add(new QPushButton(QStringLiteral("Off")), "disabledButton")->setEnabled(false);
     add(new QPushButton(QStringLiteral("Away")), "hiddenButton")->setVisible(false);
@@ -166,6 +166,10 @@ void TestAutomationWidgets::queriesAnswerAtOnce_data()
                                       << "ok on show";
     QTest::newRow("text of a hidden widget") << "text hiddenButton"
                                              << "ok Away";
+    QTest::newRow("tip of a widget") << "tip label"
+                                     << "ok a tip";
+    QTest::newRow("no tip") << "tip edit"
+                            << "ok";
     QTest::newRow("visible") << "visible edit"
                              << "ok 1";
     QTest::newRow("hidden") << "visible hiddenButton"
