@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package: installs what is missing, builds, and runs CPack.
+# Builds the Debian package: installs what is missing, builds for the prefix
+# /usr, runs CPack and checks the package's configuration file.
 # Usage: scripts/package.sh [build-dir]   (the .deb is left in the build dir)
 set -euo pipefail
 
@@ -19,6 +20,22 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
+# The package installs below /usr, and the program names its example there:
+# the build has to be for that prefix (CPack refuses any other).
+cmake -S "$here" -B "$build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" -j2
+
 (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
 deb="$(ls -t "$build"/package/korvane_*.deb | head -n 1)"
+
+# The system-wide configuration is in the package, and is a conffile, so
+# that an administrator's changes survive an upgrade.
+# Read whole before looking: grep -q would stop reading early, and the
+# writer would die of the closed pipe.
+contents="$(dpkg-deb --contents "$deb")"
+grep -q ' \./etc/xdg/Korvane/Korvane\.conf$' <<<"$contents" \
+    || { echo "package.sh: $deb lacks /etc/xdg/Korvane/Korvane.conf" >&2; exit 1; }
+conffiles="$(dpkg-deb --info "$deb" conffiles)"
+grep -qx '/etc/xdg/Korvane/Korvane.conf' <<<"$conffiles" \
+    || { echo "package.sh: $deb does not mark /etc/xdg/Korvane/Korvane.conf as a conffile" >&2; exit 1; }
 echo "$deb"

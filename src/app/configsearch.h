@@ -18,3 +18,14 @@ QString findConfigFile(const QStringList &folders, const QString &fileName);
 
 // The folders searched, for a message that says where the file was missing.
 QString describeSearch(const QStringList &folders);
+
+// Where the installed program keeps its example configuration; fixed when
+// the program is built, from the prefix it is built for.
+QString installedExampleConfig();
+
+// The message for a start-up that found no configuration: the file's name,
+// the folders searched, and how to make the example (wherever it is) the
+// user's own configuration in userFolder. Says so when there is no example
+// either.
+QString missingConfigMessage(const QString &fileName, const QStringList &folders, const QString &userFolder,
+                             const QString &example);

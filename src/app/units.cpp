@@ -29,10 +29,13 @@ bool KorvaneUnits::start(QString *error)
     const QStringList folders = configFolders();
     const QString path = findConfigFile(folders, QLatin1String(TModConf::FileName));
     if (path.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Cannot find the configuration file \"%1\". It was looked for in these "
-                                    "folders, in this order:%2\nThere is no built-in configuration.")
-                         .arg(QLatin1String(TModConf::FileName), describeSearch(folders));
+        if (error) {
+            // The user's own folder is the one to copy the example into.
+            const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                       + QLatin1String("/Korvane");
+            *error = missingConfigMessage(QLatin1String(TModConf::FileName), folders, userFolder,
+                                          installedExampleConfig());
+        }
         return false;
     }
     ModConf = new TModConf;

@@ -12,9 +12,25 @@ const QString kButtonHeader = QStringLiteral("[FunctionButtons]");
 // this many characters closes the line.
 constexpr int kWrapAfter = 38;
 
-bool isItemLine(const QString &line)
+// In the order of their codes, which start at 1; 0 is left for "unknown".
+const char *const kDialogKindKeywords[] = {"DIRECT", "DIALOG_1", "DIALOG_2", "DIALOG_3", "LOSSCONTROL"};
+const char *const kDataKindKeywords[] = {"NULL", "INTEGER16", "INTEGER32", "FLOAT32"};
+
+template <std::size_t N> quint8 codeOf(const char *const (&keywords)[N], const QString &keyword)
 {
-    return line.contains(kItemMarker, Qt::CaseSensitive);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (keyword == QLatin1String(keywords[i]))
+            return quint8(i + 1);
+    }
+    return 0;
+}
+
+template <std::size_t N> QStringList listOf(const char *const (&keywords)[N])
+{
+    QStringList list;
+    for (const char *keyword : keywords)
+        list.append(QLatin1String(keyword));
+    return list;
 }
 
 // Reads one button line. Positions count from 1, the way an editor counts
@@ -85,11 +101,17 @@ private:
     int m_p = 1;
 };
 
-enum class LineOutcome { Continue, StopScan };
+} // namespace
 
-LineOutcome applyButtonLine(const QString &line, int lineNumber, ButtonDefinitions &buttons,
-                            QList<ConfigProblem> &problems)
+bool isItemLine(const QString &line)
 {
+    return line.contains(kItemMarker, Qt::CaseSensitive);
+}
+
+ButtonLineResult applyButtonLine(const QString &line, int lineNumber, ButtonDefinitions &buttons,
+                                 QList<ConfigProblem> &problems)
+{
+    ButtonLineResult result;
     auto report = [&](const QString &message) { problems.append(ConfigProblem{lineNumber, line, message}); };
 
     ButtonLineReader reader(line);
@@ -97,38 +119,41 @@ LineOutcome applyButtonLine(const QString &line, int lineNumber, ButtonDefinitio
     const IntConversion number = convertInteger(reader.readDigits());
     if (!number.ok) {
         report(number.error);
-        return LineOutcome::StopScan;
+        result.stopsScan = true;
+        return result;
     }
     if (number.value >= kButtonCount) {
         report(QStringLiteral("button number %1 is outside 0 to %2; line skipped")
                    .arg(number.value)
                    .arg(kButtonCount - 1));
-        return LineOutcome::Continue;
+        return result;
     }
 
+    result.number = number.value;
     ButtonDefinition &button = buttons[std::size_t(number.value)];
     button.InUse = true;
 
     QString field;
     if (!reader.readDelimited(QLatin1Char('\''), &field))
-        return LineOutcome::Continue;
+        return result;
     button.Caption = field;
 
     if (!reader.readDelimited(QLatin1Char('\''), &field))
-        return LineOutcome::Continue;
+        return result;
     button.Title = field;
 
     if (!reader.readDelimited(QLatin1Char('\''), &field))
-        return LineOutcome::Continue;
+        return result;
     button.Description = wrapDescription(field);
     button.Hint = button.Title + QStringLiteral(" - ") + button.Description;
 
     if (!reader.readDelimited(QLatin1Char(','), &field))
-        return LineOutcome::Continue;
+        return result;
     const IntConversion word = convertInteger(QLatin1Char('$') + field);
     if (!word.ok) {
         report(word.error);
-        return LineOutcome::StopScan;
+        result.stopsScan = true;
+        return result;
     }
     button.RegisterWord = word.value;
 
@@ -136,15 +161,17 @@ LineOutcome applyButtonLine(const QString &line, int lineNumber, ButtonDefinitio
     // if it is only the empty text.
     reader.readWord(&field);
     button.DialogKind = dialogKindOf(field);
+    result.dialogKindTaken = true;
+    result.dialogKeyword = field;
 
     if (!reader.readWord(&field))
-        return LineOutcome::Continue;
+        return result;
     button.DataKind = dataKindOf(field);
     button.Enabled = true;
-    return LineOutcome::Continue;
+    result.dataKindTaken = true;
+    result.dataKeyword = field;
+    return result;
 }
-
-} // namespace
 
 int indexOfHeader(const QStringList &lines, const QString &header)
 {
@@ -212,45 +239,59 @@ QString wrapDescription(const QString &text)
 
 quint8 dialogKindOf(const QString &keyword)
 {
-    if (keyword == QLatin1String("DIRECT"))
-        return 1;
-    if (keyword == QLatin1String("DIALOG_1"))
-        return 2;
-    if (keyword == QLatin1String("DIALOG_2"))
-        return 3;
-    if (keyword == QLatin1String("DIALOG_3"))
-        return 4;
-    if (keyword == QLatin1String("LOSSCONTROL"))
-        return 5;
-    return 0;
+    return codeOf(kDialogKindKeywords, keyword);
 }
 
 quint8 dataKindOf(const QString &keyword)
 {
-    if (keyword == QLatin1String("NULL"))
-        return 1;
-    if (keyword == QLatin1String("INTEGER16"))
-        return 2;
-    if (keyword == QLatin1String("INTEGER32"))
-        return 3;
-    if (keyword == QLatin1String("FLOAT32"))
-        return 4;
-    return 0;
+    return codeOf(kDataKindKeywords, keyword);
+}
+
+QStringList dialogKindKeywords()
+{
+    return listOf(kDialogKindKeywords);
+}
+
+QStringList dataKindKeywords()
+{
+    return listOf(kDataKindKeywords);
+}
+
+bool canBeClicked(const ButtonDefinition &button)
+{
+    return button.Enabled && button.DialogKind != 0;
+}
+
+ButtonSectionBounds buttonSectionBounds(const QStringList &lines)
+{
+    ButtonSectionBounds bounds;
+    bounds.header = indexOfHeader(lines, kButtonHeader);
+    // Without a header the whole file is the section.
+    bounds.first = bounds.header + 1;
+    bounds.end = int(lines.size());
+    for (int i = bounds.first; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('['))) {
+            bounds.end = i;
+            break;
+        }
+    }
+    return bounds;
+}
+
+bool isButtonLine(const QString &line)
+{
+    return line.size() >= 2 && line.contains(kButtonMarker, Qt::CaseSensitive);
 }
 
 void scanButtonSection(const QStringList &lines, ButtonDefinitions &buttons, QList<ConfigProblem> &problems)
 {
-    // Without a header the whole file is the section.
-    const int first = indexOfHeader(lines, kButtonHeader) + 1;
-    for (int i = first; i < lines.size(); ++i) {
+    const ButtonSectionBounds section = buttonSectionBounds(lines);
+    for (int i = section.first; i < section.end; ++i) {
         const QString &line = lines.at(i);
-        if (line.size() < 2)
+        if (!isButtonLine(line))
             continue;
-        if (line.startsWith(QLatin1Char('[')))
-            break;
-        if (!line.contains(kButtonMarker, Qt::CaseSensitive))
-            continue;
-        if (applyButtonLine(line, i + 1, buttons, problems) == LineOutcome::StopScan)
+        if (applyButtonLine(line, i + 1, buttons, problems).stopsScan)
             break;
     }
 }

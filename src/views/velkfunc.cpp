@@ -98,7 +98,7 @@ void TVelkfunc::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
         button->RegisterWord = definition.RegisterWord;
         button->DialogKind = definition.DialogKind;
         button->DataKind = definition.DataKind;
-        button->setEnabled(definition.Enabled);
+        button->setEnabled(canBeClicked(definition));
     }
 }
 

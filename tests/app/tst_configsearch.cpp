@@ -26,6 +26,9 @@ private Q_SLOTS:
     void firstPlaceWins();
     void startUpReadsTheFileFound();
     void noneFoundNamesEveryPlace();
+    void missingMessageOffersTheExample_data();
+    void missingMessageOffersTheExample();
+    void exampleIsWhereTheInstallPutsIt();
 };
 
 void TestConfigSearch::folders_data()
@@ -137,10 +140,72 @@ void TestConfigSearch::noneFoundNamesEveryPlace()
         at = next;
     }
     QVERIFY(error.contains(QStringLiteral("Korvane.conf")));
+    // And where the example would be, installed or not.
+    QVERIFY2(error.contains(installedExampleConfig()), qPrintable(error));
 
     QDir::setCurrent(previous);
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_DIRS");
+}
+
+void TestConfigSearch::missingMessageOffersTheExample_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("userFolder"); // "~" stands for the home folder
+    QTest::addColumn<QString>("command");    // "EXAMPLE" for the example's path; empty when none is offered
+
+    QTest::newRow("into the user's folder") << true << "~/.config/Korvane"
+                                            << "mkdir -p ~/.config/Korvane && cp EXAMPLE ~/.config/Korvane/";
+    QTest::newRow("user's folder elsewhere") << true << "/srv/op conf/Korvane/"
+                                             << "mkdir -p '/srv/op conf/Korvane' && cp EXAMPLE '/srv/op conf/Korvane'/";
+    QTest::newRow("quote in the folder's name") << true << "~/it's/Korvane"
+                                                << "mkdir -p ~/'it'\\''s/Korvane' && cp EXAMPLE ~/'it'\\''s/Korvane'/";
+    QTest::newRow("example not installed") << false << "~/.config/Korvane"
+                                           << "";
+}
+
+void TestConfigSearch::missingMessageOffersTheExample()
+{
+    QFETCH(bool, installed);
+    QFETCH(QString, userFolder);
+    QFETCH(QString, command);
+
+    QTemporaryDir root;
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString home = root.filePath(QStringLiteral("home"));
+    qputenv("HOME", home.toLocal8Bit());
+    const QString example = root.filePath(QStringLiteral("doc/examples/Korvane.conf"));
+    if (installed)
+        QVERIFY(writeFile(example, "Sheet Standard\n"));
+    userFolder.replace(QLatin1Char('~'), home);
+    const QStringList folders{root.filePath(QStringLiteral("work")), userFolder};
+
+    const QString message = missingConfigMessage(QStringLiteral("Korvane.conf"), folders, userFolder, example);
+    qputenv("HOME", previousHome);
+
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot find the configuration file \"Korvane.conf\". It was looked "
+                                               "for in these folders, in this order:")
+                                + describeSearch(folders) + QStringLiteral("\nThere is no built-in configuration")),
+             qPrintable(message));
+    if (command.isEmpty()) {
+        QVERIFY2(message.endsWith(
+                     QStringLiteral(", and the example that comes with the program is missing too (it belongs in %1).")
+                         .arg(example)),
+                 qPrintable(message));
+        QVERIFY(!message.contains(QStringLiteral("cp ")));
+    } else {
+        // The example on a line of its own, then the command to paste.
+        QVERIFY2(message.contains(QStringLiteral("\n  %1\n").arg(example)), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("\n  ") + command.replace(QStringLiteral("EXAMPLE"), example)),
+                 qPrintable(message));
+    }
+}
+
+void TestConfigSearch::exampleIsWhereTheInstallPutsIt()
+{
+    const QString example = installedExampleConfig();
+    QVERIFY2(QDir::isAbsolutePath(example), qPrintable(example));
+    QVERIFY2(example.endsWith(QStringLiteral("/share/doc/korvane/examples/Korvane.conf")), qPrintable(example));
 }
 
 QTEST_MAIN(TestConfigSearch)

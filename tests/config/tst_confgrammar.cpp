@@ -89,8 +89,11 @@ private Q_SLOTS:
     void dialogKind();
     void dataKind_data();
     void dataKind();
+    void keywordLists();
     void buttonLine_data();
     void buttonLine();
+    void clickable_data();
+    void clickable();
     void sectionBounds_data();
     void sectionBounds();
     void sampleFile();
@@ -276,6 +279,18 @@ void TestConfGrammar::dataKind()
     QCOMPARE(int(dataKindOf(keyword)), expected);
 }
 
+void TestConfGrammar::keywordLists()
+{
+    const QStringList dialogKinds = dialogKindKeywords();
+    QCOMPARE(dialogKinds, (QStringList{"DIRECT", "DIALOG_1", "DIALOG_2", "DIALOG_3", "LOSSCONTROL"}));
+    for (int i = 0; i < dialogKinds.size(); ++i)
+        QCOMPARE(int(dialogKindOf(dialogKinds.at(i))), i + 1);
+    const QStringList dataKinds = dataKindKeywords();
+    QCOMPARE(dataKinds, (QStringList{"NULL", "INTEGER16", "INTEGER32", "FLOAT32"}));
+    for (int i = 0; i < dataKinds.size(); ++i)
+        QCOMPARE(int(dataKindOf(dataKinds.at(i))), i + 1);
+}
+
 void TestConfGrammar::buttonLine_data()
 {
     QTest::addColumn<QString>("line");
@@ -401,6 +416,37 @@ void TestConfGrammar::buttonLine()
         QCOMPARE(problems.first().line, line);
         QCOMPARE(problems.first().message, problem);
     }
+}
+
+void TestConfGrammar::clickable_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("clickable");
+
+    const QString abc = QStringLiteral("fbutton 4 'a' 'b' 'c',12,");
+    QTest::newRow("direct") << abc + "DIRECT,NULL" << true;
+    QTest::newRow("loss control") << abc + "LOSSCONTROL,FLOAT32" << true;
+    QTest::newRow("empty data kind") << abc + "DIRECT," << true;
+    QTest::newRow("unknown data kind") << abc + "DIALOG_1,INTEGR16" << true;
+    QTest::newRow("unknown button kind") << abc + "DIALG_1,NULL" << false;
+    QTest::newRow("button kind in small letters") << abc + "dialog_1,NULL" << false;
+    QTest::newRow("empty button kind") << abc + ",NULL" << false;
+    QTest::newRow("ends with the button kind") << abc + "DIRECT" << false;
+    QTest::newRow("caption only") << "fbutton 4 'a' " << false;
+}
+
+void TestConfGrammar::clickable()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, clickable);
+
+    ButtonDefinitions buttons;
+    QList<ConfigProblem> problems;
+    scanButtonSection(QStringList{"[FunctionButtons]", line}, buttons, problems);
+    QVERIFY(buttons[4].InUse);
+    QCOMPARE(canBeClicked(buttons[4]), clickable);
+    // Whatever stands on the line, nothing else ever can be.
+    QVERIFY(!canBeClicked(buttons[5]));
 }
 
 void TestConfGrammar::sectionBounds_data()

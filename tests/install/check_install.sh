@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the installed tree:
 # the programs run, the desktop entry and the AppStream metadata validate,
-# and the icon, manual pages and sample configuration are where desktops and
-# man look for them.
+# and the icon, manual pages, sample configuration and system-wide
+# configuration are where desktops, man and the program look for them. Then
+# installs it as the package does (prefix /usr, into a staging folder) and
+# checks that the system-wide configuration lands in /etc/xdg and is the
+# package's conffile.
 set -euo pipefail
 
 build="$1"
 prefix="$(mktemp -d)"
-trap 'rm -rf "$prefix"' EXIT
+stage="$(mktemp -d)"
+trap 'rm -rf "$prefix" "$stage"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failures=0
@@ -35,8 +39,39 @@ grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/org.korvane.Korvane.sv
 for page in korvane korvane-sim; do
     head -n 1 "$prefix/share/man/man1/$page.1" | grep -q '^\.TH ' || fail "$page.1 is no manual page"
 done
-cmp -s "$prefix/share/doc/korvane/examples/Korvane.conf" "$(dirname "$0")/../../sample/Korvane.conf" \
+sample="$(dirname "$0")/../../sample/Korvane.conf"
+cmp -s "$prefix/share/doc/korvane/examples/Korvane.conf" "$sample" \
     || fail "sample configuration differs from the one in the tree"
+# Under a prefix of its own the system-wide configuration stays below it.
+expect_file etc/xdg/Korvane/Korvane.conf
+cmp -s "$prefix/etc/xdg/Korvane/Korvane.conf" "$sample" || fail "system-wide configuration is not the sample"
+
+# As the package installs it: programs below /usr, the configuration in /etc/xdg.
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+[ -x "$stage/usr/bin/korvane" ] || fail "with the prefix /usr, usr/bin/korvane is missing"
+cmp -s "$stage/etc/xdg/Korvane/Korvane.conf" "$sample" \
+    || fail "with the prefix /usr, etc/xdg/Korvane/Korvane.conf is missing or not the sample"
+[ ! -e "$stage/usr/etc" ] || fail "with the prefix /usr, something went to usr/etc"
+# The package's control files, as CPack is told them.
+cat >"$stage/print-control.cmake" <<'EOF'
+include("${CPACK_CONFIG}")
+message("${CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA}")
+EOF
+control="$(cmake -DCPACK_CONFIG="$build/CPackConfig.cmake" -P "$stage/print-control.cmake" 2>&1)" \
+    || fail "cannot read the CPack configuration: $control"
+conffiles=""
+IFS=';' read -r -a control_files <<<"$control"
+for f in "${control_files[@]}"; do
+    if [ "$(basename "$f")" = conffiles ]; then conffiles="$f"; fi
+done
+if [ -z "$conffiles" ]; then
+    fail "the package has no conffiles"
+else
+    grep -qx '/etc/xdg/Korvane/Korvane.conf' "$conffiles" || fail "conffiles does not list /etc/xdg/Korvane/Korvane.conf"
+    while read -r f; do
+        [ -f "$stage$f" ] || fail "conffile $f is not installed"
+    done <"$conffiles"
+fi
 
 # The installed programs run where they were put, without a display.
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/korvane" --version)" \

@@ -38,6 +38,7 @@ const QStringList kButtonLines = {
     QStringLiteral("fbutton 7 'Limit' 'Limit value' 'First line.\\Second line.',0200,DIALOG_1,INTEGER32"),
     QStringLiteral("fbutton 8 'Spare' 'Spare' 'Not in use yet'"),
     QStringLiteral("fbutton 9 'Odd' 'T' 'D',ffff0001,UNKNOWN,"),
+    QStringLiteral("fbutton 10 'Data' 'T' 'D',0200,DIALOG_1,INTEGR16"),
     QStringLiteral("fbutton 12 'Half' 'Half title' 'Half text',2100,DIALOG_3"),
     QStringLiteral("fbutton 99 'Last' 'Last title' 'Last text',12,LOSSCONTROL,FLOAT32"),
     QStringLiteral("fbutton 40 'Never taken'"),
@@ -45,7 +46,7 @@ const QStringList kButtonLines = {
     QStringLiteral("fbutton 41 'After' 'After' 'After',1,DIRECT,NULL"),
 };
 
-const QList<int> kNamedButtons = {0, 7, 8, 9, 12, 40, 99};
+const QList<int> kNamedButtons = {0, 7, 8, 9, 10, 12, 40, 99};
 
 } // namespace
 
@@ -244,10 +245,15 @@ void TestVelkfunc::fill_data()
                                           << "Spare"
                                           << ""
                                           << "" << 0 << 0 << 0;
-    QTest::newRow("unknown kinds still enable") << 9 << true << true << "Odd"
-                                                << "T"
-                                                << "D"
-                                                << "T - D" << qint32(0xFFFF0001u) << 0 << 0;
+    // Nothing could act on its click: shown, but not enabled.
+    QTest::newRow("unknown button kind") << 9 << true << false << "Odd"
+                                         << "T"
+                                         << "D"
+                                         << "T - D" << qint32(0xFFFF0001u) << 0 << 0;
+    QTest::newRow("unknown data kind still enables") << 10 << true << true << "Data"
+                                                     << "T"
+                                                     << "D"
+                                                     << "T - D" << 0x0200 << 2 << 0;
     QTest::newRow("ends with the dialog kind") << 12 << true << false << "Half"
                                                << "Half title"
                                                << "Half text"
@@ -421,9 +427,11 @@ void TestVelkfunc::clickHandsTheButtonOn()
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked.first(), velk.Buttons[7].data());
 
-    // Disabled buttons cannot be clicked, whether in use or not.
+    // Disabled buttons cannot be clicked, whether in use or not, and with
+    // a button kind nothing knows.
     QTest::mouseClick(velk.Buttons[8], Qt::LeftButton);
     QTest::mouseClick(velk.Buttons[50], Qt::LeftButton);
+    QTest::mouseClick(velk.Buttons[9], Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
 
     // Only a button in use is handed on.
