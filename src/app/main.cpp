@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
             return;
         if (mainForm) {
             closing = true;
-            mainForm->FileExit();
+            mainForm->exitWithoutAsking();
             // Ends every loop, a message box's too: the window alone closing
             // leaves the program waiting for whoever is to answer the box.
             QCoreApplication::exit(0);

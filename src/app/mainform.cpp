@@ -4,6 +4,7 @@
 #include "app/mainlayout.h"
 #include "config/confgrammar.h"
 #include "config/modconf.h"
+#include "config/unusedlines.h"
 #include "dialogs/moddialogs.h"
 #include "link/modbusbinding.h"
 #include "link/modbusunit.h"
@@ -13,9 +14,11 @@
 #include "views/trendwindow.h"
 #include "views/velkfunc.h"
 #include "views/velkpanel.h"
+#include "views/viewlayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -75,6 +78,7 @@ void TMainForm::createComponents()
     StatusLine->setGeometry(0, 600, 953, 23);
     for (QLabel *&panel : StatusPanels) {
         panel = new QLabel(StatusLine);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(&panel - StatusPanels));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setIndent(2);
@@ -153,6 +157,7 @@ void TMainForm::createComponents()
     FileMenu->addSeparator();
     FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &TMainForm::FileExit);
     FileExitItem->setStatusTip(QStringLiteral("Exit this application"));
+    FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     ViewTrendItem = ViewMenu->addAction(QStringLiteral("&Trend"), this, &TMainForm::ViewTrend);
     ViewTrendItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -183,14 +188,21 @@ void TMainForm::FormCreate()
     // Takes the link's handlers, which starts the first connection attempt.
     Core = new TBusCore(ModBus, this);
 
-    QList<ConfigProblem> configProblems;
-    Velkfunc->BuildSheet(VelkSheet, &configProblems);
-    for (const ConfigProblem &p : configProblems) {
+    Velkfunc->BuildSheet(VelkSheet);
+    // Every line of the file that neither the buttons nor the sheets use,
+    // the button section's own errors among them, in line order.
+    QStringList sheetCaptions;
+    for (int i = 0; i < PageControl1->count(); ++i)
+        sheetCaptions.append(PageControl1->tabText(i));
+    const UnusedLines unused = findUnusedLines(ModConf->Lines, sheetCaptions, ProblemReport::ShownLimit);
+    for (const ConfigProblem &p : unused.listed) {
         if (m_startupProblems.full())
             m_startupProblems.addUnshown();
         else
             m_startupProblems.add(describeProblem(p));
     }
+    for (qint64 i = 0; i < unused.unlisted; ++i)
+        m_startupProblems.addUnshown();
     BusDataPanel->BuildSheet(DataSheet);
 
     Params = new TParams(PageControl1, ModConf->Lines);
@@ -201,6 +213,14 @@ void TMainForm::FormCreate()
     bindCore();
 }
 
+void TMainForm::showSelectedModule()
+{
+    // Sheets, dialogs and direct buttons all act on the module chosen on
+    // "Velk Data"; the sheets say which.
+    const int module = Velkfunc ? Velkfunc->SelectedModule() : 0;
+    bgParameters->setTitle(QStringLiteral("Parameters - ") + moduleName(module));
+}
+
 void TMainForm::bindCore()
 {
     TBusCore::Views views;
@@ -208,6 +228,16 @@ void TMainForm::bindCore()
     views.selectedModule = [] { return Velkfunc ? Velkfunc->SelectedModule() : 0; };
     views.sheetRows = [this](int sheetIndex) { return Params ? Params->RowCount(sheetIndex) : -1; };
     Core->setViews(std::move(views));
+
+    showSelectedModule();
+    if (Velkfunc && Velkfunc->LivePanel->ModuleSelector) {
+        connect(Velkfunc->LivePanel->ModuleSelector, &QComboBox::currentIndexChanged, this, [this] {
+            showSelectedModule();
+            // What the sheets show was read from the module before.
+            if (Params)
+                Params->clearValues();
+        });
+    }
 
     connect(Core, &TBusCore::liveAnswer, this, [](const QByteArray &frame) {
         if (Velkfunc)
@@ -364,6 +394,12 @@ void TMainForm::FileExit()
     close();
 }
 
+void TMainForm::exitWithoutAsking()
+{
+    m_exitWithoutAsking = true;
+    close();
+}
+
 void TMainForm::HelpAbout() {}
 
 void TMainForm::ViewTrend()
@@ -462,6 +498,15 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A recording stopped by a slip of the hand is a shift's evidence cut
+    // short; the rows written so far are kept either way.
+    if (!m_exitWithoutAsking && TrendWindow && TrendWindow->recording()
+        && !AskYesNo(
+            QStringLiteral("Korvane - quit"),
+            QStringLiteral("%1.\n\nQuit anyway? The rows recorded so far are kept.").arg(TrendWindow->recordText()))) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }

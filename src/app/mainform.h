@@ -62,6 +62,9 @@ public:
     void FileOpen();
     void FileSave();
     void FileExit();
+    // As File > Exit, but never asks: for a signal, when nobody may be there
+    // to answer.
+    void exitWithoutAsking();
     void HelpAbout();
     // Opens the trend window, made on first use.
     void ViewTrend();
@@ -133,6 +136,7 @@ private:
     void flushLog();
     void placeStatusPanels();
     void showPendingCounters();
+    void showSelectedModule();
 
     ProblemReport m_startupProblems;
     // Log lines of this pass of the event loop, shown together at its end.
@@ -142,5 +146,6 @@ private:
     QString m_pendingCounters;
     QTimer *m_countersLate = nullptr;
     bool m_shown = false;
+    bool m_exitWithoutAsking = false;
     int m_menuHeight = 0;
 };

@@ -135,6 +135,16 @@ void TParams::ShowNoValue(int sheetIndex, int entryIndex)
         entry->showNoValue();
 }
 
+void TParams::clearValues()
+{
+    for (TParamSheet *sheet : std::as_const(Sheets)) {
+        for (const QPointer<TParamEntry> &entry : std::as_const(sheet->Entries)) {
+            if (entry)
+                entry->clearValue();
+        }
+    }
+}
+
 void TParams::ReadClick(QObject *sender)
 {
     for (TParamSheet *sheet : std::as_const(Sheets)) {

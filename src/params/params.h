@@ -63,6 +63,8 @@ public:
     // without one. A row that does not exist is left alone.
     void ShowValue(int sheetIndex, int entryIndex, const QString &text);
     void ShowNoValue(int sheetIndex, int entryIndex);
+    // Empties every row of every sheet.
+    void clearValues();
 
     // Handlers, public so that tests can drive them the way the toolkit would.
     void ReadClick(QObject *sender);

@@ -32,6 +32,29 @@ void MessageBox(const MessageBoxRequest &request)
     box.exec();
 }
 
+namespace {
+std::function<bool(const MessageBoxRequest &)> &questionHandler()
+{
+    static std::function<bool(const MessageBoxRequest &)> handler;
+    return handler;
+}
+} // namespace
+
+bool AskYesNo(const QString &caption, const QString &text)
+{
+    const MessageBoxRequest request{caption, text, MessageBoxRequest::Icon::Warning};
+    if (questionHandler())
+        return questionHandler()(request);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void setQuestionHandler(std::function<bool(const MessageBoxRequest &)> handler)
+{
+    questionHandler() = std::move(handler);
+}
+
 void setMessageBoxHandler(std::function<void(const MessageBoxRequest &)> handler)
 {
     boxHandler() = std::move(handler);

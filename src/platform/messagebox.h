@@ -23,3 +23,9 @@ inline void MessageBox(const QString &caption, const QString &text,
 
 // Tests install a recorder; an empty handler restores the modal box.
 void setMessageBoxHandler(std::function<void(const MessageBoxRequest &)> handler);
+
+// A question with "Yes" and "No"; true for "Yes". "No" is the default, so an
+// Enter pressed by habit keeps things as they are.
+bool AskYesNo(const QString &caption, const QString &text);
+// Tests answer the questions themselves; an empty handler restores the box.
+void setQuestionHandler(std::function<bool(const MessageBoxRequest &)> handler);

@@ -238,11 +238,14 @@ TDataShow::TDataShow(QWidget *owner)
     const DataShowPlaces places = dataShowPlaces(kLabelHeight, kEditHeight);
     lbName = newLabel(this, places.name);
     edbxValue = new TValueField(this);
+    edbxValue->setObjectName(QStringLiteral("edbxValue"));
     edbxValue->setGeometry(places.value);
     edbxMin = new TValueField(this);
+    edbxMin->setObjectName(QStringLiteral("edbxMin"));
     edbxMin->setGeometry(places.minimum);
     lbMin = newLabel(this, places.minCaption);
     edbxMax = new TValueField(this);
+    edbxMax->setObjectName(QStringLiteral("edbxMax"));
     edbxMax->setGeometry(places.maximum);
     lbMax = newLabel(this, places.maxCaption);
 }

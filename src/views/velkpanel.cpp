@@ -43,11 +43,14 @@ void TVelkPanel::BuildSheet(QWidget *sheet)
         return;
 
     GrossRow = new TDataShow(Panel);
+    GrossRow->setObjectName(QStringLiteral("rowGross"));
     GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"), QStringLiteral("Max"));
     // Only the gross row carries "Min" and "Max"; the rows below share them.
     NetRow = new TDataShow(Panel);
+    NetRow->setObjectName(QStringLiteral("rowNet"));
     NetRow->setCaptions(QStringLiteral("Net Weight"));
     QualifierRow = new TDataShow(Panel);
+    QualifierRow->setObjectName(QStringLiteral("rowQualifier"));
     QualifierRow->setCaptions(QStringLiteral("Qualifier"));
     QualifierRow->edbxMin->setVisible(false);
     QualifierRow->edbxMax->setVisible(false);

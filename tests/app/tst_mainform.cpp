@@ -7,12 +7,14 @@
 #include "params/paramentry.h"
 #include "params/params.h"
 #include "params/paramsheet.h"
+#include "platform/messagebox.h"
 #include "platform/tickclock.h"
 #include "support/appfixture.h"
 #include "views/busdata.h"
 #include "views/busunit.h"
 #include "views/datashow.h"
 #include "views/fnbutton.h"
+#include "views/trendwindow.h"
 #include "views/velkfunc.h"
 #include "views/velkpanel.h"
 
@@ -77,7 +79,13 @@ private Q_SLOTS:
     void hintsGoToTheMiddlePanel();
     void fileDialogsChangeNothing();
     void exitClosesAndStopsPolling();
+    void exitHasCtrlQ();
+    void quittingWhileRecordingAsks_data();
+    void quittingWhileRecordingAsks();
+    void moduleChangeIsSaidAndEmptiesTheSheets();
     void startupProblemsAreCollected();
+    void unusedLinesAreReported();
+    void unknownButtonKindIsShownNotEnabled();
     void startupReportIsBounded_data();
     void startupReportIsBounded();
     void badStoredAddressIsReportedAndStartUpGoesOn();
@@ -169,7 +177,8 @@ void TestMainForm::windowAsDefined()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(f.PageControl1->tabText(i), params.at(i));
     QCOMPARE(f.PageControl1->currentWidget(), f.ttStdParam);
-    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters"));
+    // The sheets name the module they read and write.
+    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk0"));
     QCOMPARE(f.lbIpAddr->text(), QStringLiteral("IP Addr."));
     QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
     QCOMPARE(f.StatusPanels[0]->width(), 200);
@@ -382,6 +391,73 @@ void TestMainForm::exitClosesAndStopsPolling()
     QVERIFY(!app.form->Core->pollClock()->isActive());
 }
 
+void TestMainForm::exitHasCtrlQ()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    QCOMPARE(app.form->FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void TestMainForm::quittingWhileRecordingAsks_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("File > Exit, answered Yes") << false << true << true << true;
+    QTest::newRow("File > Exit, answered No") << false << false << true << false;
+    // Nobody may be there to answer a logout.
+    QTest::newRow("a signal") << true << false << false << true;
+}
+
+void TestMainForm::quittingWhileRecordingAsks()
+{
+    QFETCH(bool, bySignal);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.show();
+    f.ViewTrend();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("weights.csv"));
+    QVERIFY(f.TrendWindow->startRecording(path));
+    QList<MessageBoxRequest> questions;
+    setQuestionHandler([&](const MessageBoxRequest &r) {
+        questions.append(r);
+        return answer;
+    });
+    if (bySignal)
+        f.exitWithoutAsking();
+    else
+        f.FileExitItem->trigger();
+    setQuestionHandler(nullptr);
+
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(questions.first().text.contains(QStringLiteral("weights.csv")), qPrintable(questions.first().text));
+    QCOMPARE(f.isVisible(), !closed);
+    QCOMPARE(f.Core->pollClock()->isActive(), !closed);
+    // The recording is kept either way; the file is there.
+    QVERIFY(QFile::exists(path));
+}
+
+void TestMainForm::moduleChangeIsSaidAndEmptiesTheSheets()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    TMainForm &f = *app.form;
+    f.Params->ShowValue(0, 0, QStringLiteral("42"));
+    QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
+
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk5"));
+    // Read from another module: not this one's value.
+    QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QString());
+}
+
 void TestMainForm::startupProblemsAreCollected()
 {
     const QByteArray config = "[FunctionButtons]\n"
@@ -392,10 +468,12 @@ void TestMainForm::startupProblemsAreCollected()
     AppFixture app(config);
     QVERIFY(app.create());
     const QStringList problems = app.form->startupProblems();
-    QCOMPARE(problems.size(), 2);
+    QCOMPARE(problems.size(), 3);
     QVERIFY2(problems.at(0).contains(QStringLiteral("line 3")), qPrintable(problems.at(0)));
     QVERIFY(problems.at(1).contains(QStringLiteral("line 4")));
     QVERIFY(problems.at(1).contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    // The line the failing one kept from being read is named as well.
+    QVERIFY2(problems.at(2).contains(QStringLiteral("line 5: not read")), qPrintable(problems.at(2)));
     // Start-up went on all the same.
     QVERIFY(Velkfunc->Buttons[1]->isEnabled());
     QVERIFY(!Velkfunc->Buttons[3]->isEnabled()); // after the failing line
@@ -409,6 +487,68 @@ void TestMainForm::startupProblemsAreCollected()
     QVERIFY(app.boxes.first().text.contains(QStringLiteral("fbutton 120 'X' 'Y' 'Z',0200,DIRECT,NULL")));
     QVERIFY(app.boxes.first().text.contains(QStringLiteral("'$$0200' is not a valid integer value")));
     QCOMPARE(app.boxes.first().icon, MessageBoxRequest::Icon::Warning);
+}
+
+void TestMainForm::unusedLinesAreReported()
+{
+    const QByteArray config = "Sheet Standard\n"
+                              "item 'Capacity'\n"
+                              "iteem 'Resolution'\n"
+                              "item 'Filter'\n"
+                              "\n"
+                              "[FunctionButtons]\n"
+                              "fbutton 0 'Go' 'Go' 'Start it',00010300,DIRECT,NULL\n"
+                              "\x01\x02 garbage\n";
+    AppFixture app(config);
+    QVERIFY(app.create());
+    const QStringList problems = app.form->startupProblems();
+    QCOMPARE(
+        problems,
+        (QStringList{"Korvane.conf line 3: not an item line: the keyword 'iteem' is unknown\n    iteem 'Resolution'",
+                     "Korvane.conf line 4: outside any sheet: line 3 ended the item list of sheet Standard\n"
+                     "    item 'Filter'",
+                     "Korvane.conf line 8: not a configuration line: it holds control characters\n"
+                     "    \x01\x02 garbage"}));
+    // Only the lines above the mistyped one made rows.
+    QCOMPARE(app.form->Params->RowCount(0), 1);
+    QVERIFY(Velkfunc->Buttons[0]->isEnabled());
+
+    app.form->reportStartupProblems();
+    QCOMPARE(app.boxes.size(), 1);
+    QVERIFY(app.boxes.first().text.contains(problems.first()));
+    QVERIFY(app.boxes.first().text.contains(problems.last()));
+}
+
+void TestMainForm::unknownButtonKindIsShownNotEnabled()
+{
+    const QByteArray config = "[FunctionButtons]\n"
+                              "fbutton 5 'Zero' 'Set zero' 'Help.',0300,DIALG_1,NULL\n"
+                              "fbutton 6 'Limit' 'Limit' 'Help.',0200,DIALOG_1,INTEGR32\n";
+    AppFixture app(config);
+    QVERIFY(app.createShownAndConnected());
+    TfnButton *unknown = Velkfunc->Buttons[5];
+    QCOMPARE(unknown->text(), QStringLiteral("Zero"));
+    QVERIFY(unknown->InUse);
+    QVERIFY(unknown->isVisible());
+    QVERIFY(!unknown->isEnabled());
+    // Clicked, it hands nothing on; a button beside it with an unknown data
+    // kind alone can still be used.
+    QList<TfnButton *> clicked;
+    Velkfunc->OnButtonClick = [&clicked](TfnButton *button) { clicked.append(button); };
+    QTest::mouseClick(unknown, Qt::LeftButton);
+    QVERIFY(clicked.isEmpty());
+    QVERIFY(Velkfunc->Buttons[6]->isEnabled());
+    QTest::mouseClick(Velkfunc->Buttons[6], Qt::LeftButton);
+    QCOMPARE(clicked, QList<TfnButton *>{Velkfunc->Buttons[6].data()});
+
+    const QStringList problems = app.form->startupProblems();
+    QCOMPARE(problems.size(), 2);
+    QVERIFY2(problems.at(0).startsWith(QStringLiteral("Korvane.conf line 2: unknown button kind 'DIALG_1'")),
+             qPrintable(problems.at(0)));
+    QVERIFY2(problems.at(0).contains(QStringLiteral("button 5 is shown but cannot be clicked")),
+             qPrintable(problems.at(0)));
+    QVERIFY2(problems.at(1).startsWith(QStringLiteral("Korvane.conf line 3: unknown data kind 'INTEGR32'")),
+             qPrintable(problems.at(1)));
 }
 
 void TestMainForm::startupReportIsBounded_data()
