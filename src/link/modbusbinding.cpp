@@ -9,7 +9,8 @@ void AttachAddressEdit(TModBus *link, QLineEdit *edit, QString *problem)
 {
     edit->setText(link->LoadAddress(problem));
     // Connected last, so that the text set above causes no reconnection.
-    QObject::connect(edit, &QLineEdit::textChanged, link, &TModBus::AddressChange);
+    QObject::connect(edit, &QLineEdit::textChanged, link, &TModBus::addressTyped);
+    QObject::connect(edit, &QLineEdit::returnPressed, link, [link, edit] { link->addressEntered(edit->text()); });
 }
 
 void StartConnection(TModBus *link, QLabel *panel)

@@ -9,9 +9,9 @@ class TModBus;
 // The window's side of the link: the address the operator types and the
 // panel that says how the connection stands.
 
-// Loads the remembered address into edit and lets every later change of the
-// edit's text reconnect. A stored value that cannot be used is described in
-// *problem.
+// Loads the remembered address into edit; from then on the link follows the
+// edit's text once the typing has settled, or at once on Enter. A stored
+// value that cannot be used is described in *problem.
 void AttachAddressEdit(TModBus *link, QLineEdit *edit, QString *problem = nullptr);
 
 // From now on panel shows the link's status texts, beginning with how the

@@ -1,5 +1,6 @@
 #include "link/modbusunit.h"
 
+#include "link/gatewayaddress.h"
 #include "platform/pause.h"
 #include "platform/registry.h"
 
@@ -56,14 +57,24 @@ TModBus::TModBus(QObject *owner)
     m_heldBytesTimer->setInterval(HeldBytesTimeoutMs);
     connect(m_heldBytesTimer, &QTimer::timeout, this, &TModBus::deliverHeldBytes);
 
-    m_storeTimer = new QTimer(this);
-    m_storeTimer->setSingleShot(true);
-    m_storeTimer->setInterval(AddressSettleMs);
-    connect(m_storeTimer, &QTimer::timeout, this, &TModBus::writeBackAddress);
+    // Following every keystroke would drop the link at a Backspace and
+    // connect to 192.168.1.2 on the way to 192.168.1.20: the link waits until
+    // the typing pauses.
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(AddressSettleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, &TModBus::settleAddress);
 }
 
 TModBus::~TModBus()
 {
+    // Closing the window ends the typing: the text the edit held then is the
+    // one settled on, though there is no link left to follow it.
+    if (m_settleTimer->isActive()) {
+        const QString text = m_typed.trimmed();
+        if (text != m_inUse)
+            IpAddress = parseGatewayAddress(text).ok ? text : QString();
+    }
     writeBackAddress();
 }
 
@@ -197,8 +208,21 @@ void TModBus::voidWrittenFrames()
         showStatus(QStringLiteral("Closed: %1 write(s) not confirmed").arg(unconfirmed));
 }
 
+QString TModBus::addressRefusal() const
+{
+    if (!m_addressProblem.isEmpty())
+        return QStringLiteral("Bad address: ") + m_addressProblem;
+    return ClientSocket->address().isEmpty() ? QStringLiteral("No address specified") : QString();
+}
+
 bool TModBus::activate()
 {
+    // Said at every attempt, as an empty address is: the panel keeps saying
+    // why nothing connects until the operator types something else.
+    if (!m_addressProblem.isEmpty()) {
+        showStatus(addressRefusal());
+        return false;
+    }
     if (ClientSocket->setActive(true))
         return true;
     // No address: say so and carry on; the next activation tries again.
@@ -332,21 +356,35 @@ void TModBus::SocketDisconnect()
     m_framer.reset();
     showStatus(QStringLiteral("Closed"));
     voidWrittenFrames();
+    // Closed because the operator settled on an address that cannot be used:
+    // the reason, not the close, stays on the panel.
+    const QString refusal = addressRefusal();
+    if (!refusal.isEmpty())
+        showStatus(refusal);
     Q_EMIT linkDown();
+}
+
+QString TModBus::errorText(ClientSocket::ErrorKind kind, int code)
+{
+    QString text;
+    switch (kind) {
+    case ClientSocket::ErrorKind::General: text = QStringLiteral("General"); break;
+    case ClientSocket::ErrorKind::Send: text = QStringLiteral("Send"); break;
+    case ClientSocket::ErrorKind::Receive: text = QStringLiteral("Receive"); break;
+    case ClientSocket::ErrorKind::Connect: text = QStringLiteral("Connect"); break;
+    case ClientSocket::ErrorKind::Disconnect: text = QStringLiteral("Disconnect"); break;
+    case ClientSocket::ErrorKind::Accept: break;
+    }
+    text += QStringLiteral("Error(") + QString::number(code) + QLatin1Char(')');
+    const QString words = ClientSocket::errorWords(code);
+    if (!words.isEmpty())
+        text += QLatin1Char(' ') + words;
+    return text;
 }
 
 void TModBus::SocketError(ClientSocket::ErrorKind kind, int code)
 {
-    QString kindText;
-    switch (kind) {
-    case ClientSocket::ErrorKind::General: kindText = QStringLiteral("General"); break;
-    case ClientSocket::ErrorKind::Send: kindText = QStringLiteral("Send"); break;
-    case ClientSocket::ErrorKind::Receive: kindText = QStringLiteral("Receive"); break;
-    case ClientSocket::ErrorKind::Connect: kindText = QStringLiteral("Connect"); break;
-    case ClientSocket::ErrorKind::Disconnect: kindText = QStringLiteral("Disconnect"); break;
-    case ClientSocket::ErrorKind::Accept: break;
-    }
-    showStatus(kindText + QStringLiteral("Error(") + QString::number(code) + QLatin1Char(')'));
+    showStatus(errorText(kind, code));
     ClientSocket->setActive(false);
     Pause(100);
 }
@@ -387,9 +425,38 @@ QString TModBus::LoadAddress(QString *problem)
     Reg->closeKey();
     Reg.reset();
 
-    QString shown = IpAddress.isEmpty() ? kNoAddress : IpAddress;
-    ClientSocket->setAddress(shown);
+    const bool nothingStored = IpAddress.isEmpty();
+    QString shown = nothingStored ? kNoAddress : IpAddress;
+    useAddress(shown);
+    m_typed = shown;
+    // The text shown when nothing was stored is nobody's choice: it is not
+    // written back at the end of the run.
+    if (nothingStored)
+        IpAddress.clear();
+    if (!m_addressProblem.isEmpty() && problem && problem->isEmpty()) {
+        *problem = QStringLiteral("The remembered gateway address \"%1\" cannot be used (%2, in %3). "
+                                  "Type the address into the \"IP Addr.\" field.")
+                       .arg(shown, m_addressProblem, Registry::storePath(Registry::RootKey::LocalMachine));
+    }
     return shown;
+}
+
+void TModBus::useAddress(const QString &text)
+{
+    m_inUse = text.trimmed();
+    const GatewayAddress address = parseGatewayAddress(m_inUse);
+    if (address.ok) {
+        m_addressProblem.clear();
+        IpAddress = m_inUse;
+        ClientSocket->setAddress(address.host);
+        ClientSocket->setPort(address.port != 0 ? address.port : gatewayPort());
+        return;
+    }
+    IpAddress.clear();
+    // An empty text is left to the socket, which says "No address specified"
+    // at every attempt.
+    m_addressProblem = m_inUse.isEmpty() ? QString() : address.problem;
+    ClientSocket->setAddress(QString());
 }
 
 void TModBus::StartConnection()
@@ -402,12 +469,41 @@ void TModBus::StartConnection()
         showStatus(QStringLiteral("Connecting ..."));
 }
 
+void TModBus::addressTyped(const QString &text)
+{
+    m_typed = text;
+    m_settleTimer->start();
+}
+
+void TModBus::addressEntered(const QString &text)
+{
+    m_typed = text;
+    settleAddress();
+}
+
+bool TModBus::addressPending() const
+{
+    return m_settleTimer->isActive();
+}
+
+void TModBus::settleAddress()
+{
+    m_settleTimer->stop();
+    // Typed away and back again, or Enter on what is in use: the link has
+    // no reason to go down.
+    if (m_typed.trimmed() == m_inUse)
+        return;
+    AddressChange(m_typed);
+}
+
 void TModBus::AddressChange(const QString &address)
 {
+    m_settleTimer->stop();
+    m_typed = address;
     ClientSocket->setActive(false);
-    IpAddress = address;
-    ClientSocket->setAddress(address);
-    m_storeTimer->start();
+    useAddress(address);
+    // Remembered now, so that a program killed later still has it.
+    writeBackAddress();
     Pause(100);
     activate();
 }

@@ -62,8 +62,8 @@ public:
     // How long a written frame is remembered for its answer; a later answer
     // is nobody's.
     static constexpr int AnswerLifetimeMs = 5000;
-    // A typed address is stored once the typing has paused this long, so
-    // that a program killed later still remembers it.
+    // The typing in the address edit has settled once it has paused this
+    // long: only then does the link follow, and remember, the text.
     static constexpr int AddressSettleMs = 500;
 
     explicit TModBus(QObject *owner = nullptr);
@@ -97,13 +97,25 @@ public:
     // returns the text the address edit shows ("0.0.0.0" when none). A stored
     // value that cannot be used is described in *problem (start-up reports it).
     QString LoadAddress(QString *problem = nullptr);
+    // The edit's text as it stands now; the link follows once the typing has
+    // settled (AddressSettleMs), and not at all when the settled text is the
+    // address in use.
+    void addressTyped(const QString &text);
+    // Enter in the edit: the typing has settled now.
+    void addressEntered(const QString &text);
+    // Typed text waits for the typing to settle.
+    bool addressPending() const;
     // Says how the connection stands ("Connected", or "Connecting ..." for an
     // attempt it starts): the moment the status panel first shows it.
     void StartConnection();
     void Restart();
 
-    // Port from KORVANE_GATEWAY_PORT when it holds one, else 502.
+    // The port for an address that names none: KORVANE_GATEWAY_PORT when it
+    // holds one, else 502.
     static quint16 gatewayPort();
+    // "ConnectError(10061) connection refused": the kind, the number
+    // operators look up, and what it means when the socket knows the number.
+    static QString errorText(platform::ClientSocket::ErrorKind kind, int code);
 
     platform::ClientSocket *clientSocket() const { return ClientSocket; }
     QList<QByteArray> sendQueue() const;
@@ -114,11 +126,14 @@ public:
     int pendingBytes() const { return m_framer.pendingSize(); }
 
 public Q_SLOTS:
-    // The operator changed the address: connect to the new one.
+    // The address the operator settled on: the link restarts there at once
+    // and remembers it. An empty text or one that cannot be an address is not
+    // connected to and not remembered; the status panel says why.
     void AddressChange(const QString &address);
 
 Q_SIGNALS:
-    // A text for the status panel: "Connected", "Closed", "ConnectError(n)", ...
+    // A text for the status panel: "Connected", "Closed",
+    // "ConnectError(10061) connection refused", "Bad address: ...", ...
     void statusChanged(const QString &text);
     // The connection stands: requests written now go out at once.
     void linkUp();
@@ -157,13 +172,26 @@ private:
     void voidWrittenFrames();
     qint64 now() const;
     bool activate();
+    // Why no attempt can start at the address in use, as the status panel
+    // says it; empty when one can.
+    QString addressRefusal() const;
     void showStatus(const QString &text);
+    void useAddress(const QString &text);
+    void settleAddress();
     void writeBackAddress();
     void deliverHeldBytes();
 
     platform::ClientSocket *ClientSocket = nullptr;
     std::unique_ptr<platform::Registry> Reg;
+    // The address to remember: the settled text when it can be used, empty
+    // otherwise.
     QString IpAddress;
+    // The settled text the link follows, usable or not, and the edit's text
+    // waiting to settle.
+    QString m_inUse;
+    QString m_typed;
+    // Why the address in use cannot be connected to; empty when it can.
+    QString m_addressProblem;
     QList<QueuedFrame> SendQueue;
     // Frames written on this connection whose answers may still come.
     QList<WrittenFrame> m_written;
@@ -174,7 +202,7 @@ private:
     FrameHandler OnSend;
     MbapFramer m_framer;
     QTimer *m_heldBytesTimer = nullptr;
-    QTimer *m_storeTimer = nullptr;
+    QTimer *m_settleTimer = nullptr;
 
 public:
     // The clock the ages of queued and written frames are read from, in ms;

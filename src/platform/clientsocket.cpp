@@ -11,29 +11,65 @@ namespace platform {
 namespace {
 // Loopback "any" is a trap on Linux: connecting to 0.0.0.0 silently reaches
 // this very machine, where no gateway is. Such an address is refused like any
-// other text that is not a usable IPv4 address.
+// other text that is neither a usable IPv4 address nor a host name.
+//
+// The numbers are read as decimal, as operators write them: 192.168.001.020
+// is 192.168.1.20, not the octal reading the system's parsers give it.
 bool usableAddress(const QString &text, QHostAddress *out)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
+    quint32 value = 0;
     for (const QString &part : parts) {
         if (part.isEmpty() || part.size() > 3)
             return false;
         for (QChar c : part)
             if (!c.isDigit() || c.unicode() > 127)
                 return false;
-        if (part.toInt() > 255)
+        const int octet = part.toInt();
+        if (octet > 255)
             return false;
+        value = (value << 8) | quint32(octet);
     }
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
+    const QHostAddress address(value);
     if (address == QHostAddress(QHostAddress::AnyIPv4))
         return false;
     *out = address;
     return true;
 }
+
+// Decimal, or 0x and hexadecimal digits: what the resolver takes for a
+// number rather than a name.
+bool numberLike(const QString &label)
+{
+    const bool hex = label.size() >= 2 && label.at(0) == QLatin1Char('0')
+                     && (label.at(1) == QLatin1Char('x') || label.at(1) == QLatin1Char('X'));
+    for (qsizetype i = hex ? 2 : 0; i < label.size(); ++i) {
+        const QChar c = label.at(i);
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool hexLetter = (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                               || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!digit && !(hex && hexLetter))
+            return false;
+    }
+    return true;
+}
+
+struct ErrorWords
+{
+    int code;
+    const char *words;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {ClientSocket::ErrAddressNotAvailable, "address not available"},
+    {ClientSocket::ErrConnectionAborted, "connection aborted"},
+    {ClientSocket::ErrConnectionReset, "connection reset"},
+    {ClientSocket::ErrTimedOut, "timed out"},
+    {ClientSocket::ErrConnectionRefused, "connection refused"},
+    {ClientSocket::ErrHostUnreachable, "host unreachable"},
+    {ClientSocket::ErrHostNotFound, "host not found"},
+};
 
 int connectErrorCode(QAbstractSocket::SocketError error)
 {
@@ -41,12 +77,43 @@ int connectErrorCode(QAbstractSocket::SocketError error)
     case QAbstractSocket::ConnectionRefusedError: return ClientSocket::ErrConnectionRefused;
     case QAbstractSocket::SocketTimeoutError: return ClientSocket::ErrTimedOut;
     case QAbstractSocket::SocketAddressNotAvailableError: return ClientSocket::ErrAddressNotAvailable;
-    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::HostNotFoundError: return ClientSocket::ErrHostNotFound;
     case QAbstractSocket::NetworkError: return ClientSocket::ErrHostUnreachable;
     default: return ClientSocket::ErrTimedOut;
     }
 }
 } // namespace
+
+QString ClientSocket::errorWords(int code)
+{
+    for (const ErrorWords &entry : kErrorWords)
+        if (entry.code == code)
+            return QString::fromLatin1(entry.words);
+    return QString();
+}
+
+bool ClientSocket::isHostName(const QString &text)
+{
+    QString name = text;
+    // The root's dot at the end is allowed, as resolvers allow it.
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty() || name.size() > 253)
+        return false;
+    bool onlyNumbers = true;
+    const QStringList labels = name.split(QLatin1Char('.'));
+    for (const QString &label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-'))
+            || label.endsWith(QLatin1Char('-')))
+            return false;
+        for (QChar c : label)
+            if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('-')))
+                return false;
+        if (!numberLike(label))
+            onlyNumbers = false;
+    }
+    return !onlyNumbers;
+}
 
 ClientSocket::ClientSocket(QObject *parent)
     : QObject(parent)
@@ -148,7 +215,8 @@ void ClientSocket::startAttempt()
     ++m_generation;
     m_state = State::Connecting;
     QHostAddress host;
-    if (!usableAddress(m_address, &host)) {
+    const bool numeric = usableAddress(m_address, &host);
+    if (!numeric && !isHostName(m_address)) {
         failAttempt(ErrAddressNotAvailable);
         return;
     }
@@ -170,8 +238,13 @@ void ClientSocket::startAttempt()
     });
     connect(socket, &QTcpSocket::readyRead, this,
             [this, socket, g] { deliver(g, [this, socket] { onSocketReadyRead(socket); }); });
+    // The name's lookup counts towards the attempt's time: a resolver that
+    // does not answer ends as a timeout like a gateway that does not.
     m_connectTimer->start();
-    socket->connectToHost(host, m_port);
+    if (numeric)
+        socket->connectToHost(host, m_port);
+    else
+        socket->connectToHost(m_address, m_port);
 }
 
 void ClientSocket::dropSocket(bool graceful)

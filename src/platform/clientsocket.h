@@ -41,12 +41,24 @@ public:
     static constexpr int ErrTimedOut = 10060;
     static constexpr int ErrConnectionRefused = 10061;
     static constexpr int ErrHostUnreachable = 10065;
+    static constexpr int ErrHostNotFound = 11001;
+
+    // The numbers above in a few lower-case words ("connection refused"), for
+    // operators who do not know them by heart; empty for any other number.
+    static QString errorWords(int code);
+    // A name the system's resolver is asked about: letters, digits and '-' in
+    // dot-separated parts of 1 to 63 characters that neither begin nor end
+    // with '-'. Numbers the resolver would read in its other forms ("0x7f.1")
+    // are not names.
+    static bool isHostName(const QString &text);
 
     static constexpr int ConnectTimeoutMs = 20000;
 
     explicit ClientSocket(QObject *parent = nullptr);
     ~ClientSocket() override;
 
+    // A dotted IPv4 address or a host name (see isHostName); anything else
+    // fails to connect with ErrAddressNotAvailable.
     QString address() const { return m_address; }
     quint16 port() const { return m_port; }
     // Refused (false) while a connection is established.

@@ -207,10 +207,11 @@ void TestFaultMatrix::addressTypedByHand()
 
     f.edbxIpAddr->clear();
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("No address specified"), kWait);
-    f.edbxIpAddr->setText(QStringLiteral("gateway"));
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("ConnectError(10049)"), kWait);
+    // A name that never resolves.
+    f.edbxIpAddr->setText(QStringLiteral("gateway.invalid"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("ConnectError(11001) host not found"), kWait);
     f.edbxIpAddr->clear();
-    // Character by character, each one a reconnection with its pause.
+    // Character by character; the link follows once the typing has settled.
     QTest::keyClicks(f.edbxIpAddr, QStringLiteral("127.0.0.1"));
     QCOMPARE(f.edbxIpAddr->text(), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Connected"), kWait);

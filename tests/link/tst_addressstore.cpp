@@ -2,6 +2,7 @@
 #include "platform/pause.h"
 #include "platform/registry.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,9 @@ private Q_SLOTS:
     void cleanup();
     void loadsAndMoves_data();
     void loadsAndMoves();
+    void storedTextNamesHostAndPort_data();
+    void storedTextNamesHostAndPort();
+    void writesBackTypedAddress_data();
     void writesBackTypedAddress();
     void emptiedAddressWritesNothing();
 
@@ -60,6 +64,7 @@ void TestAddressStore::init()
 void TestAddressStore::cleanup()
 {
     setPauseHandler(nullptr);
+    qunsetenv("KORVANE_GATEWAY_PORT");
 }
 
 void TestAddressStore::loadsAndMoves_data()
@@ -128,15 +133,105 @@ void TestAddressStore::loadsAndMoves()
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), machineAfter);
 }
 
+void TestAddressStore::storedTextNamesHostAndPort_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("environment"); // KORVANE_GATEWAY_PORT; empty: unset
+    QTest::addColumn<QString>("host");           // what the socket is given; empty: nothing
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("status"); // said at the first attempt; empty: an attempt starts
+
+    QTest::newRow("address") << QStringLiteral("10.1.2.3") << QByteArray() << QStringLiteral("10.1.2.3") << 502
+                             << QString();
+    QTest::newRow("address and port") << QStringLiteral("10.1.2.3:1502") << QByteArray() << QStringLiteral("10.1.2.3")
+                                      << 1502 << QString();
+    QTest::newRow("name") << QStringLiteral("gw.local") << QByteArray() << QStringLiteral("gw.local") << 502
+                          << QString();
+    QTest::newRow("name and port") << QStringLiteral("gw.local:1502") << QByteArray() << QStringLiteral("gw.local")
+                                   << 1502 << QString();
+    QTest::newRow("the environment's port when the text names none")
+        << QStringLiteral("gw.local") << QByteArray("1503") << QStringLiteral("gw.local") << 1503 << QString();
+    QTest::newRow("the text's port before the environment's")
+        << QStringLiteral("gw.local:1502") << QByteArray("1503") << QStringLiteral("gw.local") << 1502 << QString();
+    QTest::newRow("bad port") << QStringLiteral("gw.local:0") << QByteArray() << QString() << 502
+                              << QStringLiteral("Bad address: port must be 1 to 65535");
+    QTest::newRow("IPv6") << QStringLiteral("[fe80::1]:502") << QByteArray() << QString() << 502
+                          << QStringLiteral("Bad address: IPv6 addresses are not supported");
+}
+
+void TestAddressStore::storedTextNamesHostAndPort()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, status);
+    if (!environment.isEmpty())
+        qputenv("KORVANE_GATEWAY_PORT", environment);
+    store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), text);
+    {
+        TModBus link;
+        QString problem;
+        // The edit shows the text as stored, so that a bad one can be mended there.
+        QCOMPARE(link.LoadAddress(&problem), text);
+        QCOMPARE(link.clientSocket()->address(), host);
+        QCOMPARE(problem.isEmpty(), status.isEmpty());
+        if (!status.isEmpty()) {
+            QVERIFY2(problem.contains(status.mid(status.indexOf(QLatin1Char(':')) + 2)), qPrintable(problem));
+            QSignalSpy said(&link, &TModBus::statusChanged);
+            link.StartConnection();
+            QCOMPARE(said.size(), 1);
+            QCOMPARE(said.first().first().toString(), status);
+            QVERIFY(!link.clientSocket()->connecting());
+        } else {
+            QCOMPARE(int(link.clientSocket()->port()), port);
+        }
+    }
+    // Loading alone changes nothing in the store.
+    QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), text);
+}
+
+void TestAddressStore::writesBackTypedAddress_data()
+{
+    QTest::addColumn<QString>("before"); // empty: nothing stored
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("settled"); // else the program ends while the typing waits to settle
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("afterExit");
+
+    const QString absent = QStringLiteral("<absent>");
+    const QString typed = QStringLiteral("10.0.0.7");
+    const QString old = QStringLiteral("10.1.1.1");
+    QTest::newRow("settled") << QString() << typed << true << typed << typed;
+    QTest::newRow("settled with a port") << old << QStringLiteral("gw.local:1502") << true
+                                         << QStringLiteral("gw.local:1502") << QStringLiteral("gw.local:1502");
+    // The end of the program ends the typing too.
+    QTest::newRow("still typing at exit") << QString() << typed << false << absent << typed;
+    QTest::newRow("still typing a bad address at exit") << old << QStringLiteral("10.0.0.7:") << false << old << old;
+    QTest::newRow("bad port settled") << old << QStringLiteral("10.0.0.7:0") << true << old << old;
+    QTest::newRow("nothing stored, bad port settled")
+        << QString() << QStringLiteral("10.0.0.7:65536") << true << absent << absent;
+}
+
 void TestAddressStore::writesBackTypedAddress()
 {
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(bool, settled);
+    QFETCH(QString, running);
+    QFETCH(QString, afterExit);
+    if (!before.isEmpty())
+        store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), before);
     {
         TModBus link;
         link.LoadAddress();
-        link.AddressChange(QStringLiteral("10.0.0.7"));
-        QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), QStringLiteral("<absent>"));
+        if (settled)
+            link.AddressChange(text);
+        else
+            link.addressTyped(text);
+        QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), running);
     }
-    QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), QStringLiteral("10.0.0.7"));
+    QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), afterExit);
 }
 
 void TestAddressStore::emptiedAddressWritesNothing()

@@ -1,5 +1,6 @@
 #include "link/modbusunit.h"
 #include "platform/pause.h"
+#include "platform/registry.h"
 #include "support/loopbackgateway.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@ class TestModbusUnit : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -72,10 +74,14 @@ private Q_SLOTS:
     void answerSplitByAShortPauseArrivesWhole();
     void statusTexts_data();
     void statusTexts();
+    void errorTextsSayTheReason_data();
+    void errorTextsSayTheReason();
     void emptyAddressSaysSoAndRetries();
     void peerCloseShowsClosed();
     void restartEmptiesQueueAndReconnects();
     void addressChangeReconnects();
+    void typedAddressIsFollowedOnceSettled_data();
+    void typedAddressIsFollowedOnceSettled();
     void gatewayPortFromEnvironment_data();
     void gatewayPortFromEnvironment();
     void pendingAttemptRules();
@@ -93,7 +99,15 @@ private Q_SLOTS:
 private:
     QList<int> m_pauses;
     QTemporaryDir m_registry;
+    // Where the typing tests connect; listening from the start, so that the
+    // rows of their tables can name its port.
+    LoopbackGateway m_typingGateway;
 };
+
+void TestModbusUnit::initTestCase()
+{
+    QVERIFY(m_typingGateway.listen());
+}
 
 void TestModbusUnit::init()
 {
@@ -105,6 +119,7 @@ void TestModbusUnit::init()
 void TestModbusUnit::cleanup()
 {
     setPauseHandler(nullptr);
+    qunsetenv("KORVANE_GATEWAY_PORT");
 }
 
 void TestModbusUnit::sendRequestFramesAndCounts()
@@ -313,12 +328,17 @@ void TestModbusUnit::statusTexts_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("useClosedPort");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("refused") << QStringLiteral("127.0.0.1") << true << QStringLiteral("ConnectError(10061)");
-    QTest::newRow("not an address") << QStringLiteral("127.0.0") << false << QStringLiteral("ConnectError(10049)");
-    QTest::newRow("letters") << QStringLiteral("gateway") << false << QStringLiteral("ConnectError(10049)");
-    QTest::newRow("octet too big") << QStringLiteral("127.0.0.256") << false << QStringLiteral("ConnectError(10049)");
-    QTest::newRow("any address reaches nothing")
-        << QStringLiteral("0.0.0.0") << false << QStringLiteral("ConnectError(10049)");
+    const QString refused = QStringLiteral("ConnectError(10061) connection refused");
+    const QString notAvailable = QStringLiteral("ConnectError(10049) address not available");
+    QTest::newRow("refused") << QStringLiteral("127.0.0.1") << true << refused;
+    QTest::newRow("name of a closed port") << QStringLiteral("localhost") << true << refused;
+    QTest::newRow("not an address") << QStringLiteral("127.0.0") << false << notAvailable;
+    // A name now, looked up; the reserved top-level name never resolves.
+    QTest::newRow("letters") << QStringLiteral("gateway.invalid") << false
+                             << QStringLiteral("ConnectError(11001) host not found");
+    QTest::newRow("letters and a blank") << QStringLiteral("gate way") << false << notAvailable;
+    QTest::newRow("octet too big") << QStringLiteral("127.0.0.256") << false << notAvailable;
+    QTest::newRow("any address reaches nothing") << QStringLiteral("0.0.0.0") << false << notAvailable;
 }
 
 void TestModbusUnit::statusTexts()
@@ -342,6 +362,36 @@ void TestModbusUnit::statusTexts()
     QTRY_COMPARE_WITH_TIMEOUT(shown(status), expected, kWait);
     QVERIFY(!link.clientSocket()->active());
     QCOMPARE(m_pauses, QList<int>{100});
+}
+
+void TestModbusUnit::errorTextsSayTheReason_data()
+{
+    using Kind = platform::ClientSocket::ErrorKind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused") << Kind::Connect << 10061 << QStringLiteral("ConnectError(10061) connection refused");
+    QTest::newRow("timed out") << Kind::Connect << 10060 << QStringLiteral("ConnectError(10060) timed out");
+    QTest::newRow("unreachable") << Kind::Connect << 10065 << QStringLiteral("ConnectError(10065) host unreachable");
+    QTest::newRow("not found") << Kind::Connect << 11001 << QStringLiteral("ConnectError(11001) host not found");
+    QTest::newRow("not available") << Kind::Connect << 10049
+                                   << QStringLiteral("ConnectError(10049) address not available");
+    QTest::newRow("reset") << Kind::Receive << 10054 << QStringLiteral("ReceiveError(10054) connection reset");
+    QTest::newRow("aborted") << Kind::General << 10053 << QStringLiteral("GeneralError(10053) connection aborted");
+    QTest::newRow("send") << Kind::Send << 10054 << QStringLiteral("SendError(10054) connection reset");
+    QTest::newRow("disconnect") << Kind::Disconnect << 10060 << QStringLiteral("DisconnectError(10060) timed out");
+    QTest::newRow("accept has no kind text")
+        << Kind::Accept << 10061 << QStringLiteral("Error(10061) connection refused");
+    QTest::newRow("unknown number, no words") << Kind::Connect << 12345 << QStringLiteral("ConnectError(12345)");
+    QTest::newRow("zero") << Kind::General << 0 << QStringLiteral("GeneralError(0)");
+}
+
+void TestModbusUnit::errorTextsSayTheReason()
+{
+    QFETCH(platform::ClientSocket::ErrorKind, kind);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QCOMPARE(TModBus::errorText(kind, code), expected);
 }
 
 void TestModbusUnit::emptyAddressSaysSoAndRetries()
@@ -403,7 +453,7 @@ void TestModbusUnit::addressChangeReconnects()
         QSignalSpy status(&link, &TModBus::statusChanged);
         QCOMPARE(link.LoadAddress(), QStringLiteral("0.0.0.0"));
         startConnection(link, status);
-        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049)"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049) address not available"), kWait);
         m_pauses.clear();
 
         link.AddressChange(QStringLiteral("127.0.0.1"));
@@ -412,14 +462,167 @@ void TestModbusUnit::addressChangeReconnects()
         QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
         QCOMPARE(gateway.connections(), 1);
 
-        // Typing on reconnects at every keystroke.
-        link.AddressChange(QStringLiteral("127.0.0.1 "));
-        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049)"), kWait);
+        // A text that cannot be an address drops the link and says why; it
+        // is tried no more than an empty one.
+        link.AddressChange(QStringLiteral("127.0.0.1:0"));
+        QCOMPARE(shown(status), QStringLiteral("Bad address: port must be 1 to 65535"));
+        QVERIFY(link.ipAddress().isEmpty());
+        QVERIFY(!link.clientSocket()->connecting());
+        link.SendRequest(1, 255, QByteArray::fromHex("04"));
+        QCOMPARE(shown(status), QStringLiteral("Bad address: port must be 1 to 65535"));
+        QVERIFY(!link.clientSocket()->connecting());
         link.AddressChange(QStringLiteral("127.0.0.1"));
         QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
         QCOMPARE(gateway.connections(), 2);
     }
     qunsetenv("KORVANE_GATEWAY_PORT");
+}
+
+namespace {
+// The edit's texts as the operator types text one character at a time.
+QStringList typedOneByOne(const QString &text, const QString &from = QString())
+{
+    QStringList texts;
+    for (qsizetype i = 1; i <= text.size(); ++i)
+        texts.append(from + text.left(i));
+    return texts;
+}
+
+// The edit's texts as the operator takes text back with Backspace.
+QStringList erasedOneByOne(const QString &text, int count)
+{
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts.append(text.chopped(i));
+    return texts;
+}
+
+// What the address store holds; "<none>" when nothing.
+QString storedAddress()
+{
+    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+    QString value;
+    if (!reg.openKeyReadOnly(QLatin1String(TModBus::MachineKey))
+        || !reg.readString(QLatin1String(TModBus::ValueName), &value, nullptr) || value.isEmpty())
+        return QStringLiteral("<none>");
+    return value;
+}
+
+void storeAddress(const QString &address)
+{
+    QFile::remove(platform::Registry::storePath(platform::Registry::RootKey::LocalMachine));
+    if (address.isEmpty())
+        return;
+    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+    if (reg.openKey(QLatin1String(TModBus::MachineKey), true))
+        reg.writeString(QLatin1String(TModBus::ValueName), address);
+}
+} // namespace
+
+void TestModbusUnit::typedAddressIsFollowedOnceSettled_data()
+{
+    QTest::addColumn<QString>("stored");    // empty: nothing stored
+    QTest::addColumn<QStringList>("edits"); // the edit's text after each keystroke
+    QTest::addColumn<bool>("enter");        // Enter after the last one
+    QTest::addColumn<bool>("keepsLink");    // nothing to follow: the link stays as it was
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("connections"); // new ones at the gateway
+    QTest::addColumn<QString>("storedAfter");
+
+    // The environment names the gateway's port, so an address on the way
+    // that names none would reach it as well as the one typed.
+    const QString gateway = QStringLiteral("127.0.0.1:%1").arg(m_typingGateway.port());
+    const QString byName = QStringLiteral("localhost:%1").arg(m_typingGateway.port());
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            closedPort = probe.serverPort();
+    }
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    const QString connected = QStringLiteral("Connected");
+
+    QTest::newRow("typed one by one") << QString() << QStringList{QString()} + typedOneByOne(gateway) << false << false
+                                      << connected << 1 << gateway;
+    QTest::newRow("typed one by one, then Enter")
+        << QString() << QStringList{QString()} + typedOneByOne(gateway) << true << false << connected << 1 << gateway;
+    QTest::newRow("a name typed one by one")
+        << QString() << QStringList{QString()} + typedOneByOne(byName) << false << false << connected << 1 << byName;
+    QTest::newRow("blanks around are not kept")
+        << QString() << QStringList{QLatin1Char(' ') + gateway + QLatin1Char(' ')} << false << false << connected << 1
+        << gateway;
+    QTest::newRow("Backspace and the same digit again")
+        << gateway << QStringList{gateway.chopped(1), gateway} << false << true << connected << 0 << gateway;
+    QTest::newRow("Enter on the address in use")
+        << gateway << QStringList{gateway} << true << true << connected << 0 << gateway;
+    QTest::newRow("port taken back: the environment's port")
+        << closed << erasedOneByOne(closed, int(QString::number(closedPort).size()) + 1) << false << false << connected
+        << 1 << QStringLiteral("127.0.0.1");
+    QTest::newRow("emptied") << gateway << erasedOneByOne(gateway, int(gateway.size())) << false << false
+                             << QStringLiteral("No address specified") << 0 << gateway;
+    QTest::newRow("blanks only") << gateway << QStringList{QStringLiteral("  ")} << true << false
+                                 << QStringLiteral("No address specified") << 0 << gateway;
+    QTest::newRow("port 0") << gateway << QStringList{QStringLiteral("127.0.0.1:"), QStringLiteral("127.0.0.1:0")}
+                            << false << false << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << gateway;
+    QTest::newRow("blank inside") << gateway << QStringList{QStringLiteral("127.0.0 .1")} << true << false
+                                  << QStringLiteral("Bad address: blanks inside the address") << 0 << gateway;
+    QTest::newRow("nothing stored, bad port typed")
+        << QString() << typedOneByOne(QStringLiteral(":70000"), QStringLiteral("127.0.0.1")) << false << false
+        << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << QStringLiteral("<none>");
+}
+
+void TestModbusUnit::typedAddressIsFollowedOnceSettled()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, enter);
+    QFETCH(bool, keepsLink);
+    QFETCH(QString, status);
+    QFETCH(int, connections);
+    QFETCH(QString, storedAfter);
+    storeAddress(stored);
+    qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(m_typingGateway.port()));
+    const int connectionsAtStart = m_typingGateway.connections();
+    {
+        TModBus link;
+        QSignalSpy statusSpy(&link, &TModBus::statusChanged);
+        link.LoadAddress();
+        startConnection(link, statusSpy);
+        // The first attempt is over before the operator types.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(statusSpy) != QStringLiteral("Connecting ..."), kWait);
+        if (link.clientSocket()->active())
+            QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsAtStart + 1, kWait);
+        const int connectionsBefore = m_typingGateway.connections();
+        const QString addressBefore = link.clientSocket()->address();
+        const QString rememberedBefore = link.ipAddress();
+
+        m_pauses.clear();
+        for (const QString &text : std::as_const(edits))
+            link.addressTyped(text);
+        QElapsedTimer sinceTyping;
+        sinceTyping.start();
+        if (enter) {
+            link.addressEntered(edits.constLast());
+            QVERIFY(!link.addressPending());
+        } else {
+            // Nothing follows a text that may still change.
+            QVERIFY(link.addressPending());
+            QCOMPARE(link.clientSocket()->address(), addressBefore);
+            QCOMPARE(link.ipAddress(), rememberedBefore);
+            QCOMPARE(storedAddress(), stored.isEmpty() ? QStringLiteral("<none>") : stored);
+            QTRY_VERIFY_WITH_TIMEOUT(!link.addressPending(), kWait);
+            QVERIFY2(sinceTyping.elapsed() >= TModBus::AddressSettleMs - 30,
+                     qPrintable(QString::number(sinceTyping.elapsed())));
+        }
+        // Following the text takes the link down and pauses; nothing else
+        // on the way here does.
+        QCOMPARE(m_pauses.isEmpty(), keepsLink);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(statusSpy), status, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsBefore + connections, kWait);
+        // Remembered as soon as it was settled on, never on the way there.
+        QCOMPARE(storedAddress(), storedAfter);
+    }
+    QCOMPARE(storedAddress(), storedAfter);
 }
 
 void TestModbusUnit::gatewayPortFromEnvironment_data()

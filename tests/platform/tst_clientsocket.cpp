@@ -75,6 +75,12 @@ private Q_SLOTS:
     void lowDelayIsSetOnTheEstablishedConnection();
     void sentBytesArriveWholeAndInOrder_data();
     void sentBytesArriveWholeAndInOrder();
+    void errorNumbersInWords_data();
+    void errorNumbersInWords();
+    void hostNames_data();
+    void hostNames();
+    void connectsToWhatTheAddressNames_data();
+    void connectsToWhatTheAddressNames();
 };
 
 void TestClientSocket::notificationsDueInAPauseComeBeforeTheTick_data()
@@ -253,6 +259,104 @@ void TestClientSocket::sentBytesArriveWholeAndInOrder()
     }
     QCOMPARE(arrived.size(), expected.size());
     QVERIFY(arrived == expected);
+}
+
+void TestClientSocket::errorNumbersInWords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("address not available")
+        << ClientSocket::ErrAddressNotAvailable << QStringLiteral("address not available");
+    QTest::newRow("aborted") << ClientSocket::ErrConnectionAborted << QStringLiteral("connection aborted");
+    QTest::newRow("reset") << ClientSocket::ErrConnectionReset << QStringLiteral("connection reset");
+    QTest::newRow("timed out") << ClientSocket::ErrTimedOut << QStringLiteral("timed out");
+    QTest::newRow("refused") << ClientSocket::ErrConnectionRefused << QStringLiteral("connection refused");
+    QTest::newRow("unreachable") << ClientSocket::ErrHostUnreachable << QStringLiteral("host unreachable");
+    QTest::newRow("not found") << ClientSocket::ErrHostNotFound << QStringLiteral("host not found");
+    // The numbers operators know from other tools, whatever the names above say.
+    QTest::newRow("10061 by number") << 10061 << QStringLiteral("connection refused");
+    QTest::newRow("11001 by number") << 11001 << QStringLiteral("host not found");
+    QTest::newRow("unknown") << 10050 << QString();
+    QTest::newRow("zero") << 0 << QString();
+    QTest::newRow("negative") << -1 << QString();
+}
+
+void TestClientSocket::errorNumbersInWords()
+{
+    QFETCH(int, code);
+    QFETCH(QString, words);
+    QCOMPARE(ClientSocket::errorWords(code), words);
+}
+
+void TestClientSocket::hostNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("name");
+    QTest::newRow("one word") << QStringLiteral("gateway") << true;
+    QTest::newRow("with domain") << QStringLiteral("gw-2.plant.example") << true;
+    QTest::newRow("root's dot") << QStringLiteral("gw.example.") << true;
+    QTest::newRow("digits and letters") << QStringLiteral("1e100.example") << true;
+    QTest::newRow("63 characters") << QString(63, QLatin1Char('a')) << true;
+    QTest::newRow("64 characters") << QString(64, QLatin1Char('a')) << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("dot alone") << QStringLiteral(".") << false;
+    QTest::newRow("empty part") << QStringLiteral("gw..example") << false;
+    QTest::newRow("begins with '-'") << QStringLiteral("-gw") << false;
+    QTest::newRow("ends with '-'") << QStringLiteral("gw-") << false;
+    QTest::newRow("blank") << QStringLiteral("gate way") << false;
+    QTest::newRow("underscore") << QStringLiteral("gw_1") << false;
+    QTest::newRow("port") << QStringLiteral("gw:502") << false;
+    QTest::newRow("dotted quad") << QStringLiteral("127.0.0.1") << false;
+    QTest::newRow("short number") << QStringLiteral("127.1") << false;
+    QTest::newRow("hexadecimal number") << QStringLiteral("0x7f.1") << false;
+    QTest::newRow("hexadecimal zero") << QStringLiteral("0x0") << false;
+}
+
+void TestClientSocket::hostNames()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, name);
+    QCOMPARE(ClientSocket::isHostName(text), name);
+}
+
+void TestClientSocket::connectsToWhatTheAddressNames_data()
+{
+    QTest::addColumn<QString>("listenOn");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("error"); // 0: connects
+    QTest::newRow("name") << QStringLiteral("127.0.0.1") << QStringLiteral("localhost") << 0;
+    // Read as decimal; the system's octal reading would be 127.0.0.8.
+    QTest::newRow("zero-padded numbers") << QStringLiteral("127.0.0.10") << QStringLiteral("127.000.000.010") << 0;
+    QTest::newRow("name not found") << QStringLiteral("127.0.0.1") << QStringLiteral("gateway.invalid")
+                                    << ClientSocket::ErrHostNotFound;
+    QTest::newRow("short number is no name")
+        << QStringLiteral("127.0.0.1") << QStringLiteral("127.1") << ClientSocket::ErrAddressNotAvailable;
+}
+
+void TestClientSocket::connectsToWhatTheAddressNames()
+{
+    QFETCH(QString, listenOn);
+    QFETCH(QString, address);
+    QFETCH(int, error);
+    QTcpServer server;
+    if (!server.listen(QHostAddress(listenOn), 0))
+        QSKIP(qPrintable(QStringLiteral("cannot listen on %1 here").arg(listenOn)));
+    ClientSocket socket;
+    QSignalSpy errors(&socket, &ClientSocket::errorOccurred);
+    socket.setAddress(address);
+    socket.setPort(server.serverPort());
+    QVERIFY(socket.setActive(true));
+    QTRY_VERIFY_WITH_TIMEOUT(socket.active() || !errors.isEmpty(), kWait);
+    if (error == 0) {
+        QVERIFY(errors.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), kWait);
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(0).value<ClientSocket::ErrorKind>(), ClientSocket::ErrorKind::Connect);
+        QCOMPARE(errors.first().at(1).toInt(), error);
+        QVERIFY(!socket.active());
+        QVERIFY(!server.hasPendingConnections());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestClientSocket)
