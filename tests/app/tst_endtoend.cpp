@@ -123,7 +123,8 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
     // The watchdog's restart: two 250 ms pauses around the reconnection. Its
     // "Restart" text is soon replaced by the outcome of the new attempt.
     QTRY_VERIFY_WITH_TIMEOUT(app.pauses.count(250) >= 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("ConnectError(10061) connection refused"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("ConnectError(10061) connection refused"),
+                              kWait);
 
     QVERIFY(sim.start({QStringLiteral("--fixed")}, port));
     const int received = f.Core->state().RxCount;
