@@ -1,11 +1,26 @@
 #include "app/buscore.h"
 
+#include "app/exceptiontext.h"
 #include "app/pollpdu.h"
 #include "link/modbusunit.h"
 #include "link/requesttags.h"
 #include "params/paramlogic.h"
 #include "platform/clientsocket.h"
 #include "platform/tickclock.h"
+#include "views/viewlayout.h"
+
+namespace {
+// Where a request frame names its unit, and the first register its PDU
+// concerns (after the function code).
+constexpr int kUnitOffset = 6;
+constexpr int kRequestAddressOffset = 8;
+
+// Registers as the device's manuals print them: 0x2A0C.
+QString registerText(quint16 address)
+{
+    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+} // namespace
 
 TBusCore::TBusCore(TModBus *link, QObject *parent, std::unique_ptr<TickClock> pollClock,
                    std::unique_ptr<TickClock> paramClock)
@@ -188,6 +203,9 @@ void TBusCore::ModBusReceive(const QByteArray &frame)
         }
         default: Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame)); break;
         }
+        int exception = 0;
+        if (tag != RequestTags::PollTag && isExceptionAnswer(frame, &exception))
+            reportException(frame, exception);
         Q_EMIT frameRouted(frame, m_link ? m_link->answeredRequest() : 0);
     }
     if (m_pollClock->isActive() && m_pollClock->interval() != PollIntervalMs)
@@ -203,6 +221,20 @@ void TBusCore::ModBusReceive(const QByteArray &frame)
     // answer, so the read goes now rather than at the cycle's next tick.
     if (m_state.ParamCursor != 0 && m_state.ParamDisplacedAtRx >= 0 && m_state.ParamDisplacedAtRx < m_state.RxCount)
         sendParamRead();
+}
+
+void TBusCore::reportException(const QByteArray &frame, int code)
+{
+    // Whatever the operator asked for, a refusal is said in words, with the
+    // module and the register it concerns; both are in the request.
+    const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
+    const QByteArray &header = request.size() > kUnitOffset ? request : frame;
+    QString where = moduleName(quint8(header.at(kUnitOffset)));
+    if (request.size() >= kRequestAddressOffset + 2)
+        where += QStringLiteral(" ") + registerText(word16At(request, kRequestAddressOffset));
+    const QString text = where + QStringLiteral(": ") + modbusExceptionText(code);
+    Q_EMIT logLine(QStringLiteral("Exception: ") + text);
+    Q_EMIT statusText(text);
 }
 
 void TBusCore::countSent()
@@ -316,7 +348,7 @@ void TBusCore::NextParamRead(ParamStep step)
         const QString text = QStringLiteral("%1: no answer to row %2 (0x%3); reading stopped")
                                  .arg(paramSheetCaption(paramCursorTag(cursor) - RequestTags::FirstSheetTag))
                                  .arg(paramCursorEntryIndex(cursor) + 1)
-                                 .arg(paramCursorAddress(cursor), 4, 16, QLatin1Char('0'));
+                                 .arg(registerText(paramCursorAddress(cursor)).mid(2));
         Q_EMIT logLine(text);
         Q_EMIT statusText(text);
     }

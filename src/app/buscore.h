@@ -127,6 +127,7 @@ private:
     void countSent();
     void pollAtOnce();
     void onLinkUp();
+    void reportException(const QByteArray &frame, int code);
     void awaitLinkForQueue();
     void onLinkDown();
     void startClock();

@@ -274,6 +274,7 @@ void TMainForm::bindCore()
     });
     connect(Core, &TBusCore::frameRouted, this, &TMainForm::showPendingCounters);
     connect(Core, &TBusCore::statusText, StatusPanels[0], &QLabel::setText);
+    connect(Core, &TBusCore::statusText, StatusPanels[0], &QLabel::setToolTip);
     connect(Core, &TBusCore::logLine, this, &TMainForm::appendLog);
 }
 

@@ -16,5 +16,7 @@ void AttachAddressEdit(TModBus *link, QLineEdit *edit, QString *problem)
 void StartConnection(TModBus *link, QLabel *panel)
 {
     QObject::connect(link, &TModBus::statusChanged, panel, &QLabel::setText, Qt::UniqueConnection);
+    // The panel is narrow; the whole text is under the pointer.
+    QObject::connect(link, &TModBus::statusChanged, panel, &QLabel::setToolTip, Qt::UniqueConnection);
     link->StartConnection();
 }

@@ -131,6 +131,7 @@ RequestId TModBus::matchAnswer(const QByteArray &frame)
         const QByteArray &sent = m_written.at(i).frame;
         if (sent.at(0) == frame.at(0) && sent.at(1) == frame.at(1)) {
             const RequestId id = m_written.at(i).id;
+            m_answeringFrame = m_written.at(i).frame;
             m_written.removeAt(i);
             return id;
         }
@@ -327,10 +328,12 @@ void TModBus::SocketRead()
 
 void TModBus::deliver(const QByteArray &frame)
 {
+    m_answeringFrame.clear();
     m_answering = matchAnswer(frame);
     if (OnReceive)
         OnReceive(this, frame);
     m_answering = 0;
+    m_answeringFrame.clear();
 }
 
 void TModBus::deliverHeldBytes()

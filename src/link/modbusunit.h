@@ -84,6 +84,9 @@ public:
     // by counter and tag among the frames written on this connection; 0 for
     // a frame that answers nothing we still wait for.
     RequestId answeredRequest() const { return m_answering; }
+    // The request frame itself, empty with the id: what an exception
+    // answer refers to (module and register) is in the request alone.
+    const QByteArray &answeredFrame() const { return m_answeringFrame; }
     // Queued, or written and neither answered nor given up.
     bool isPending(RequestId id) const;
 
@@ -197,6 +200,7 @@ private:
     QList<WrittenFrame> m_written;
     RequestId m_lastId = 0;
     RequestId m_answering = 0;
+    QByteArray m_answeringFrame;
     quint8 TransactionCounter = 0;
     FrameHandler OnReceive;
     FrameHandler OnSend;

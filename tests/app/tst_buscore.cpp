@@ -12,6 +12,8 @@ private Q_SLOTS:
     void sendLogsAllButPolls();
     void hexDump_data();
     void hexDump();
+    void exceptionsAreSaidInWords_data();
+    void exceptionsAreSaidInWords();
 };
 
 void TestBusCore::receiveRoutesByTag_data()
@@ -110,6 +112,52 @@ void TestBusCore::hexDump()
     QFETCH(QByteArray, frame);
     QFETCH(QString, text);
     QCOMPARE(TBusCore::HexDump(frame), text);
+}
+
+void TestBusCore::exceptionsAreSaidInWords_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QByteArray>("pdu");
+    QTest::addColumn<QByteArray>("answerPdu");
+    QTest::addColumn<QString>("said"); // empty: nothing said
+    QTest::newRow("direct write, gateway busy")
+        << 153 << QByteArray::fromHex("0603000001") << QByteArray::fromHex("8606")
+        << "Velk4 0x0300: server device busy (exception 6)";
+    QTest::newRow("dialog read, no such register")
+        << 19 << QByteArray::fromHex("042A0C0001") << QByteArray::fromHex("8402")
+        << "Velk4 0x2A0C: illegal data address (exception 2)";
+    QTest::newRow("parameter write, device failure")
+        << 153 << QByteArray::fromHex("10210200020400000001") << QByteArray::fromHex("9004")
+        << "Velk4 0x2102: server device failure (exception 4)";
+    QTest::newRow("selector write, a code without a name")
+        << 18 << QByteArray::fromHex("0620670007") << QByteArray::fromHex("8609") << "Velk4 0x2067: exception 9";
+    // An answer, not a refusal: nothing to say.
+    QTest::newRow("direct write echoed") << 153 << QByteArray::fromHex("0603000001")
+                                         << QByteArray::fromHex("0603000001") << QString();
+}
+
+void TestBusCore::exceptionsAreSaidInWords()
+{
+    QFETCH(int, tag);
+    QFETCH(QByteArray, pdu);
+    QFETCH(QByteArray, answerPdu);
+    QFETCH(QString, said);
+    CoreFixture f;
+    QVERIFY(f.start(0));
+    f.link->QueueRequest(quint8(tag), 4, pdu);
+    QVERIFY(f.poll->fire());
+    const QByteArray request = f.waitForFrames(1);
+    QVERIFY(!request.isEmpty());
+    f.log.clear();
+    f.status.clear();
+    QVERIFY(f.answer(LoopbackGateway::answer(request, answerPdu)));
+    if (said.isEmpty()) {
+        QCOMPARE(f.status, QString());
+        QCOMPARE(f.log.filter(QStringLiteral("Exception")), QStringList());
+    } else {
+        QCOMPARE(f.status, said);
+        QVERIFY2(f.log.contains(QStringLiteral("Exception: ") + said), qPrintable(f.log.join('\n')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBusCore)

@@ -25,6 +25,7 @@ class TestScreenTrust : public QObject
 private Q_SLOTS:
     void silentGatewayGreysTheValues();
     void floatWrittenAgainIsTheSameBits();
+    void refusedWriteIsSaidInWords();
 
 private:
     static bool startBoth(SimProcess &sim, ProgramProcess &program, AutomationClient &client,
@@ -108,6 +109,22 @@ void TestScreenTrust::floatWrittenAgainIsTheSameBits()
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(kGainWrite).size(), 2, kWait);
     QVERIFY2(sim.requests(kGainWrite).at(1).endsWith(QStringLiteral("values=0x3F9E,0x0652")),
              qPrintable(sim.requests(kGainWrite).at(1)));
+}
+
+void TestScreenTrust::refusedWriteIsSaidInWords()
+{
+    SimProcess sim;
+    ProgramProcess program;
+    AutomationClient client(program.automationSocket());
+    QVERIFY(startBoth(sim, program, client, {QStringLiteral("--exception"), QStringLiteral("0x0300:6")}));
+    QVERIFY(send(client, QStringLiteral("click fnButton0")));
+    QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(QStringLiteral("fn=6 addr=0x0300")).isEmpty(), kWait);
+    // The gateway refused: said in words, with the module and the register,
+    // where the operator looks and in the log that is kept.
+    const QString said = QStringLiteral("Velk0 0x0300: server device busy (exception 6)");
+    QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text StatusPanel0")), QStringLiteral("ok ") + said, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client.command(QStringLiteral("text Memo1")).contains(QStringLiteral("Exception: ") + said), kWait);
 }
 
 QTEST_GUILESS_MAIN(TestScreenTrust)
