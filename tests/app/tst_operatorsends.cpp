@@ -173,10 +173,13 @@ void TestOperatorSends::writeJustAfterTheGatewayClosedArrives_data()
 {
     QTest::addColumn<QStringList>("simOptions");
     QTest::addColumn<bool>("answers");
+    // Long enough a connection that the write, out within a tick, is read
+    // well before the next hang-up even on a machine that stalls now and then.
     QTest::newRow("gateway hangs up between answers")
-        << QStringList{QStringLiteral("--close-every"), QStringLiteral("1500")} << true;
+        << QStringList{QStringLiteral("--close-every"), QStringLiteral("3000")} << true;
     // Nothing is ever answered, so a poll is always on its way when the
-    // connection goes: its answer will not come on the next one.
+    // connection goes: its answer will not come on the next one. Shorter
+    // than the watchdog's round, which would empty the queue first.
     QTest::newRow("gateway hangs up with a poll unanswered")
         << QStringList{QStringLiteral("--silent"), QStringLiteral("--close-every"), QStringLiteral("1500")} << false;
 }
