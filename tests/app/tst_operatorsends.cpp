@@ -1,6 +1,4 @@
-#include "support/automationclient.h"
-#include "support/programprocess.h"
-#include "support/simprocess.h"
+#include "support/programsession.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -74,32 +72,11 @@ private Q_SLOTS:
     void typedAddressSurvivesAKilledProgram();
 
 private:
-    // Simulator and program up, polls flowing, the automation connected.
-    bool startBoth(SimProcess &sim, ProgramProcess &program, AutomationClient &client,
-                   const QStringList &simOptions = {}, int polls = 5)
-    {
-        program.writeConfig(kConfig);
-        if (!sim.start(QStringList{QStringLiteral("--verbose"), QStringLiteral("--fixed")} + simOptions))
-            return false;
-        if (!program.start(sim.port()) || !client.connectToProgram())
-            return false;
-        return QTest::qWaitFor([&] { return sim.requests(kPoll).size() >= polls; }, kWait);
-    }
-
     // "Live ADC" open, its reads reaching the gateway.
     static bool openLiveDialog(SimProcess &sim, AutomationClient &client)
     {
-        return send(client, QStringLiteral("click fnButton20"))
+        return sendCommand(client, QStringLiteral("click fnButton20"))
                && QTest::qWaitFor([&] { return sim.requests(kLiveRead).size() >= 2; }, kWait);
-    }
-
-    // A command the program must take.
-    static bool send(AutomationClient &client, const QString &line)
-    {
-        const QString answer = client.command(line);
-        if (!answer.startsWith(QStringLiteral("ok")))
-            qWarning("%s -> %s", qPrintable(line), qPrintable(answer));
-        return answer.startsWith(QStringLiteral("ok"));
     }
 };
 
@@ -108,16 +85,16 @@ void TestOperatorSends::typedValueReachesItsRegisterBesideALiveDialog()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig));
 
     QVERIFY(openLiveDialog(sim, client));
-    QVERIFY(send(client, QStringLiteral("click fnButton10")));
+    QVERIFY(sendCommand(client, QStringLiteral("click fnButton10")));
     QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kAddressRead).size() >= 1, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text DialogForm1/edbxValue")), QStringLiteral("ok 512"),
                               kWait);
 
-    QVERIFY(send(client, QStringLiteral("clear DialogForm1/edbxValue")));
-    QVERIFY(send(client, QStringLiteral("type DialogForm1/edbxValue 123")));
+    QVERIFY(sendCommand(client, QStringLiteral("clear DialogForm1/edbxValue")));
+    QVERIFY(sendCommand(client, QStringLiteral("type DialogForm1/edbxValue 123")));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text DialogForm1/edbxValue")), QStringLiteral("ok 123"),
                               kWait);
     // The live dialog's answers keep coming while the operator looks at
@@ -125,7 +102,7 @@ void TestOperatorSends::typedValueReachesItsRegisterBesideALiveDialog()
     const int liveBefore = int(sim.requests(kLiveRead).size());
     QTRY_VERIFY_WITH_TIMEOUT(sim.requests(kLiveRead).size() >= liveBefore + 4, kWait);
     QCOMPARE(client.command(QStringLiteral("text DialogForm1/edbxValue")), QStringLiteral("ok 123"));
-    QVERIFY(send(client, QStringLiteral("key DialogForm1/edbxValue Return")));
+    QVERIFY(sendCommand(client, QStringLiteral("key DialogForm1/edbxValue Return")));
 
     QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(kAddressWrite).isEmpty(), kWait);
     // Exactly the typed value, to the register of the button, once.
@@ -141,11 +118,12 @@ void TestOperatorSends::liveDialogLeavesNoBacklog()
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
     // A gateway slower than the dialog's refresh: reads would pile up.
-    QVERIFY(startBoth(sim, program, client, {QStringLiteral("--delay"), QStringLiteral("400")}));
+    QVERIFY(
+        startProgramAndSimulator(sim, program, client, kConfig, {QStringLiteral("--delay"), QStringLiteral("400")}));
     QVERIFY(openLiveDialog(sim, client));
 
     // A while on the log page, with the live dialog open.
-    QVERIFY(send(client, QStringLiteral("tab PageControl2 0")));
+    QVERIFY(sendCommand(client, QStringLiteral("tab PageControl2 0")));
     const QTime away = QTime::currentTime();
     QTRY_VERIFY_WITH_TIMEOUT(requestsSince(sim, kLiveRead, away).size() >= 8, kWait);
     const int awayMs = int(away.msecsTo(QTime::currentTime()));
@@ -153,7 +131,7 @@ void TestOperatorSends::liveDialogLeavesNoBacklog()
     const int readsAway = int(requestsSince(sim, kLiveRead, away).size());
     QVERIFY2(readsAway <= awayMs / 330 + 2, qPrintable(QStringLiteral("%1 reads in %2 ms").arg(readsAway).arg(awayMs)));
 
-    QVERIFY(send(client, QStringLiteral("tab PageControl2 2")));
+    QVERIFY(sendCommand(client, QStringLiteral("tab PageControl2 2")));
     const QTime back = QTime::currentTime();
     QTRY_VERIFY_WITH_TIMEOUT(!requestsSince(sim, kPoll, back).isEmpty(), kWait);
     const QString firstPoll = requestsSince(sim, kPoll, back).first();
@@ -191,7 +169,7 @@ void TestOperatorSends::writeJustAfterTheGatewayClosedArrives()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client, simOptions, answers ? 5 : 1));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig, simOptions, answers ? 5 : 1));
 
     const QRegularExpression closed(QStringLiteral("closed \\(close-every\\)"));
     for (int round = 1; round <= 3; ++round) {
@@ -199,7 +177,7 @@ void TestOperatorSends::writeJustAfterTheGatewayClosedArrives()
         QTRY_VERIFY_WITH_TIMEOUT(sim.errors().count(closed) > before, kWait);
         // The operator presses "Zero" a moment after the gateway hung up.
         QTest::qWait(100);
-        QVERIFY(send(client, QStringLiteral("click fnButton0")));
+        QVERIFY(sendCommand(client, QStringLiteral("click fnButton0")));
         const QTime clicked = QTime::currentTime();
         QTRY_COMPARE_WITH_TIMEOUT(sim.requests(kZero).size(), round, kWait);
         // Within seconds: on the next connection, or on the one after it
@@ -221,13 +199,13 @@ void TestOperatorSends::setWhileTheLogIsShownGoesOutAtOnce()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client));
-    QVERIFY(send(client, QStringLiteral("tab PageControl2 0")));
-    QVERIFY(send(client, QStringLiteral("type ttStdParam/row1/edbxValue 42")));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig));
+    QVERIFY(sendCommand(client, QStringLiteral("tab PageControl2 0")));
+    QVERIFY(sendCommand(client, QStringLiteral("type ttStdParam/row1/edbxValue 42")));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text ttStdParam/row1/edbxValue")), QStringLiteral("ok 42"),
                               kWait);
     const QTime clicked = QTime::currentTime();
-    QVERIFY(send(client, QStringLiteral("click ttStdParam/row1/btnSet")));
+    QVERIFY(sendCommand(client, QStringLiteral("click ttStdParam/row1/btnSet")));
     const QString write = QStringLiteral("fn=16 addr=0x2100 count=2 values=0x0000,0x002A");
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(write).size(), 1, kWait);
     const int ms = msBetween(clicked, SimProcess::requestTime(sim.requests(write).first()));
@@ -243,10 +221,11 @@ void TestOperatorSends::sheetIsReadBesideALiveDialog()
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
     // Slow enough answers that the live dialog's reads fall between the rows.
-    QVERIFY(startBoth(sim, program, client, {QStringLiteral("--delay"), QStringLiteral("100")}));
+    QVERIFY(
+        startProgramAndSimulator(sim, program, client, kConfig, {QStringLiteral("--delay"), QStringLiteral("100")}));
     QVERIFY(openLiveDialog(sim, client));
 
-    QVERIFY(send(client, QStringLiteral("click ttStdParam/btnRead")));
+    QVERIFY(sendCommand(client, QStringLiteral("click ttStdParam/btnRead")));
     // Every row, although the live dialog's reads take turns in between.
     constexpr int rows = 8;
     for (int row = 1; row <= rows; ++row)
@@ -271,10 +250,10 @@ void TestOperatorSends::typedAddressSurvivesAKilledProgram()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client));
-    QVERIFY(send(client, QStringLiteral("tab PageControl2 0")));
-    QVERIFY(send(client, QStringLiteral("clear edbxIpAddr")));
-    QVERIFY(send(client, QStringLiteral("type edbxIpAddr 127.0.0.9")));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig));
+    QVERIFY(sendCommand(client, QStringLiteral("tab PageControl2 0")));
+    QVERIFY(sendCommand(client, QStringLiteral("clear edbxIpAddr")));
+    QVERIFY(sendCommand(client, QStringLiteral("type edbxIpAddr 127.0.0.9")));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text edbxIpAddr")), QStringLiteral("ok 127.0.0.9"), kWait);
     // Stored once the typing has settled, while the program runs on...
     const QString store = program.directory() + QStringLiteral("/registry/local-machine.reg");

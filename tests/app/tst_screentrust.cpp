@@ -1,6 +1,4 @@
-#include "support/automationclient.h"
-#include "support/programprocess.h"
-#include "support/simprocess.h"
+#include "support/programsession.h"
 
 #include <QTest>
 
@@ -26,26 +24,6 @@ private Q_SLOTS:
     void silentGatewayGreysTheValues();
     void floatWrittenAgainIsTheSameBits();
     void refusedWriteIsSaidInWords();
-
-private:
-    static bool startBoth(SimProcess &sim, ProgramProcess &program, AutomationClient &client,
-                          const QStringList &simOptions = {})
-    {
-        program.writeConfig(kConfig);
-        if (!sim.start(QStringList{QStringLiteral("--verbose"), QStringLiteral("--fixed")} + simOptions))
-            return false;
-        if (!program.start(sim.port()) || !client.connectToProgram())
-            return false;
-        return QTest::qWaitFor([&] { return sim.requests(kPoll).size() >= 5; }, kWait);
-    }
-
-    static bool send(AutomationClient &client, const QString &line)
-    {
-        const QString answer = client.command(line);
-        if (!answer.startsWith(QStringLiteral("ok")))
-            qWarning("%s -> %s", qPrintable(line), qPrintable(answer));
-        return answer.startsWith(QStringLiteral("ok"));
-    }
 };
 
 void TestScreenTrust::silentGatewayGreysTheValues()
@@ -53,7 +31,7 @@ void TestScreenTrust::silentGatewayGreysTheValues()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text rowGross/edbxValue")), QStringLiteral("ok 1000"),
                               kWait);
     QCOMPARE(client.command(QStringLiteral("tip rowGross/edbxValue")), QStringLiteral("ok"));
@@ -85,27 +63,27 @@ void TestScreenTrust::floatWrittenAgainIsTheSameBits()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig));
 
-    QVERIFY(send(client, QStringLiteral("click fnButton12")));
+    QVERIFY(sendCommand(client, QStringLiteral("click fnButton12")));
     // The register reads its own address: a tiny float, every digit shown.
     QTRY_VERIFY_WITH_TIMEOUT(
         client.command(QStringLiteral("text DialogForm1/edbxValue")).endsWith(QStringLiteral("E-37")), kWait);
-    QVERIFY(send(client, QStringLiteral("clear DialogForm1/edbxValue")));
-    QVERIFY(send(client, QStringLiteral("type DialogForm1/edbxValue 1.23456789")));
+    QVERIFY(sendCommand(client, QStringLiteral("clear DialogForm1/edbxValue")));
+    QVERIFY(sendCommand(client, QStringLiteral("type DialogForm1/edbxValue 1.23456789")));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text DialogForm1/edbxValue")),
                               QStringLiteral("ok 1.23456789"), kWait);
-    QVERIFY(send(client, QStringLiteral("key DialogForm1/edbxValue Return")));
+    QVERIFY(sendCommand(client, QStringLiteral("key DialogForm1/edbxValue Return")));
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(kGainWrite).size(), 1, kWait);
     QVERIFY2(sim.requests(kGainWrite).first().endsWith(QStringLiteral("values=0x3F9E,0x0652")),
              qPrintable(sim.requests(kGainWrite).first()));
 
     // Opened again, the value shown and written back unchanged: the same bits,
     // not a rounded copy over the calibrated value.
-    QVERIFY(send(client, QStringLiteral("click fnButton12")));
+    QVERIFY(sendCommand(client, QStringLiteral("click fnButton12")));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text DialogForm1/edbxValue")),
                               QStringLiteral("ok 1.2345679"), kWait);
-    QVERIFY(send(client, QStringLiteral("key DialogForm1/edbxValue Return")));
+    QVERIFY(sendCommand(client, QStringLiteral("key DialogForm1/edbxValue Return")));
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(kGainWrite).size(), 2, kWait);
     QVERIFY2(sim.requests(kGainWrite).at(1).endsWith(QStringLiteral("values=0x3F9E,0x0652")),
              qPrintable(sim.requests(kGainWrite).at(1)));
@@ -116,8 +94,9 @@ void TestScreenTrust::refusedWriteIsSaidInWords()
     SimProcess sim;
     ProgramProcess program;
     AutomationClient client(program.automationSocket());
-    QVERIFY(startBoth(sim, program, client, {QStringLiteral("--exception"), QStringLiteral("0x0300:6")}));
-    QVERIFY(send(client, QStringLiteral("click fnButton0")));
+    QVERIFY(startProgramAndSimulator(sim, program, client, kConfig,
+                                     {QStringLiteral("--exception"), QStringLiteral("0x0300:6")}));
+    QVERIFY(sendCommand(client, QStringLiteral("click fnButton0")));
     QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(QStringLiteral("fn=6 addr=0x0300")).isEmpty(), kWait);
     // The gateway refused: said in words, with the module and the register,
     // where the operator looks and in the log that is kept.
