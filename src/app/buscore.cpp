@@ -60,7 +60,7 @@ void TBusCore::detach()
 
 QString TBusCore::HexDump(const QByteArray &frame)
 {
-    return QString::fromLatin1(frame.toHex(' ').toUpper());
+    return frameHexText(frame);
 }
 
 int TBusCore::selectedModule() const

@@ -1,5 +1,10 @@
 #include "link/modbusframe.h"
 
+QString frameHexText(const QByteArray &frame)
+{
+    return QString::fromLatin1(frame.toHex(' ').toUpper());
+}
+
 QByteArray buildRequestFrame(quint8 counter, quint8 tag, quint8 unitId, const QByteArray &pdu)
 {
     const int length = int(pdu.size()) + 1;

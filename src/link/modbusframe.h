@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 // Read input registers (function 4): count registers from address.
@@ -11,6 +12,9 @@ QByteArray readInputRegistersPdu(quint16 address, quint16 count);
 // that the frame is long enough.
 qint32 int32At(const QByteArray &frame, int offset);
 quint16 word16At(const QByteArray &frame, int offset);
+
+// A frame as the traffic log shows it: upper-case hex pairs, one blank apart.
+QString frameHexText(const QByteArray &frame);
 
 // Header plus PDU of one request: counter, tag, protocol 0, length, unit.
 QByteArray buildRequestFrame(quint8 counter, quint8 tag, quint8 unitId, const QByteArray &pdu);

@@ -15,11 +15,6 @@ TModBus *ModBus = nullptr;
 namespace {
 const QString kNoAddress = QStringLiteral("0.0.0.0");
 
-QString hexText(const QByteArray &frame)
-{
-    return QString::fromLatin1(frame.toHex(' ').toUpper());
-}
-
 // Writes change the device; a read that went unanswered changes nothing.
 bool isWrite(const QByteArray &frame)
 {
@@ -167,7 +162,7 @@ void TModBus::dropStaleQueued()
     const qint64 limit = now() - MaxQueueAgeMs;
     int dropped = 0;
     while (!SendQueue.isEmpty() && SendQueue.constFirst().queuedAt < limit) {
-        Q_EMIT notice(QStringLiteral("Dropped: ") + hexText(SendQueue.takeFirst().frame));
+        Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(SendQueue.takeFirst().frame));
         ++dropped;
     }
     if (dropped > 0)
@@ -188,7 +183,7 @@ void TModBus::dropQueue(const QString &why)
         return;
     const qsizetype dropped = SendQueue.size();
     for (const QueuedFrame &queued : std::as_const(SendQueue))
-        Q_EMIT notice(QStringLiteral("Dropped: ") + hexText(queued.frame));
+        Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
     SendQueue.clear();
     showStatus(QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped));
 }
@@ -200,7 +195,7 @@ void TModBus::voidWrittenFrames()
     int unconfirmed = 0;
     for (const WrittenFrame &written : std::as_const(m_written)) {
         if (isWrite(written.frame)) {
-            Q_EMIT notice(QStringLiteral("Unconfirmed: ") + hexText(written.frame));
+            Q_EMIT notice(QStringLiteral("Unconfirmed: ") + frameHexText(written.frame));
             ++unconfirmed;
         }
     }
@@ -240,7 +235,7 @@ RequestId TModBus::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArr
 {
     if (SendQueue.size() >= MaxQueuedFrames) {
         Q_EMIT notice(QStringLiteral("Refused: ")
-                      + hexText(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu)));
+                      + frameHexText(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu)));
         showStatus(QStringLiteral("Request refused: %1 requests wait to be sent").arg(MaxQueuedFrames));
         return 0;
     }

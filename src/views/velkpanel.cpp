@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -95,8 +96,12 @@ void TVelkPanel::checkStale()
 
 void TVelkPanel::setStale(bool stale)
 {
+    // The time of the last answer is worked out only when it is shown: a
+    // clock reading in local time at every answer would cost more.
     const QString tip =
-        stale ? QStringLiteral("No answer since %1").arg(m_lastAnswer.toString(QStringLiteral("HH:mm:ss"))) : QString();
+        stale ? QStringLiteral("No answer since %1")
+                    .arg(QTime::currentTime().addMSecs(-m_sinceAnswer.elapsed()).toString(QStringLiteral("HH:mm:ss")))
+              : QString();
     for (TDataShow *row : {GrossRow.data(), NetRow.data(), QualifierRow.data()})
         row->edbxValue->setStale(stale, tip);
 }
@@ -138,7 +143,6 @@ void TVelkPanel::ShowLiveData(const QByteArray &frame)
     const std::optional<LiveSample> sample = decodeLiveSample(frame);
     // An answer, with weights or without: what is shown is fresh again.
     m_sinceAnswer.restart();
-    m_lastAnswer = QTime::currentTime();
     m_showsValues = true;
     if (GrossRow->edbxValue->isStale())
         setStale(false);

@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTime>
+
 #include <QtGlobal>
 
 #include "views/trendlogic.h"
@@ -68,7 +68,6 @@ private:
 
     QTimer *m_staleCheck = nullptr;
     QElapsedTimer m_sinceAnswer;
-    QTime m_lastAnswer;
     bool m_showsValues = false;
 
 Q_SIGNALS:
