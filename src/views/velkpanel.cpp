@@ -98,10 +98,11 @@ void TVelkPanel::setStale(bool stale)
 {
     // The time of the last answer is worked out only when it is shown: a
     // clock reading in local time at every answer would cost more.
-    const QString tip =
-        stale ? QStringLiteral("No answer since %1")
-                    .arg(QTime::currentTime().addMSecs(-m_sinceAnswer.elapsed()).toString(QStringLiteral("HH:mm:ss")))
-              : QString();
+    // A clock time wraps at a day anyway.
+    const int since = int(qMin<qint64>(m_sinceAnswer.elapsed(), 24 * 3600 * 1000));
+    const QString tip = stale ? QStringLiteral("No answer since %1")
+                                    .arg(QTime::currentTime().addMSecs(-since).toString(QStringLiteral("HH:mm:ss")))
+                              : QString();
     for (TDataShow *row : {GrossRow.data(), NetRow.data(), QualifierRow.data()})
         row->edbxValue->setStale(stale, tip);
 }
