@@ -4,9 +4,9 @@
 //
 // Usage: bench_config [runs]   (default 7)
 // Prints the median and the fastest time of the runs in milliseconds.
-#include "config/confgrammar.h"
-#include "config/modconf.h"
-#include "params/paramlogic.h"
+#include "core/config/confgrammar.h"
+#include "core/config/configuration.h"
+#include "core/bus/paramlogic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        TModConf conf;
+        Configuration conf;
         QString error;
         if (!conf.load(path, &error))
             return 2;

@@ -2,7 +2,7 @@
 // dialog can be bound to, in a point and in a comma locale.
 #include "fuzzinput.h"
 
-#include "dialogs/dialoglogic.h"
+#include "core/bus/dialoglogic.h"
 
 #include <QLocale>
 

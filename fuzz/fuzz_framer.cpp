@@ -4,10 +4,10 @@
 // decoder of received frames, as the window hands it on.
 #include "fuzzinput.h"
 
-#include "dialogs/dialoglogic.h"
-#include "link/modbusframe.h"
-#include "params/paramlogic.h"
-#include "views/livedecode.h"
+#include "core/bus/dialoglogic.h"
+#include "core/link/modbusframe.h"
+#include "core/bus/paramlogic.h"
+#include "core/bus/livedecode.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 // One answer to a parameter read, as a row of a parameter sheet decodes it.
 #include "fuzzinput.h"
 
-#include "params/paramlogic.h"
+#include "core/bus/paramlogic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

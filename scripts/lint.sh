@@ -83,7 +83,7 @@ tidy() {
     # Nothing is compiled; only the compile commands are needed, and the moc
     # output in case a source ever includes it.
     cmake -S "$here" -B "$tidy_build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null &&
-        cmake --build "$tidy_build" --target korvane_core_autogen korvane_gui_autogen >/dev/null || return 1
+        cmake --build "$tidy_build" --target korvane_core_autogen korvane_gui_autogen korvane_app_autogen >/dev/null || return 1
 
     # Only our sources: moc's output lives in the build folder and never
     # matches. The report is kept plain for CI logs; the per-file command

@@ -1,10 +1,10 @@
-#include "app/automation.h"
-#include "app/commandline.h"
-#include "app/displaycheck.h"
-#include "app/mainform.h"
-#include "app/units.h"
-#include "platform/messagebox.h"
-#include "platform/unixsignals.h"
+#include "gui/automation/automation.h"
+#include "core/startup/commandline.h"
+#include "core/startup/displaycheck.h"
+#include "gui/mainwindow.h"
+#include "app/application.h"
+#include "gui/platform/messagebox.h"
+#include "core/platform/unixsignals.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     // the shut-down below still runs and the link writes the address back.
     // Made before the units and gone after them: a signal during their
     // shut-down waits in the pipe instead of cutting it short.
-    QPointer<TMainForm> mainForm;
+    QPointer<MainWindow> mainForm;
     bool closing = false;
     platform::UnixSignals unixSignals({SIGTERM, SIGINT, SIGHUP});
     if (!unixSignals.errorString().isEmpty())
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
         // With neither, the window has gone and the shut-down runs already.
     });
 
-    KorvaneUnits units;
+    Application units;
     QString error;
     if (!units.start(&error)) {
         std::fprintf(stderr, "korvane: %s\n", qPrintable(error));
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
 
     int result = 0;
     {
-        TMainForm form;
+        MainWindow form;
         mainForm = &form;
         form.show();
         // Tests drive the running program through it; off unless asked for.

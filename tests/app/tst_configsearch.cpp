@@ -1,6 +1,6 @@
-#include "app/configsearch.h"
-#include "app/units.h"
-#include "config/modconf.h"
+#include "core/config/configsearch.h"
+#include "app/application.h"
+#include "core/config/configuration.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +97,7 @@ void TestConfigSearch::startUpReadsTheFileFound()
     qputenv("XDG_CONFIG_DIRS", root.filePath(QStringLiteral("system")).toLocal8Bit());
     QVERIFY(writeFile(root.filePath(QStringLiteral("system/Korvane/Korvane.conf")), "Sheet Standard\nitem 'System'\n"));
 
-    KorvaneUnits units;
+    Application units;
     QString error;
     QVERIFY2(units.start(&error), qPrintable(error));
     QCOMPARE(ModConf->Lines, (QStringList{"Sheet Standard", "item 'System'"}));
@@ -124,7 +124,7 @@ void TestConfigSearch::noneFoundNamesEveryPlace()
             (root.filePath(QStringLiteral("sys1")) + QLatin1Char(':') + root.filePath(QStringLiteral("sys2")))
                 .toLocal8Bit());
 
-    KorvaneUnits units;
+    Application units;
     QString error;
     QVERIFY(!units.start(&error));
     QVERIFY(!units.running());

@@ -1,17 +1,17 @@
-#include "app/buscore.h"
-#include "app/mainform.h"
-#include "link/modbusunit.h"
-#include "params/paramentry.h"
-#include "params/params.h"
-#include "params/paramsheet.h"
+#include "core/bus/buscore.h"
+#include "gui/mainwindow.h"
+#include "core/link/gatewaylink.h"
+#include "gui/parameters/parameterrow.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parametersheet.h"
 #include "support/appfixture.h"
 #include "support/simfixture.h"
 #include "support/simprocess.h"
-#include "views/busdata.h"
-#include "views/busunit.h"
-#include "views/datashow.h"
-#include "views/velkfunc.h"
-#include "views/velkpanel.h"
+#include "gui/grid/modulegrid.h"
+#include "gui/grid/modulecell.h"
+#include "gui/live/valuerow.h"
+#include "gui/live/livepage.h"
+#include "gui/live/liveview.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -43,7 +43,7 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     SimProcess sim;
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
-    TVelkPanel *live = Velkfunc->LivePanel;
+    LiveView *live = Velkfunc->LivePanel;
     QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("1000"), kWait);
     QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("1000"));
     QCOMPARE(live->QualifierRow->edbxValue->text(), QStringLiteral("0000"));
@@ -69,7 +69,7 @@ void TestEndToEnd::gridFillsTheTopRow()
     app.form->PageControl2->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(BusDataPanel->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
     for (int k = 0; k < 8; ++k) {
-        TBusUnit *cell = BusDataPanel->Units[k * 8];
+        ModuleCell *cell = BusDataPanel->Units[k * 8];
         if (k == 5) {
             QCOMPARE(cell->edbxStatus->text(), QStringLiteral("7FFF"));
             QVERIFY(cell->edbxWeight->text().isEmpty());
@@ -87,9 +87,9 @@ void TestEndToEnd::parameterReadAndWriteBack()
     SimProcess sim;
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
-    TMainForm &f = *app.form;
+    MainWindow &f = *app.form;
     Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
-    TParamSheet *standard = f.Params->SheetAt(0);
+    ParameterSheet *standard = f.Params->SheetAt(0);
     standard->ReadButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
     QCOMPARE(standard->Entries.at(0)->ValueEdit->text(), QStringLiteral("1000001"));
@@ -98,7 +98,7 @@ void TestEndToEnd::parameterReadAndWriteBack()
     QTRY_VERIFY_WITH_TIMEOUT(f.Core->pollClock()->isActive(), kWait);
     QVERIFY(sim.log().contains(QStringLiteral("unit=5 fn=4 addr=0x2104 count=2")));
 
-    TParamEntry *resolution = standard->Entries.at(1);
+    ParameterRow *resolution = standard->Entries.at(1);
     resolution->ValueEdit->setText(QStringLiteral("-2"));
     QVERIFY(resolution->SetButton->isEnabled());
     resolution->SetButton->click();
@@ -115,7 +115,7 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
     SimProcess sim;
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
-    TMainForm &f = *app.form;
+    MainWindow &f = *app.form;
     QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > 3, kWait);
     const quint16 port = sim.port();
     app.pauses.clear();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/mainform.h"
-#include "app/units.h"
-#include "platform/messagebox.h"
-#include "platform/pause.h"
-#include "platform/registry.h"
+#include "gui/mainwindow.h"
+#include "app/application.h"
+#include "gui/platform/messagebox.h"
+#include "core/platform/pause.h"
+#include "core/settings/registry.h"
 #include "support/loopbackgateway.h"
 
 #include <QDir>
@@ -70,7 +70,7 @@ public:
             startError = error;
             return false;
         }
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<MainWindow>();
         return true;
     }
 
@@ -91,8 +91,8 @@ public:
     QString m_previousDir;
     LoopbackGateway gateway;
     bool gatewayListening = false;
-    KorvaneUnits units;
-    std::unique_ptr<TMainForm> form;
+    Application units;
+    std::unique_ptr<MainWindow> form;
     QString startError;
     QList<int> pauses;
     QList<MessageBoxRequest> boxes;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/buscore.h"
-#include "link/modbusunit.h"
-#include "platform/pause.h"
-#include "platform/tickclock.h"
+#include "core/bus/buscore.h"
+#include "core/link/gatewaylink.h"
+#include "core/platform/pause.h"
+#include "core/platform/tickclock.h"
 #include "support/loopbackgateway.h"
 
 #include <QMap>
@@ -27,10 +27,10 @@ public:
         qputenv("KORVANE_REGISTRY_DIR", (m_dir.path() + QLatin1String("/registry")).toLocal8Bit());
         setPauseHandler([this](int ms) { pauses.append(ms); });
         gatewayListening = gateway.listen();
-        link = std::make_unique<TModBus>();
+        link = std::make_unique<GatewayLink>();
         link->clientSocket()->setPort(gateway.port());
         link->clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
-        QObject::connect(link.get(), &TModBus::statusChanged, link.get(), [this](const QString &t) { status = t; });
+        QObject::connect(link.get(), &GatewayLink::statusChanged, link.get(), [this](const QString &t) { status = t; });
     }
 
     ~CoreFixture()
@@ -43,7 +43,7 @@ public:
     // The core made and bound, the page shown; true once the link is
     // connected. Scanning is off meanwhile, so that the first poll is the one
     // a test ticks rather than the one that goes out as the link comes up.
-    bool start(int page = TBusCore::VelkDataPage)
+    bool start(int page = BusCore::VelkDataPage)
     {
         make();
         const bool scanWanted = scan;
@@ -61,25 +61,25 @@ public:
         auto paramClock = std::make_unique<ManualClock>();
         poll = pollClock.get();
         param = paramClock.get();
-        core = std::make_unique<TBusCore>(link.get(), nullptr, std::move(pollClock), std::move(paramClock));
-        TBusCore::Views views;
+        core = std::make_unique<BusCore>(link.get(), nullptr, std::move(pollClock), std::move(paramClock));
+        BusCore::Views views;
         views.scanEnabled = [this] { return scan; };
         views.selectedModule = [this] { return module; };
         views.sheetRows = [this](int sheet) {
             return sheet >= 0 && sheet < sheetRows.size() ? sheetRows.at(sheet) : -1;
         };
         core->setViews(views);
-        TBusCore *c = core.get();
-        QObject::connect(c, &TBusCore::liveAnswer, c, [this](const QByteArray &f) { live.append(f); });
-        QObject::connect(c, &TBusCore::gridAnswer, c, [this](const QByteArray &f) { grid.append(f); });
-        QObject::connect(c, &TBusCore::frameRouted, c, [this](const QByteArray &f) { routed.append(f); });
-        QObject::connect(c, &TBusCore::paramValue, c,
+        BusCore *c = core.get();
+        QObject::connect(c, &BusCore::liveAnswer, c, [this](const QByteArray &f) { live.append(f); });
+        QObject::connect(c, &BusCore::gridAnswer, c, [this](const QByteArray &f) { grid.append(f); });
+        QObject::connect(c, &BusCore::frameRouted, c, [this](const QByteArray &f) { routed.append(f); });
+        QObject::connect(c, &BusCore::paramValue, c,
                          [this](int s, int e, const QString &t) { rows[qMakePair(s, e)] = t; });
-        QObject::connect(c, &TBusCore::paramEmptied, c,
+        QObject::connect(c, &BusCore::paramEmptied, c,
                          [this](int s, int e) { rows[qMakePair(s, e)] = QStringLiteral("<empty>"); });
-        QObject::connect(c, &TBusCore::countersChanged, c, [this](const QString &t) { counters = t; });
-        QObject::connect(c, &TBusCore::logLine, c, [this](const QString &t) { log.append(t); });
-        QObject::connect(c, &TBusCore::statusText, c, [this](const QString &t) { status = t; });
+        QObject::connect(c, &BusCore::countersChanged, c, [this](const QString &t) { counters = t; });
+        QObject::connect(c, &BusCore::logLine, c, [this](const QString &t) { log.append(t); });
+        QObject::connect(c, &BusCore::statusText, c, [this](const QString &t) { status = t; });
     }
 
     bool waitConnected() const
@@ -88,7 +88,7 @@ public:
                && QTest::qWaitFor([this] { return link->clientSocket()->active() && gateway.peer(); }, Wait);
     }
 
-    const TBusCore::State &state() const { return core->state(); }
+    const BusCore::State &state() const { return core->state(); }
 
     // Waits until the gateway holds n frames; the last of them, or an empty
     // array when they did not come.
@@ -110,8 +110,8 @@ public:
     QTemporaryDir m_dir;
     LoopbackGateway gateway;
     bool gatewayListening = false;
-    std::unique_ptr<TModBus> link;
-    std::unique_ptr<TBusCore> core;
+    std::unique_ptr<GatewayLink> link;
+    std::unique_ptr<BusCore> core;
     ManualClock *poll = nullptr;
     ManualClock *param = nullptr;
     QList<int> pauses;

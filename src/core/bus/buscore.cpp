@@ -1,0 +1,385 @@
+#include "core/bus/buscore.h"
+
+#include "core/bus/exceptiontext.h"
+#include "core/bus/pollpdu.h"
+#include "core/link/gatewaylink.h"
+#include "core/link/requesttags.h"
+#include "core/bus/paramlogic.h"
+#include "core/link/clientsocket.h"
+#include "core/platform/tickclock.h"
+#include "core/layout/viewlayout.h"
+
+namespace {
+// Where a request frame names its unit, and the first register its PDU
+// concerns (after the function code).
+constexpr int kUnitOffset = 6;
+constexpr int kRequestAddressOffset = 8;
+
+// Registers as the device's manuals print them: 0x2A0C.
+QString registerText(quint16 address)
+{
+    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+} // namespace
+
+BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> pollClock,
+                   std::unique_ptr<TickClock> paramClock)
+    : QObject(parent)
+    , m_link(link)
+    , m_pollClock(pollClock ? std::move(pollClock) : std::make_unique<TimerClock>(PollIntervalMs, true))
+    , m_paramClock(paramClock ? std::move(paramClock) : std::make_unique<TimerClock>(ParamIntervalMs))
+{
+    m_pollClock->stop();
+    m_pollClock->setInterval(PollIntervalMs);
+    m_pollClock->setOnTick([this] { PollTimerTick(); });
+    m_paramClock->stop();
+    m_paramClock->setInterval(ParamIntervalMs);
+    m_paramClock->setOnTick([this] { NextParamRead(ParamStep::Tick); });
+    if (m_link) {
+        // Taking the receive handler starts the first connection attempt.
+        m_link->SetOnReceive([this](GatewayLink *, const QByteArray &frame) { ModBusReceive(frame); });
+        m_link->SetOnSend([this](GatewayLink *, const QByteArray &frame) { ModBusSend(frame); });
+        connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
+        connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
+        connect(m_link, &GatewayLink::notice, this, &BusCore::logLine);
+    }
+}
+
+BusCore::~BusCore()
+{
+    m_pollClock->stop();
+    m_paramClock->stop();
+}
+
+void BusCore::detach()
+{
+    if (m_link)
+        m_link->detachWindow();
+    m_link = nullptr;
+}
+
+QString BusCore::HexDump(const QByteArray &frame)
+{
+    return frameHexText(frame);
+}
+
+int BusCore::selectedModule() const
+{
+    return m_views.selectedModule ? m_views.selectedModule() : 0;
+}
+
+int BusCore::sheetRows(int sheetIndex) const
+{
+    return m_views.sheetRows ? m_views.sheetRows(sheetIndex) : -1;
+}
+
+void BusCore::ShowPage(int page)
+{
+    switch (page) {
+    case CommunicationPage:
+        m_state.PollPage = page;
+        m_state.PollEnabled = false;
+        // No polls here, but what the operator sent from this page, or left
+        // queued on another, still goes out; a read cycle keeps the line to
+        // itself and lets the queue go in its own turns.
+        if (m_state.ParamCursor == 0)
+            startClock();
+        break;
+    case ModbusDataPage:
+    case VelkDataPage:
+        m_state.PollPage = page;
+        m_state.PollEnabled = true;
+        startClock();
+        break;
+    default: break;
+    }
+}
+
+void BusCore::startClock()
+{
+    if (m_stopped || m_pollClock->isActive())
+        return;
+    m_pollClock->start();
+    pollAtOnce();
+}
+
+void BusCore::awaitLinkForQueue()
+{
+    // No poll goes out to bring a closed link back, yet a write waits: it
+    // reconnects for that write, which leaves as soon as the link stands
+    // (or goes with a word when the watchdog gives up on the attempt).
+    if (m_link->connectForQueue()) {
+        m_state.PollReady = false;
+        m_state.AwaitingLink = true;
+    }
+}
+
+void BusCore::onLinkUp()
+{
+    if (m_state.AwaitingLink) {
+        m_state.AwaitingLink = false;
+        m_state.PollReady = true;
+        m_state.SilentTicks = 0;
+    }
+    if (m_state.ParamAwaitingLink && m_state.ParamCursor != 0) {
+        m_state.ParamAwaitingLink = false;
+        sendParamRead();
+    }
+    pollAtOnce();
+}
+
+void BusCore::onLinkDown()
+{
+    // What was written on that connection will not be answered: waiting for
+    // it until the watchdog would hold every queued write until the restart
+    // empties the queue. The next tick reconnects instead.
+    m_state.PollReady = true;
+    m_state.SilentTicks = 0;
+    m_state.AwaitingLink = false;
+    if (m_state.ParamCursor != 0 && m_state.ParamReadCounter != -1) {
+        m_state.ParamReadCounter = -1;
+        m_state.ParamAwaitingLink = true;
+    }
+}
+
+void BusCore::pollAtOnce()
+{
+    // A poll ready to go need not wait up to a whole interval for the next
+    // tick: the first values show that much sooner after start-up, a change
+    // of page and every reconnection. Without a connection the link would
+    // pause, so it waits for the tick then as before.
+    if (m_link && m_pollClock->isActive() && m_state.PollReady && m_link->clientSocket()->active())
+        PollTimerTick();
+}
+
+void BusCore::StopPolling()
+{
+    m_stopped = true;
+    m_pollClock->stop();
+}
+
+void BusCore::ModBusSend(const QByteArray &frame)
+{
+    if (frame.size() < 2 || quint8(frame.at(1)) != RequestTags::PollTag)
+        Q_EMIT logLine(QStringLiteral("Tx= ") + HexDump(frame));
+}
+
+void BusCore::ModBusReceive(const QByteArray &frame)
+{
+    ++m_state.RxCount;
+    if (frame.size() < 2) {
+        // No tag byte: nobody asked for it, but it is seen and it ends the wait.
+        Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame));
+    } else {
+        const quint8 tag = quint8(frame.at(1));
+        switch (tag) {
+        case RequestTags::PollTag:
+            if (m_state.PollPage == VelkDataPage)
+                Q_EMIT liveAnswer(frame);
+            else
+                Q_EMIT gridAnswer(frame);
+            break;
+        case RequestTags::FirstSheetTag:
+        case RequestTags::FirstSheetTag + 1:
+        case RequestTags::FirstSheetTag + 2:
+        case RequestTags::LastSheetTag: {
+            Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame));
+            const quint32 cursor = m_state.ParamCursor;
+            if (!paramCounterMatches(frame, m_state.ParamReadCounter))
+                break;
+            const std::optional<ParamAnswer> answer =
+                paramAnswerFor(frame, cursor, sheetRows(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
+            if (!answer)
+                break;
+            // A short answer, an exception above all, still answers the
+            // read: the row is emptied so that the cycle can move on.
+            if (answer->value)
+                Q_EMIT paramValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
+            else
+                Q_EMIT paramEmptied(answer->sheetIndex, answer->entryIndex);
+            if (m_state.ParamCursor != 0)
+                NextParamRead(ParamStep::Answered);
+            break;
+        }
+        default: Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame)); break;
+        }
+        int exception = 0;
+        if (tag != RequestTags::PollTag && isExceptionAnswer(frame, &exception))
+            reportException(frame, exception);
+        Q_EMIT frameRouted(frame, m_link ? m_link->answeredRequest() : 0);
+    }
+    if (m_pollClock->isActive() && m_pollClock->interval() != PollIntervalMs)
+        m_pollClock->setInterval(PollIntervalMs);
+    m_state.PollReady = true;
+    m_state.SilentTicks = 0;
+    m_state.AwaitingLink = false;
+    if (m_saidNoAnswer) {
+        m_saidNoAnswer = false;
+        Q_EMIT statusText(QStringLiteral("Connected"));
+    }
+    // A queued frame took the turn of the cycle's read; this may be its
+    // answer, so the read goes now rather than at the cycle's next tick.
+    if (m_state.ParamCursor != 0 && m_state.ParamDisplacedAtRx >= 0 && m_state.ParamDisplacedAtRx < m_state.RxCount)
+        sendParamRead();
+}
+
+void BusCore::reportException(const QByteArray &frame, int code)
+{
+    // Whatever the operator asked for, a refusal is said in words, with the
+    // module and the register it concerns; both are in the request.
+    const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
+    const QByteArray &header = request.size() > kUnitOffset ? request : frame;
+    QString where = moduleName(quint8(header.at(kUnitOffset)));
+    if (request.size() >= kRequestAddressOffset + 2)
+        where += QStringLiteral(" ") + registerText(word16At(request, kRequestAddressOffset));
+    const QString text = where + QStringLiteral(": ") + modbusExceptionText(code);
+    Q_EMIT logLine(QStringLiteral("Exception: ") + text);
+    Q_EMIT statusText(text);
+}
+
+void BusCore::countSent()
+{
+    ++m_state.TxCount;
+    Q_EMIT countersChanged(QStringLiteral("TxC=") + QString::number(m_state.TxCount) + QStringLiteral(" RxC=")
+                           + QString::number(m_state.RxCount));
+}
+
+void BusCore::PollTimerTick()
+{
+    if (m_link)
+        m_link->dropStaleQueued();
+    if (m_state.PollReady) {
+        if (!m_link)
+            return;
+        if (!m_state.PollEnabled) {
+            // The communication page: the queue alone, at the poll's pace.
+            if (m_link->SendNextQueued()) {
+                countSent();
+                m_state.PollReady = false;
+            } else {
+                awaitLinkForQueue();
+            }
+            return;
+        }
+        if (m_views.scanEnabled && m_views.scanEnabled()) {
+            countSent();
+            m_state.PollReady = false;
+            const SendOutcome sent = m_link->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
+                                                         pollPdu(m_state.PollPage, selectedModule()));
+            // Nothing went out: no answer will end this wait, the link
+            // standing again will.
+            if (sent.kind == SendOutcome::Kind::NotConnected)
+                m_state.AwaitingLink = true;
+        } else if (m_link->SendNextQueued()) {
+            m_pollClock->setInterval(QueuedSendIntervalMs);
+            countSent();
+            m_state.PollReady = false;
+        } else {
+            awaitLinkForQueue();
+        }
+        return;
+    }
+    ++m_state.SilentTicks;
+    // A connection that stands but answers nothing looks like a still scale
+    // unless somebody says so; a connection that does not stand says so itself.
+    if (m_state.SilentTicks == NoAnswerTicks && !m_state.AwaitingLink && m_link && m_link->clientSocket()->active()) {
+        m_saidNoAnswer = true;
+        Q_EMIT statusText(QStringLiteral("No answer"));
+    }
+    if (m_state.SilentTicks > SilentTickLimit) {
+        m_saidNoAnswer = false;
+        Q_EMIT statusText(QStringLiteral("Restart"));
+        if (m_link)
+            m_link->Restart();
+        m_state.SilentTicks = 0;
+        m_state.PollReady = true;
+        m_state.AwaitingLink = false;
+    }
+}
+
+void BusCore::QueueParamWrite(quint8 unitId, quint16 address, qint32 value)
+{
+    if (m_link)
+        m_link->QueueRequest(ParamWriteTag, unitId, paramWritePdu(address, value));
+}
+
+void BusCore::StartParamRead(int sheetTag)
+{
+    m_state.ParamCursor = paramCursorStart(sheetTag);
+    m_pollClock->stop();
+    NextParamRead(ParamStep::Started);
+}
+
+void BusCore::NextParamRead(ParamStep step)
+{
+    switch (step) {
+    case ParamStep::Answered: {
+        // An answer while nothing is being read must not start a read of
+        // register 2 with tag 0.
+        if (m_state.ParamCursor == 0)
+            return;
+        m_state.ParamRetries = 0;
+        m_state.ParamCursor += 2;
+        const int rows = sheetRows(paramCursorTag(m_state.ParamCursor) - RequestTags::FirstSheetTag);
+        if (rows >= 0 && paramCursorEntryIndex(m_state.ParamCursor) >= rows)
+            m_state.ParamCursor = 0;
+        // The next row has no frame of its own yet.
+        m_state.ParamReadCounter = -1;
+        break;
+    }
+    case ParamStep::Started:
+        m_state.ParamRetries = 0;
+        m_state.ParamReadCounter = -1;
+        // A cycle that was running keeps its clock's rhythm.
+        if (!m_paramClock->isActive())
+            m_paramClock->start();
+        break;
+    case ParamStep::Tick: ++m_state.ParamRetries; break;
+    }
+
+    if (m_state.ParamRetries < ParamTries && m_state.ParamCursor != 0) {
+        sendParamRead();
+        return;
+    }
+
+    if (m_state.ParamCursor != 0) {
+        // Rows below stay empty; the operator must know why, and where.
+        const quint32 cursor = m_state.ParamCursor;
+        const QString text = QStringLiteral("%1: no answer to row %2 (0x%3); reading stopped")
+                                 .arg(paramSheetCaption(paramCursorTag(cursor) - RequestTags::FirstSheetTag))
+                                 .arg(paramCursorEntryIndex(cursor) + 1)
+                                 .arg(registerText(paramCursorAddress(cursor)).mid(2));
+        Q_EMIT logLine(text);
+        Q_EMIT statusText(text);
+    }
+    m_state.ParamCursor = 0;
+    m_state.ParamReadCounter = -1;
+    m_state.ParamDisplacedAtRx = -1;
+    m_state.ParamAwaitingLink = false;
+    m_paramClock->stop();
+    // Polls, or the queue alone on the communication page, from the next
+    // tick: this may run inside the routing of an answer, which readies the
+    // scheduler only once it is done.
+    if (!m_stopped && !m_pollClock->isActive())
+        m_pollClock->start();
+}
+
+void BusCore::sendParamRead()
+{
+    if (!m_link)
+        return;
+    // The link builds our read only when it is connected and has nothing
+    // queued; otherwise it sends a queued frame or nothing.
+    const SendOutcome sent = m_link->SendRequest(quint8(paramCursorTag(m_state.ParamCursor)), quint8(selectedModule()),
+                                                 paramReadPdu(paramCursorAddress(m_state.ParamCursor)));
+    m_state.ParamDisplacedAtRx = -1;
+    m_state.ParamAwaitingLink = false;
+    switch (sent.kind) {
+    case SendOutcome::Kind::Built: m_state.ParamReadCounter = sent.counter; break;
+    // When nothing was built, a read built earlier for this same row (at the
+    // start or an earlier tick) is still the one whose answer counts, so the
+    // remembered counter stays as it was.
+    case SendOutcome::Kind::QueuedInstead: m_state.ParamDisplacedAtRx = m_state.RxCount; break;
+    case SendOutcome::Kind::NotConnected: m_state.ParamAwaitingLink = true; break;
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/link/gatewaylink.h"
+#include "core/platform/tickclock.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// What happens between the link and the views, without a widget: routing of
+// every received frame by its tag, the poll scheduler with its watchdog, and
+// the parameter read cycle. It emits what the views show; the window only
+// connects those signals to its controls.
+class BusCore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BusCore)
+public:
+    static constexpr int PollIntervalMs = 50;
+    // The pace while the queue is emptied with scanning off.
+    static constexpr int QueuedSendIntervalMs = 2000;
+    static constexpr int ParamIntervalMs = 2000;
+    // Ticks without an answer that the link is given before it is restarted.
+    static constexpr int SilentTickLimit = 50;
+    // Ticks without an answer after which the status says so: a second,
+    // when the values on screen are marked stale too.
+    static constexpr int NoAnswerTicks = 20;
+    // A read goes out at the start and at two ticks; the third tick gives up.
+    static constexpr quint32 ParamTries = 3;
+
+    // Pages of the data page control; the poll clock keeps the one it polls for.
+    enum Page { CommunicationPage = 0, ModbusDataPage = 1, VelkDataPage = 2 };
+
+    // Why the next parameter read is due.
+    enum class ParamStep {
+        Answered, // the read in progress was answered
+        Started,  // "Read" was clicked on a sheet
+        Tick,     // the cycle's clock ticked without an answer
+    };
+
+    // What the core asks of the views it does not own.
+    struct Views
+    {
+        std::function<bool()> scanEnabled;            // "Scan Modules" checked
+        std::function<int()> selectedModule;          // module of the live view
+        std::function<int(int sheetIndex)> sheetRows; // -1 for no such sheet
+    };
+
+    // The scheduler's state: what it counts, waits for and reads next.
+    struct State
+    {
+        qint32 TxCount = 0;
+        qint32 RxCount = 0;
+        bool PollReady = true;
+        qint32 SilentTicks = 0;
+        bool PollEnabled = false;
+        quint32 ParamCursor = 0;
+        quint32 ParamRetries = 0;
+        // Transaction counter byte of the read in progress, when the link
+        // really built it; a late or duplicate answer carries another one.
+        int ParamReadCounter = -1;
+        int PollPage = CommunicationPage;
+        // The request went nowhere for want of a connection: the wait ends
+        // as soon as the link stands rather than at the watchdog.
+        bool AwaitingLink = false;
+        // The read of the row in progress was not built: a queued frame went
+        // in its place (at RxCount ParamDisplacedAtRx) or no connection stood.
+        int ParamDisplacedAtRx = -1;
+        bool ParamAwaitingLink = false;
+    };
+
+    // Takes the link's receive and send handlers. Without clocks of its own
+    // choosing it runs on timers: 50 ms (precise) for polls, 2 s for the cycle.
+    explicit BusCore(GatewayLink *link, QObject *parent = nullptr, std::unique_ptr<TickClock> pollClock = {},
+                      std::unique_ptr<TickClock> paramClock = {});
+    ~BusCore() override;
+
+    void setViews(Views views) { m_views = std::move(views); }
+    const State &state() const { return m_state; }
+    TickClock *pollClock() const { return m_pollClock.get(); }
+    TickClock *paramClock() const { return m_paramClock.get(); }
+
+    // Every frame the link received, whole or as it stood.
+    void ModBusReceive(const QByteArray &frame);
+    // Every frame the link wrote.
+    void ModBusSend(const QByteArray &frame);
+    void PollTimerTick();
+    // The data page shown changed: polls follow it, and stop on the
+    // communication page.
+    void ShowPage(int page);
+    // The window is closing: no more polls, nor queued frames.
+    void StopPolling();
+
+    // "Set" of a row: one write, queued to go before the next poll.
+    void QueueParamWrite(quint8 unitId, quint16 address, qint32 value);
+    // "Read" of the sheet with tag: reads its rows one at a time, each only
+    // once the one before is answered. A cycle already running is abandoned:
+    // its late answers carry a counter that no longer matches.
+    void StartParamRead(int sheetTag);
+    void NextParamRead(ParamStep step);
+
+    // Forgets the link's handlers; the link outlives the window.
+    void detach();
+
+    static QString HexDump(const QByteArray &frame);
+
+Q_SIGNALS:
+    // A poll answer for the live view, or for the grid of modules.
+    void liveAnswer(const QByteArray &frame);
+    void gridAnswer(const QByteArray &frame);
+    // The value of a parameter row, or the row emptied by an answer without one.
+    void paramValue(int sheetIndex, int entryIndex, const QString &text);
+    void paramEmptied(int sheetIndex, int entryIndex);
+    // Every frame with a tag, after it was routed, with the request it
+    // answers (0 for none): the dialogs take the answers to their own.
+    void frameRouted(const QByteArray &frame, RequestId answers);
+    // "TxC=n RxC=m"
+    void countersChanged(const QString &text);
+    void logLine(const QString &line);
+    // For the status panel: "Restart".
+    void statusText(const QString &text);
+
+private:
+    void countSent();
+    void pollAtOnce();
+    void onLinkUp();
+    void reportException(const QByteArray &frame, int code);
+    void awaitLinkForQueue();
+    void onLinkDown();
+    void startClock();
+    void sendParamRead();
+    int selectedModule() const;
+    int sheetRows(int sheetIndex) const;
+
+    GatewayLink *m_link;
+    std::unique_ptr<TickClock> m_pollClock;
+    std::unique_ptr<TickClock> m_paramClock;
+    Views m_views;
+    State m_state;
+    bool m_stopped = false;
+    // "No answer" is shown, and the next answer takes it back.
+    bool m_saidNoAnswer = false;
+};

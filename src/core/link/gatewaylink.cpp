@@ -1,0 +1,527 @@
+#include "core/link/gatewaylink.h"
+
+#include "core/link/gatewayaddress.h"
+#include "core/platform/pause.h"
+#include "core/settings/registry.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+using platform::ClientSocket;
+using platform::Registry;
+
+GatewayLink *ModBus = nullptr;
+
+namespace {
+const QString kNoAddress = QStringLiteral("0.0.0.0");
+
+// Writes change the device; a read that went unanswered changes nothing.
+bool isWrite(const QByteArray &frame)
+{
+    if (frame.size() < 8)
+        return false;
+    const quint8 function = quint8(frame.at(7));
+    return function == 0x06 || function == 0x10;
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+} // namespace
+
+GatewayLink::GatewayLink(QObject *owner)
+    : QObject(owner)
+{
+    ClientSocket = new platform::ClientSocket(this);
+    ClientSocket->setActive(false);
+    ClientSocket->setPort(gatewayPort());
+    connect(ClientSocket, &platform::ClientSocket::readyRead, this, &GatewayLink::SocketRead);
+    connect(ClientSocket, &platform::ClientSocket::connected, this, &GatewayLink::SocketConnect);
+    connect(ClientSocket, &platform::ClientSocket::disconnected, this, &GatewayLink::SocketDisconnect);
+    connect(ClientSocket, &platform::ClientSocket::errorOccurred, this, &GatewayLink::SocketError);
+
+    // An answer whose header promises more than ever comes would otherwise
+    // hold the link: nothing reaches the receive handler, the scheduler waits
+    // for the watchdog, and later answers are glued to the stale bytes.
+    m_heldBytesTimer = new QTimer(this);
+    m_heldBytesTimer->setSingleShot(true);
+    m_heldBytesTimer->setInterval(HeldBytesTimeoutMs);
+    connect(m_heldBytesTimer, &QTimer::timeout, this, &GatewayLink::deliverHeldBytes);
+
+    // Following every keystroke would drop the link at a Backspace and
+    // connect to 192.168.1.2 on the way to 192.168.1.20: the link waits until
+    // the typing pauses.
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setInterval(AddressSettleMs);
+    connect(m_settleTimer, &QTimer::timeout, this, &GatewayLink::settleAddress);
+}
+
+GatewayLink::~GatewayLink()
+{
+    // Closing the window ends the typing: the text the edit held then is the
+    // one settled on, though there is no link left to follow it.
+    if (m_settleTimer->isActive()) {
+        const QString text = m_typed.trimmed();
+        if (text != m_inUse)
+            IpAddress = parseGatewayAddress(text).ok ? text : QString();
+    }
+    writeBackAddress();
+}
+
+quint16 GatewayLink::gatewayPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("KORVANE_GATEWAY_PORT", &ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : DefaultPort;
+}
+
+qint64 GatewayLink::now() const
+{
+    return m_clock ? m_clock() : monotonicMs();
+}
+
+void GatewayLink::writeFrame(const QByteArray &frame, RequestId id)
+{
+    forgetExpiredWrites();
+    // Remembered before it is written: a short or failed write is the
+    // socket's to report, and the answer, if any, must find its request.
+    m_written.append(WrittenFrame{frame, id, now()});
+    ClientSocket->sendBytes(frame);
+}
+
+void GatewayLink::forgetExpiredWrites()
+{
+    const qint64 limit = now() - AnswerLifetimeMs;
+    while (!m_written.isEmpty() && m_written.constFirst().writtenAt < limit)
+        m_written.removeFirst();
+}
+
+bool GatewayLink::counterInUse(quint8 counter, quint8 tag) const
+{
+    const auto same = [&](const QByteArray &frame) {
+        return frame.size() >= 2 && quint8(frame.at(0)) == counter && quint8(frame.at(1)) == tag;
+    };
+    for (const QueuedFrame &queued : SendQueue)
+        if (same(queued.frame))
+            return true;
+    for (const WrittenFrame &written : m_written)
+        if (same(written.frame))
+            return true;
+    return false;
+}
+
+RequestId GatewayLink::matchAnswer(const QByteArray &frame)
+{
+    if (frame.size() < 2)
+        return 0;
+    forgetExpiredWrites();
+    // Answers come in the order of their requests; counter and tag are kept
+    // apart for frames that may be answered, so the oldest match is the one.
+    for (qsizetype i = 0; i < m_written.size(); ++i) {
+        const QByteArray &sent = m_written.at(i).frame;
+        if (sent.at(0) == frame.at(0) && sent.at(1) == frame.at(1)) {
+            const RequestId id = m_written.at(i).id;
+            m_answeringFrame = m_written.at(i).frame;
+            m_written.removeAt(i);
+            return id;
+        }
+    }
+    return 0;
+}
+
+bool GatewayLink::isPending(RequestId id) const
+{
+    if (id == 0)
+        return false;
+    for (const QueuedFrame &queued : SendQueue)
+        if (queued.id == id)
+            return true;
+    const qint64 limit = now() - AnswerLifetimeMs;
+    for (const WrittenFrame &written : m_written)
+        if (written.id == id && written.writtenAt >= limit)
+            return true;
+    return false;
+}
+
+QList<QByteArray> GatewayLink::sendQueue() const
+{
+    QList<QByteArray> frames;
+    frames.reserve(SendQueue.size());
+    for (const QueuedFrame &queued : SendQueue)
+        frames.append(queued.frame);
+    return frames;
+}
+
+void GatewayLink::dropStaleQueued()
+{
+    const qint64 limit = now() - MaxQueueAgeMs;
+    int dropped = 0;
+    while (!SendQueue.isEmpty() && SendQueue.constFirst().queuedAt < limit) {
+        Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(SendQueue.takeFirst().frame));
+        ++dropped;
+    }
+    if (dropped > 0)
+        showStatus(
+            QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000));
+}
+
+bool GatewayLink::connectForQueue()
+{
+    if (SendQueue.isEmpty() || ClientSocket->active())
+        return false;
+    return activate();
+}
+
+void GatewayLink::dropQueue(const QString &why)
+{
+    if (SendQueue.isEmpty())
+        return;
+    const qsizetype dropped = SendQueue.size();
+    for (const QueuedFrame &queued : std::as_const(SendQueue))
+        Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
+    SendQueue.clear();
+    showStatus(QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped));
+}
+
+void GatewayLink::voidWrittenFrames()
+{
+    // Nothing written on a connection that is gone will be answered on the
+    // next one. A write among them may or may not have reached the device.
+    int unconfirmed = 0;
+    for (const WrittenFrame &written : std::as_const(m_written)) {
+        if (isWrite(written.frame)) {
+            Q_EMIT notice(QStringLiteral("Unconfirmed: ") + frameHexText(written.frame));
+            ++unconfirmed;
+        }
+    }
+    m_written.clear();
+    if (unconfirmed > 0)
+        showStatus(QStringLiteral("Closed: %1 write(s) not confirmed").arg(unconfirmed));
+}
+
+QString GatewayLink::addressRefusal() const
+{
+    if (!m_addressProblem.isEmpty())
+        return QStringLiteral("Bad address: ") + m_addressProblem;
+    return ClientSocket->address().isEmpty() ? QStringLiteral("No address specified") : QString();
+}
+
+bool GatewayLink::activate()
+{
+    // Said at every attempt, as an empty address is: the panel keeps saying
+    // why nothing connects until the operator types something else.
+    if (!m_addressProblem.isEmpty()) {
+        showStatus(addressRefusal());
+        return false;
+    }
+    if (ClientSocket->setActive(true))
+        return true;
+    // No address: say so and carry on; the next activation tries again.
+    showStatus(ClientSocket->lastError());
+    return false;
+}
+
+void GatewayLink::showStatus(const QString &text)
+{
+    Q_EMIT statusChanged(text);
+}
+
+RequestId GatewayLink::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+{
+    if (SendQueue.size() >= MaxQueuedFrames) {
+        Q_EMIT notice(QStringLiteral("Refused: ")
+                      + frameHexText(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu)));
+        showStatus(QStringLiteral("Request refused: %1 requests wait to be sent").arg(MaxQueuedFrames));
+        return 0;
+    }
+    // Queued frames take the counter of the moment, as the next built frame
+    // will; only where two frames of the same tag could be answered at the
+    // same time does the counter move on, so that each answer names its request.
+    forgetExpiredWrites();
+    for (int tries = 0; tries < 256 && counterInUse(TransactionCounter, requestTag); ++tries)
+        ++TransactionCounter;
+    const RequestId id = ++m_lastId;
+    SendQueue.append(QueuedFrame{buildRequestFrame(TransactionCounter, requestTag, unitId, pdu), id, now()});
+    return id;
+}
+
+SendOutcome GatewayLink::SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+{
+    SendOutcome outcome;
+    if (!ClientSocket->active()) {
+        activate();
+        Pause(100);
+        return outcome;
+    }
+    dropStaleQueued();
+    if (!SendQueue.isEmpty()) {
+        const QueuedFrame queued = SendQueue.takeFirst();
+        outcome.kind = SendOutcome::Kind::QueuedInstead;
+        outcome.frame = queued.frame;
+        outcome.id = queued.id;
+    } else {
+        outcome.kind = SendOutcome::Kind::Built;
+        outcome.frame = buildRequestFrame(TransactionCounter, requestTag, unitId, pdu);
+        outcome.id = ++m_lastId;
+        ++TransactionCounter;
+    }
+    writeFrame(outcome.frame, outcome.id);
+    outcome.counter = quint8(outcome.frame.at(0));
+    if (OnSend)
+        OnSend(this, outcome.frame);
+    return outcome;
+}
+
+bool GatewayLink::SendNextQueued()
+{
+    if (!ClientSocket->active())
+        return false;
+    dropStaleQueued();
+    if (SendQueue.isEmpty())
+        return false;
+    const QueuedFrame queued = SendQueue.takeFirst();
+    writeFrame(queued.frame, queued.id);
+    if (OnSend)
+        OnSend(this, queued.frame);
+    return true;
+}
+
+void GatewayLink::SetOnReceive(FrameHandler handler)
+{
+    OnReceive = std::move(handler);
+    activate();
+}
+
+void GatewayLink::SetOnSend(FrameHandler handler)
+{
+    OnSend = std::move(handler);
+}
+
+void GatewayLink::detachWindow()
+{
+    OnReceive = nullptr;
+    OnSend = nullptr;
+    disconnect(this, &GatewayLink::statusChanged, nullptr, nullptr);
+}
+
+void GatewayLink::SocketRead()
+{
+    const QList<QByteArray> frames = m_framer.feed(ClientSocket->receiveAll());
+    // Every byte that arrives gives an unfinished answer its full time again.
+    if (m_framer.pendingSize() > 0)
+        m_heldBytesTimer->start();
+    else
+        m_heldBytesTimer->stop();
+    for (const QByteArray &frame : frames)
+        deliver(frame);
+}
+
+void GatewayLink::deliver(const QByteArray &frame)
+{
+    m_answeringFrame.clear();
+    m_answering = matchAnswer(frame);
+    if (OnReceive)
+        OnReceive(this, frame);
+    m_answering = 0;
+    m_answeringFrame.clear();
+}
+
+void GatewayLink::deliverHeldBytes()
+{
+    const QByteArray held = m_framer.takePending();
+    if (!held.isEmpty())
+        deliver(held);
+}
+
+void GatewayLink::SocketConnect()
+{
+    m_heldBytesTimer->stop();
+    m_framer.reset();
+    m_written.clear();
+    showStatus(QStringLiteral("Connected"));
+    Q_EMIT linkUp();
+}
+
+void GatewayLink::SocketDisconnect()
+{
+    // Half a response is worth nothing once its connection is gone.
+    m_heldBytesTimer->stop();
+    m_framer.reset();
+    showStatus(QStringLiteral("Closed"));
+    voidWrittenFrames();
+    // Closed because the operator settled on an address that cannot be used:
+    // the reason, not the close, stays on the panel.
+    const QString refusal = addressRefusal();
+    if (!refusal.isEmpty())
+        showStatus(refusal);
+    Q_EMIT linkDown();
+}
+
+QString GatewayLink::errorText(ClientSocket::ErrorKind kind, int code)
+{
+    QString text;
+    switch (kind) {
+    case ClientSocket::ErrorKind::General: text = QStringLiteral("General"); break;
+    case ClientSocket::ErrorKind::Send: text = QStringLiteral("Send"); break;
+    case ClientSocket::ErrorKind::Receive: text = QStringLiteral("Receive"); break;
+    case ClientSocket::ErrorKind::Connect: text = QStringLiteral("Connect"); break;
+    case ClientSocket::ErrorKind::Disconnect: text = QStringLiteral("Disconnect"); break;
+    case ClientSocket::ErrorKind::Accept: break;
+    }
+    text += QStringLiteral("Error(") + QString::number(code) + QLatin1Char(')');
+    const QString words = ClientSocket::errorWords(code);
+    if (!words.isEmpty())
+        text += QLatin1Char(' ') + words;
+    return text;
+}
+
+void GatewayLink::SocketError(ClientSocket::ErrorKind kind, int code)
+{
+    showStatus(errorText(kind, code));
+    ClientSocket->setActive(false);
+    Pause(100);
+}
+
+QString GatewayLink::LoadAddress(QString *problem)
+{
+    Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
+    if (Reg->openKeyReadOnly(QLatin1String(MachineKey))) {
+        QString value;
+        QString error;
+        if (Reg->readString(QLatin1String(ValueName), &value, &error)) {
+            IpAddress = value;
+        } else if (problem) {
+            *problem = QStringLiteral("The remembered gateway address cannot be used (%1, in %2). "
+                                      "Type the address into the \"IP Addr.\" field.")
+                           .arg(error, Registry::storePath(Registry::RootKey::LocalMachine));
+        }
+    } else {
+        Reg->setRootKey(Registry::RootKey::CurrentUser);
+        if (Reg->openKeyReadOnly(QLatin1String(UserKey))) {
+            // An address from the older per-user place moves to the machine
+            // place once; any failure leaves it where it is for the next start.
+            QString value;
+            if (Reg->readString(QLatin1String(ValueName), &value, nullptr)) {
+                IpAddress = value;
+                if (!IpAddress.isEmpty()) {
+                    Registry machine(Registry::RootKey::LocalMachine);
+                    Reg->closeKey();
+                    if (machine.createKey(QLatin1String(MachineKey)) && Reg->deleteKey(QLatin1String(UserKey))
+                        && machine.openKey(QLatin1String(MachineKey), true)) {
+                        machine.writeString(QLatin1String(ValueName), IpAddress);
+                        machine.closeKey();
+                    }
+                }
+            }
+        }
+    }
+    Reg->closeKey();
+    Reg.reset();
+
+    const bool nothingStored = IpAddress.isEmpty();
+    QString shown = nothingStored ? kNoAddress : IpAddress;
+    useAddress(shown);
+    m_typed = shown;
+    // The text shown when nothing was stored is nobody's choice: it is not
+    // written back at the end of the run.
+    if (nothingStored)
+        IpAddress.clear();
+    if (!m_addressProblem.isEmpty() && problem && problem->isEmpty()) {
+        *problem = QStringLiteral("The remembered gateway address \"%1\" cannot be used (%2, in %3). "
+                                  "Type the address into the \"IP Addr.\" field.")
+                       .arg(shown, m_addressProblem, Registry::storePath(Registry::RootKey::LocalMachine));
+    }
+    return shown;
+}
+
+void GatewayLink::useAddress(const QString &text)
+{
+    m_inUse = text.trimmed();
+    const GatewayAddress address = parseGatewayAddress(m_inUse);
+    if (address.ok) {
+        m_addressProblem.clear();
+        IpAddress = m_inUse;
+        ClientSocket->setAddress(address.host);
+        ClientSocket->setPort(address.port != 0 ? address.port : gatewayPort());
+        return;
+    }
+    IpAddress.clear();
+    // An empty text is left to the socket, which says "No address specified"
+    // at every attempt.
+    m_addressProblem = m_inUse.isEmpty() ? QString() : address.problem;
+    ClientSocket->setAddress(QString());
+}
+
+void GatewayLink::StartConnection()
+{
+    // The attempt started at window creation may already have succeeded
+    // before there was a panel to say so.
+    if (ClientSocket->active())
+        showStatus(QStringLiteral("Connected"));
+    else if (activate())
+        showStatus(QStringLiteral("Connecting ..."));
+}
+
+void GatewayLink::addressTyped(const QString &text)
+{
+    m_typed = text;
+    m_settleTimer->start();
+}
+
+void GatewayLink::addressEntered(const QString &text)
+{
+    m_typed = text;
+    settleAddress();
+}
+
+bool GatewayLink::addressPending() const
+{
+    return m_settleTimer->isActive();
+}
+
+void GatewayLink::settleAddress()
+{
+    m_settleTimer->stop();
+    // Typed away and back again, or Enter on what is in use: the link has
+    // no reason to go down.
+    if (m_typed.trimmed() == m_inUse)
+        return;
+    AddressChange(m_typed);
+}
+
+void GatewayLink::AddressChange(const QString &address)
+{
+    m_settleTimer->stop();
+    m_typed = address;
+    ClientSocket->setActive(false);
+    useAddress(address);
+    // Remembered now, so that a program killed later still has it.
+    writeBackAddress();
+    Pause(100);
+    activate();
+}
+
+void GatewayLink::Restart()
+{
+    dropQueue(QStringLiteral("Restart"));
+    ClientSocket->setActive(false);
+    Pause(250);
+    activate();
+    Pause(250);
+}
+
+void GatewayLink::writeBackAddress()
+{
+    if (IpAddress.isEmpty())
+        return;
+    Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
+    if (Reg->openKey(QLatin1String(MachineKey), true))
+        Reg->writeString(QLatin1String(ValueName), IpAddress);
+    Reg->closeKey();
+    Reg.reset();
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "core/link/modbusframe.h"
+#include "core/link/clientsocket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+namespace platform {
+class Registry;
+}
+
+// Names one request from the moment it is queued or built until its answer
+// came or it was given up; 0 names none.
+using RequestId = quint64;
+
+// What SendRequest did with a request, so that its caller need not work it
+// out from the counter.
+struct SendOutcome
+{
+    enum class Kind {
+        Built,         // the request was framed with counter and written
+        QueuedInstead, // the oldest queued frame was written; the request was dropped
+        NotConnected,  // nothing was written; a connection attempt started
+    };
+    Kind kind = Kind::NotConnected;
+    QByteArray frame;   // what was written; empty when nothing was
+    quint8 counter = 0; // the counter byte the written frame carries
+    RequestId id = 0;   // the request the written frame belongs to
+};
+
+// The program's only door to the gateway: frames requests, keeps the send
+// queue and the connection, and hands every received frame to one handler.
+// It knows no widget: what it has to say goes out as status texts, and the
+// window binds those and its address edit (see modbusbinding.h).
+class GatewayLink : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GatewayLink)
+public:
+    using FrameHandler = std::function<void(GatewayLink *sender, const QByteArray &frame)>;
+
+    static constexpr quint16 DefaultPort = 502;
+    // How long the bytes of an unfinished answer wait for the rest before
+    // they are handed on as they stand.
+    static constexpr int HeldBytesTimeoutMs = 250;
+    static constexpr const char *MachineKey = "\\SOFTWARE\\Dremholt\\Korvane";
+    static constexpr const char *UserKey = "Korvane";
+    static constexpr const char *ValueName = "IPADDR";
+    // Frames that may wait to be sent. A burst beyond this is no longer
+    // something an operator asked for one click at a time.
+    static constexpr int MaxQueuedFrames = 32;
+    // A queued request older than this is not sent: a "Zero" or "Tare" carried
+    // out long after the operator asked is worse than none.
+    static constexpr int MaxQueueAgeMs = 10000;
+    // How long a written frame is remembered for its answer; a later answer
+    // is nobody's.
+    static constexpr int AnswerLifetimeMs = 5000;
+    // The typing in the address edit has settled once it has paused this
+    // long: only then does the link follow, and remember, the text.
+    static constexpr int AddressSettleMs = 500;
+
+    explicit GatewayLink(QObject *owner = nullptr);
+    ~GatewayLink() override;
+
+    // Appends the request to the send queue and returns its id, or 0 when
+    // the queue is full (refused, and said so in a notice).
+    RequestId QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual SendOutcome SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual bool SendNextQueued();
+    // Drops, with a notice each, the queued frames that waited too long.
+    void dropStaleQueued();
+    // Starts a connection attempt for frames that wait in the queue while no
+    // poll will bring the link back; true when one is under way.
+    bool connectForQueue();
+
+    // While the receive handler runs: the request the frame answers, matched
+    // by counter and tag among the frames written on this connection; 0 for
+    // a frame that answers nothing we still wait for.
+    RequestId answeredRequest() const { return m_answering; }
+    // The request frame itself, empty with the id: what an exception
+    // answer refers to (module and register) is in the request alone.
+    const QByteArray &answeredFrame() const { return m_answeringFrame; }
+    // Queued, or written and neither answered nor given up.
+    bool isPending(RequestId id) const;
+
+    void SetOnReceive(FrameHandler handler);
+    void SetOnSend(FrameHandler handler);
+    // Forgets both handlers and whoever listens to the status texts,
+    // touching nothing else: for a window that goes while the link stays.
+    void detachWindow();
+
+    // Loads the remembered address, makes it the one to connect to and
+    // returns the text the address edit shows ("0.0.0.0" when none). A stored
+    // value that cannot be used is described in *problem (start-up reports it).
+    QString LoadAddress(QString *problem = nullptr);
+    // The edit's text as it stands now; the link follows once the typing has
+    // settled (AddressSettleMs), and not at all when the settled text is the
+    // address in use.
+    void addressTyped(const QString &text);
+    // Enter in the edit: the typing has settled now.
+    void addressEntered(const QString &text);
+    // Typed text waits for the typing to settle.
+    bool addressPending() const;
+    // Says how the connection stands ("Connected", or "Connecting ..." for an
+    // attempt it starts): the moment the status panel first shows it.
+    void StartConnection();
+    void Restart();
+
+    // The port for an address that names none: KORVANE_GATEWAY_PORT when it
+    // holds one, else 502.
+    static quint16 gatewayPort();
+    // "ConnectError(10061) connection refused": the kind, the number
+    // operators look up, and what it means when the socket knows the number.
+    static QString errorText(platform::ClientSocket::ErrorKind kind, int code);
+
+    platform::ClientSocket *clientSocket() const { return ClientSocket; }
+    QList<QByteArray> sendQueue() const;
+    int queuedCount() const { return int(SendQueue.size()); }
+    quint8 transactionCounter() const { return TransactionCounter; }
+    QString ipAddress() const { return IpAddress; }
+    // Bytes of a response that has not fully arrived yet.
+    int pendingBytes() const { return m_framer.pendingSize(); }
+
+public Q_SLOTS:
+    // The address the operator settled on: the link restarts there at once
+    // and remembers it. An empty text or one that cannot be an address is not
+    // connected to and not remembered; the status panel says why.
+    void AddressChange(const QString &address);
+
+Q_SIGNALS:
+    // A text for the status panel: "Connected", "Closed",
+    // "ConnectError(10061) connection refused", "Bad address: ...", ...
+    void statusChanged(const QString &text);
+    // The connection stands: requests written now go out at once.
+    void linkUp();
+    // An established connection ended: nothing written on it will be answered.
+    void linkDown();
+    // A line for the traffic log about a request that did not go out as
+    // asked: "Refused: ", "Dropped: ", "Unconfirmed: " and its frame.
+    void notice(const QString &line);
+
+private Q_SLOTS:
+    void SocketRead();
+    void SocketConnect();
+    void SocketDisconnect();
+    void SocketError(platform::ClientSocket::ErrorKind kind, int code);
+
+private:
+    struct QueuedFrame
+    {
+        QByteArray frame;
+        RequestId id = 0;
+        qint64 queuedAt = 0;
+    };
+    struct WrittenFrame
+    {
+        QByteArray frame;
+        RequestId id = 0;
+        qint64 writtenAt = 0;
+    };
+
+    void writeFrame(const QByteArray &frame, RequestId id);
+    void deliver(const QByteArray &frame);
+    RequestId matchAnswer(const QByteArray &frame);
+    void forgetExpiredWrites();
+    bool counterInUse(quint8 counter, quint8 tag) const;
+    void dropQueue(const QString &why);
+    void voidWrittenFrames();
+    qint64 now() const;
+    bool activate();
+    // Why no attempt can start at the address in use, as the status panel
+    // says it; empty when one can.
+    QString addressRefusal() const;
+    void showStatus(const QString &text);
+    void useAddress(const QString &text);
+    void settleAddress();
+    void writeBackAddress();
+    void deliverHeldBytes();
+
+    platform::ClientSocket *ClientSocket = nullptr;
+    std::unique_ptr<platform::Registry> Reg;
+    // The address to remember: the settled text when it can be used, empty
+    // otherwise.
+    QString IpAddress;
+    // The settled text the link follows, usable or not, and the edit's text
+    // waiting to settle.
+    QString m_inUse;
+    QString m_typed;
+    // Why the address in use cannot be connected to; empty when it can.
+    QString m_addressProblem;
+    QList<QueuedFrame> SendQueue;
+    // Frames written on this connection whose answers may still come.
+    QList<WrittenFrame> m_written;
+    RequestId m_lastId = 0;
+    RequestId m_answering = 0;
+    QByteArray m_answeringFrame;
+    quint8 TransactionCounter = 0;
+    FrameHandler OnReceive;
+    FrameHandler OnSend;
+    MbapFramer m_framer;
+    QTimer *m_heldBytesTimer = nullptr;
+    QTimer *m_settleTimer = nullptr;
+
+public:
+    // The clock the ages of queued and written frames are read from, in ms;
+    // tests give their own so that ten seconds need not pass.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+private:
+    std::function<qint64()> m_clock;
+};
+
+extern GatewayLink *ModBus;

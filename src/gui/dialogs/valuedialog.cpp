@@ -1,0 +1,250 @@
+#include "gui/dialogs/valuedialog.h"
+
+#include "core/link/gatewaylink.h"
+#include "gui/live/functionbutton.h"
+#include "gui/live/livepage.h"
+#include "gui/viewcontrols.h"
+#include "core/layout/viewlayout.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+
+namespace {
+
+// Descriptions carry their line breaks as carriage returns, which a label
+// would not break at.
+QString shownText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+ValueDialog::ValueDialog(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint)
+    , m_layout(
+          dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight, kComboHeight))
+{
+    ExpectedTag = RequestTags::NoRequestTag;
+    setModal(false);
+    resize(FormWidth - FrameWidth, FormHeight - FrameHeight);
+
+    SetButton = new QPushButton(QStringLiteral("Set"), this);
+    SetButton->setGeometry(m_layout.setButton);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setGeometry(m_layout.cancelButton);
+    ValueEdit = new QLineEdit(this);
+    ValueEdit->setGeometry(m_layout.valueEdit);
+    InfoLabel = new QLabel(QStringLiteral("lbInfo"), this);
+    // Whatever the file says is shown literally, even if it looks like markup.
+    InfoLabel->setTextFormat(Qt::PlainText);
+    InfoLabel->move(m_layout.infoLabel);
+    InfoLabel->setWordWrap(true);
+    fitInfoLabel();
+    // Between the edit and the buttons, where a refusal is read next to the
+    // value it refers to.
+    MessageLabel = new QLabel(this);
+    MessageLabel->setObjectName(QStringLiteral("lbMessage"));
+    MessageLabel->setTextFormat(Qt::PlainText);
+    MessageLabel->setGeometry(m_layout.infoLabel.x(), m_layout.valueEdit.bottom() + 1,
+                              width() - 2 * m_layout.infoLabel.x(),
+                              m_layout.setButton.top() - m_layout.valueEdit.bottom() - 2);
+    QPalette warning = MessageLabel->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    MessageLabel->setPalette(warning);
+    ValueEdit->setObjectName(QStringLiteral("edbxValue"));
+    SetButton->setObjectName(QStringLiteral("btnSet"));
+    CancelButton->setObjectName(QStringLiteral("btnCancel"));
+    // A new value typed makes an old refusal stale.
+    connect(ValueEdit, &QLineEdit::textEdited, this, [this] { showMessage(QString()); });
+
+    // Typing goes to the value, and Enter there presses "Set".
+    setTabOrder(ValueEdit, SetButton);
+    setTabOrder(SetButton, CancelButton);
+
+    connect(SetButton, &QPushButton::clicked, this, [this] { SetClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
+}
+
+ValueDialog::~ValueDialog() = default;
+
+QSize ValueDialog::outerSize() const
+{
+    return QSize(width() + FrameWidth, height() + FrameHeight);
+}
+
+quint16 ValueDialog::boundRegister() const
+{
+    return BoundButton ? buttonRegister(BoundButton->RegisterWord) : 0;
+}
+
+RequestId ValueDialog::queueRequest(quint8 tag, const QByteArray &pdu)
+{
+    if (!ModBus)
+        return 0;
+    const int module = Velkfunc ? Velkfunc->SelectedModule() : 0;
+    // The caption names the module every request goes to, which follows
+    // the live view's selector while the dialog is open.
+    showModule(module);
+    return ModBus->QueueRequest(tag, quint8(module), pdu);
+}
+
+void ValueDialog::showModule(int module)
+{
+    const QString title = BoundButton ? BoundButton->Title : QString();
+    const QString caption = title.isEmpty() ? moduleName(module) : title + QStringLiteral(" - ") + moduleName(module);
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void ValueDialog::showAnswer(const DialogAnswer &answer)
+{
+    switch (answer.kind) {
+    case DialogAnswer::Kind::Nothing: return;
+    case DialogAnswer::Kind::Value:
+        ValueEdit->setText(answer.text);
+        showMessage(QString());
+        // Only a value read from the device is worth writing back.
+        SetButton->setEnabled(true);
+        return;
+    case DialogAnswer::Kind::Exception:
+    case DialogAnswer::Kind::Unshown: showMessage(answer.text); return;
+    }
+}
+
+RequestId ValueDialog::queueDialogRequest(const QByteArray &pdu)
+{
+    // From now on the answers to this dialog's requests are the ones it takes.
+    ExpectedTag = RequestTags::DialogTag;
+    const RequestId id = queueRequest(RequestTags::DialogTag, pdu);
+    if (id != 0) {
+        m_awaited.append(id);
+        // Answers that never came are not waited for without end.
+        constexpr int kAwaitedLimit = 8;
+        while (m_awaited.size() > kAwaitedLimit)
+            m_awaited.removeFirst();
+    }
+    return id;
+}
+
+bool ValueDialog::claimAnswer(RequestId request)
+{
+    return request != 0 && m_awaited.removeOne(request);
+}
+
+void ValueDialog::showMessage(const QString &text)
+{
+    MessageLabel->setText(text);
+    MessageLabel->setToolTip(text);
+}
+
+void ValueDialog::RequestValue()
+{
+    if (!BoundButton)
+        return;
+    m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), BoundButton->DataKind));
+}
+
+void ValueDialog::WriteInteger16(quint16 value)
+{
+    queueDialogRequest(writeInteger16Pdu(boundRegister(), value));
+}
+
+void ValueDialog::WriteInteger32(qint32 value)
+{
+    queueDialogRequest(writeInteger32Pdu(boundRegister(), value));
+}
+
+void ValueDialog::WriteFloat32(quint32 bits)
+{
+    queueDialogRequest(writeFloat32Pdu(boundRegister(), bits));
+}
+
+void ValueDialog::SetClick()
+{
+    if (BoundButton) {
+        const quint8 kind = BoundButton->DataKind;
+        const DialogValue value = dialogValueFromText(kind, ValueEdit->text(), QLocale::system());
+        if (!value.problem.isEmpty()) {
+            // Closing as if written would leave the operator believing it
+            // was: the dialog stays, says why, and sends nothing.
+            showMessage(value.problem);
+            ValueEdit->setFocus(Qt::OtherFocusReason);
+            ValueEdit->selectAll();
+            return;
+        }
+        if (const auto bits = value.bits) {
+            switch (kind) {
+            case DataKindCode::Integer16: WriteInteger16(quint16(*bits & 0xFFFFu)); break;
+            case DataKindCode::Integer32: WriteInteger32(qint32(*bits)); break;
+            case DataKindCode::Float32: WriteFloat32(*bits); break;
+            default: break;
+            }
+        }
+    }
+    SetButton->setDefault(false);
+    hide();
+}
+
+void ValueDialog::CancelClick()
+{
+    hide();
+}
+
+void ValueDialog::Setup(FunctionButton *button)
+{
+    BoundButton = button;
+    const QString title = button ? button->Title : QString();
+    const QString description = button ? shownText(button->Description) : QString();
+    setWindowTitle(title);
+    setHint(this, description);
+    if (Velkfunc)
+        showModule(Velkfunc->SelectedModule());
+    move(dialogPosition(QCursor::pos(), outerSize().height()));
+    SetButton->setDefault(true);
+    // Until a value is read there is nothing known to be worth writing.
+    SetButton->setEnabled(false);
+    ValueEdit->clear();
+    showMessage(QString());
+    // Answers to what was asked for another button are not this binding's.
+    m_awaited.clear();
+    m_lastRead = 0;
+    InfoLabel->setText(description);
+    fitInfoLabel();
+}
+
+void ValueDialog::fitInfoLabel()
+{
+    // The file wraps descriptions for the width the dialog was drawn for; a
+    // wider font would run past the right edge, so the label may break lines
+    // again within the margins it starts from.
+    const int width = this->width() - 2 * m_layout.infoLabel.x();
+    InfoLabel->resize(width, InfoLabel->heightForWidth(width));
+}
+
+void ValueDialog::closeEvent(QCloseEvent *event)
+{
+    if (OnClose)
+        OnClose(this);
+    // Closed from the frame the window only goes out of sight; a dialog's
+    // own rejection (and its result) plays no part here.
+    event->accept();
+}
+
+void ValueDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // The window manager hides us along with a minimised main window; only
+    // the program's own hiding counts.
+    if (!event->spontaneous() && OnHide)
+        OnHide(this);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/bus/dialoglogic.h"
+#include "core/link/gatewaylink.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QPointer>
+#include <QtGlobal>
+
+#include <functional>
+
+class QCloseEvent;
+class QHideEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class FunctionButton;
+
+// A small window that reads one register of the selected module, shows it and
+// writes what the operator types. The manager keeps one per kind and rebinds
+// it to whichever button of that kind was clicked last.
+class ValueDialog : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ValueDialog)
+public:
+    // Outer size the layout numbers were drawn for, and the frame assumed
+    // around the client area (title bar and borders).
+    static constexpr int FormWidth = 249;
+    static constexpr int FormHeight = 185;
+    static constexpr int FrameWidth = 8;
+    static constexpr int FrameHeight = 27;
+
+    // Hidden, without a caption, owned by owner (the main window).
+    explicit ValueDialog(QWidget *owner);
+    ~ValueDialog() override;
+
+    // Queues the read of the bound register.
+    virtual void RequestValue();
+    // Writes the edited text by the bound button's data kind, then hides.
+    virtual void SetClick();
+    virtual void CancelClick();
+    // Binds the dialog to button and prepares it; showing it and reading the
+    // value is up to the concrete dialogs.
+    virtual void Setup(FunctionButton *button);
+
+    void WriteInteger16(quint16 value);
+    void WriteInteger32(qint32 value);
+    void WriteFloat32(quint32 bits);
+
+    // Outer size as the layout sees it.
+    QSize outerSize() const;
+
+    QPushButton *SetButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QLineEdit *ValueEdit = nullptr;
+    QLabel *InfoLabel = nullptr;
+    // Why a "Set" was refused; empty otherwise.
+    QLabel *MessageLabel = nullptr;
+    QPointer<FunctionButton> BoundButton;
+    // Tag of the last request queued; answers carrying it are shown here.
+    quint8 ExpectedTag = RequestTags::NoRequestTag;
+
+    // Raised when the window is closed from its frame (close box, system
+    // menu, Alt+F4); hiding by the dialog's own buttons is no close.
+    std::function<void(ValueDialog *sender)> OnClose;
+    // Raised when the program hides the window.
+    std::function<void(ValueDialog *sender)> OnHide;
+
+    // Whether an answer to request is this dialog's to show: only answers to
+    // the requests it sent since it was last bound. Taking one forgets it.
+    bool claimAnswer(RequestId request);
+    // The requests whose answers it waits for, oldest first.
+    const QList<RequestId> &awaitedRequests() const { return m_awaited; }
+    // Says why a value was not written or cannot be shown, beside the edit;
+    // empty clears it.
+    void showMessage(const QString &text);
+    // An answer to one of its own requests: a value goes into the edit and
+    // makes "Set" usable, an exception or a reason is said beside it.
+    void showAnswer(const DialogAnswer &answer);
+
+protected:
+    // The selected module is read at the moment of each request, so a
+    // dialog left open follows the live view's selector. Returns the
+    // request's id, 0 when the link refused it.
+    RequestId queueRequest(quint8 tag, const QByteArray &pdu);
+    RequestId queueDialogRequest(const QByteArray &pdu);
+    void showModule(int module);
+    quint16 boundRegister() const;
+    void fitInfoLabel();
+
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+    DialogLayout m_layout;
+    // The last read queued, for a dialog that keeps one read at a time.
+    RequestId m_lastRead = 0;
+
+private:
+    QList<RequestId> m_awaited;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "gui/dialogs/valuedialog.h"
+
+class QComboBox;
+class QTimer;
+
+// The plain value dialog: shows itself next to the pointer and reads.
+class PlainValueDialog final : public ValueDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PlainValueDialog)
+public:
+    explicit PlainValueDialog(QWidget *owner);
+    void Setup(FunctionButton *button) override;
+};
+
+// A register with four banks on the device: every read first tells the
+// device which bank the operator picked.
+class BankedValueDialog final : public ValueDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BankedValueDialog)
+public:
+    static constexpr int SelectorPauseMs = 50;
+
+    explicit BankedValueDialog(QWidget *owner);
+    void RequestValue() override;
+    void Setup(FunctionButton *button) override;
+    // The operator picked a bank.
+    void SelectorChange();
+
+    QComboBox *SelectorCombo = nullptr;
+};
+
+// A value that keeps changing: read again three times a second while shown,
+// nothing to write.
+class LiveValueDialog final : public ValueDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveValueDialog)
+public:
+    static constexpr int RefreshIntervalMs = 330;
+
+    explicit LiveValueDialog(QWidget *owner);
+    ~LiveValueDialog() override;
+    void Setup(FunctionButton *button) override;
+    // Reads again unless the last read is still on its way: a link slower
+    // than the refresh must not pile up reads that delay everything else.
+    void RefreshTick();
+    void DialogHide();
+
+    QTimer *RefreshTimer = nullptr;
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Out of sight with its main window (minimised): reads wait until it is
+    // seen again.
+    bool m_pausedUnseen = false;
+};
+
+// Loss control: the same dialog as the plain one, kept in a slot of its own so
+// that both can be open together.
+class LossControlDialog final : public ValueDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LossControlDialog)
+public:
+    explicit LossControlDialog(QWidget *owner);
+    void Setup(FunctionButton *button) override;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/layout/viewlayout.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+
+class QWidget;
+class ModuleCell;
+
+// The "Modbus Data" page: an 8 x 8 grid of module cells whose top row shows
+// the net weights and qualifiers of modules 0 to 7.
+class ModuleGrid final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModuleGrid)
+public:
+    explicit ModuleGrid(QObject *owner = nullptr);
+
+    // Builds the 64 cells on sheet; later calls change nothing.
+    void BuildSheet(QWidget *sheet);
+    void ArrangeControls();
+    // Overwrites the cells of the modules whose blocks the frame holds.
+    void ShowModules(const QByteArray &frame);
+
+    // The cell of module n; null before BuildSheet.
+    ModuleCell *unitOfModule(int module) const;
+
+    QPointer<QWidget> Sheet;
+    // Column by column: the cell of row r, column c is at c * 8 + r. The
+    // cells belong to the sheet.
+    std::array<QPointer<ModuleCell>, kModuleCount> Units;
+};
+
+extern ModuleGrid *BusDataPanel;

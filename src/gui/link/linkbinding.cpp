@@ -1,0 +1,22 @@
+#include "gui/link/linkbinding.h"
+
+#include "core/link/gatewaylink.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+void AttachAddressEdit(GatewayLink *link, QLineEdit *edit, QString *problem)
+{
+    edit->setText(link->LoadAddress(problem));
+    // Connected last, so that the text set above causes no reconnection.
+    QObject::connect(edit, &QLineEdit::textChanged, link, &GatewayLink::addressTyped);
+    QObject::connect(edit, &QLineEdit::returnPressed, link, [link, edit] { link->addressEntered(edit->text()); });
+}
+
+void StartConnection(GatewayLink *link, QLabel *panel)
+{
+    QObject::connect(link, &GatewayLink::statusChanged, panel, &QLabel::setText, Qt::UniqueConnection);
+    // The panel is narrow; the whole text is under the pointer.
+    QObject::connect(link, &GatewayLink::statusChanged, panel, &QLabel::setToolTip, Qt::UniqueConnection);
+    link->StartConnection();
+}

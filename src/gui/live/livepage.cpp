@@ -1,0 +1,161 @@
+#include "gui/live/livepage.h"
+
+#include "core/config/configuration.h"
+#include "gui/dialogs/dialogmanager.h"
+#include "gui/live/functionbutton.h"
+#include "gui/live/liveview.h"
+#include "core/layout/viewlayout.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QWidget>
+
+LivePage *Velkfunc = nullptr;
+
+static_assert(kButtonCount == kFunctionButtonCount, "the grammar and the page must agree on the number of buttons");
+
+LivePage::LivePage(QObject *owner)
+    : QObject(owner)
+    , OnButtonClick([](FunctionButton *button) {
+        if (ModDialogs)
+            ModDialogs->OpenDialogFor(button);
+    })
+    , LivePanel(new LiveView(this))
+    , ButtonGroup(new QGroupBox)
+{
+    for (int i = 0; i < kButtonCount; ++i) {
+        auto *button = new FunctionButton(ButtonGroup);
+        Buttons[std::size_t(i)] = button;
+        button->Tag = i;
+        button->setObjectName(QStringLiteral("fnButton%1").arg(i));
+        button->InUse = false;
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this, button] { FnButtonClick(button); });
+    }
+}
+
+LivePage::~LivePage()
+{
+    if (ButtonGroup && !ButtonGroup->parent())
+        delete ButtonGroup.data();
+}
+
+void LivePage::BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
+{
+    Sheet = sheet;
+    LivePanel->BuildSheet(sheet);
+    if (ButtonGroup) {
+        ButtonGroup->setParent(sheet);
+        // A sheet already on screen does not show a newly adopted child.
+        ButtonGroup->show();
+        ButtonGroup->setTitle(QStringLiteral("Velk Functions"));
+    }
+    // Any change of the box counts, the way a click does, whoever makes it.
+    if (LivePanel->ScanCheck && !m_scanConnection)
+        m_scanConnection = connect(LivePanel->ScanCheck, &QCheckBox::toggled, this,
+                                   [this] { ScanClick(LivePanel->ScanCheck); });
+
+    QList<ConfigProblem> ignored;
+    fillButtonsFromConfiguration(problems ? *problems : ignored);
+}
+
+void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
+{
+    if (!ModConf)
+        return;
+    // Start from what the buttons hold, so copying every definition back
+    // changes only the buttons that lines name.
+    ButtonDefinitions definitions;
+    for (int i = 0; i < kButtonCount; ++i) {
+        const FunctionButton *button = Buttons[std::size_t(i)];
+        if (!button)
+            continue;
+        ButtonDefinition &definition = definitions[std::size_t(i)];
+        definition.InUse = button->InUse;
+        definition.Caption = button->text();
+        definition.Title = button->Title;
+        definition.Description = button->Description;
+        definition.Hint = button->hint();
+        definition.RegisterWord = button->RegisterWord;
+        definition.DialogKind = button->DialogKind;
+        definition.DataKind = button->DataKind;
+        definition.Enabled = button->isEnabledTo(button->parentWidget());
+    }
+
+    scanButtonSection(ModConf->Lines, definitions, problems);
+
+    for (int i = 0; i < kButtonCount; ++i) {
+        FunctionButton *button = Buttons[std::size_t(i)];
+        if (!button)
+            continue;
+        const ButtonDefinition &definition = definitions[std::size_t(i)];
+        button->InUse = definition.InUse;
+        button->setText(definition.Caption);
+        button->Title = definition.Title;
+        button->Description = definition.Description;
+        button->setHint(definition.Hint);
+        button->RegisterWord = definition.RegisterWord;
+        button->DialogKind = definition.DialogKind;
+        button->DataKind = definition.DataKind;
+        button->setEnabled(canBeClicked(definition));
+    }
+}
+
+void LivePage::ArrangeControls()
+{
+    if (!Sheet)
+        return;
+    const QSize sheet = Sheet->size();
+    const QRect live = livePanelRect(sheet);
+    LivePanel->setTop(live.y());
+    LivePanel->setLeft(live.x());
+    LivePanel->setWidth(live.width());
+    LivePanel->setHeight(live.height());
+    LivePanel->ArrangeControls();
+
+    if (!ButtonGroup)
+        return;
+    // The group box keeps its left edge; only the live view is inset.
+    const QRect group = buttonGroupRect(sheet, LivePanel->height());
+    ButtonGroup->setGeometry(ButtonGroup->x(), group.y(), group.width(), group.height());
+    for (int i = 0; i < kButtonCount; ++i) {
+        if (FunctionButton *button = Buttons[std::size_t(i)])
+            button->setGeometry(functionButtonRect(ButtonGroup->size(), i));
+    }
+}
+
+void LivePage::ShowLiveData(const QByteArray &frame)
+{
+    LivePanel->ShowLiveData(frame);
+}
+
+int LivePage::SelectedModule() const
+{
+    return LivePanel->SelectedModule();
+}
+
+void LivePage::ScanClick(QObject *sender)
+{
+    Q_UNUSED(sender)
+    if (!Sheet)
+        return;
+    // A page of a tab widget lives in the widget's internal stack, so the
+    // page control is an ancestor, not necessarily the parent.
+    for (QWidget *ancestor = Sheet->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *pages = qobject_cast<QTabWidget *>(ancestor)) {
+            if (pages->indexOf(Sheet) >= 0)
+                Q_EMIT pages->currentChanged(pages->currentIndex());
+            return;
+        }
+    }
+}
+
+void LivePage::FnButtonClick(QObject *sender)
+{
+    auto *button = qobject_cast<FunctionButton *>(sender);
+    if (!button || !button->InUse)
+        return;
+    if (OnButtonClick)
+        OnButtonClick(button);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/config/confgrammar.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QGroupBox;
+class QWidget;
+class LiveView;
+class FunctionButton;
+
+// The "Velk Data" page: the live view above, the 100 function buttons of the
+// configuration file below.
+class LivePage final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LivePage)
+public:
+    // Makes the live view and the group box with 100 disabled buttons; none of
+    // them is on a page yet. Needs the application object to exist.
+    explicit LivePage(QObject *owner = nullptr);
+    ~LivePage() override;
+
+    // Puts the page's controls on sheet and fills the buttons from the
+    // function-button section of ModConf. Lines that could not be used are
+    // appended to problems when it is given.
+    void BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems = nullptr);
+    void ArrangeControls();
+    void ShowLiveData(const QByteArray &frame);
+    int SelectedModule() const;
+
+    // Whatever decides the polling of the page control holding the sheet
+    // must look at the check box again.
+    void ScanClick(QObject *sender);
+    // Shared click handler of all buttons; hands a defined button to
+    // OnButtonClick.
+    void FnButtonClick(QObject *sender);
+
+    // Where a clicked button goes; the dialog manager unless replaced.
+    std::function<void(FunctionButton *)> OnButtonClick;
+
+    QPointer<QWidget> Sheet;
+    LiveView *LivePanel = nullptr;
+    // Made here without a parent and handed to the sheet by BuildSheet; this
+    // object deletes it only if it never got there.
+    QPointer<QGroupBox> ButtonGroup;
+    // Index = button number = Tag.
+    std::array<QPointer<FunctionButton>, kButtonCount> Buttons;
+
+private:
+    void fillButtonsFromConfiguration(QList<ConfigProblem> &problems);
+
+    QMetaObject::Connection m_scanConnection;
+};
+
+extern LivePage *Velkfunc;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <QtGlobal>
+
+#include "core/trend/trendlogic.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTimer;
+class QWidget;
+class ValueRow;
+class ValueField;
+
+// The live view of the selected module: gross, net and qualifier of every
+// poll answer, the gross and net extremes, and a count of answers shown.
+class LiveView final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveView)
+public:
+    explicit LiveView(QObject *owner = nullptr);
+    ~LiveView() override;
+
+    // Puts the view on sheet; the controls are made on the first call only.
+    void BuildSheet(QWidget *sheet);
+    void ArrangeControls();
+    void ShowLiveData(const QByteArray &frame);
+    void ClearClick();
+
+    // The module the selector names, 0 to 63; 0 until the view is built.
+    int SelectedModule() const;
+    // Whether polls may be sent; false until the view is built.
+    bool ScanEnabled() const;
+
+    void setLeft(int left);
+    void setTop(int top);
+    void setWidth(int width);
+    void setHeight(int height);
+    int height() const;
+
+    // Made here without a parent; it belongs to the sheet once BuildSheet has
+    // placed it, and to this object until then.
+    QPointer<QWidget> Panel;
+    QPointer<ValueRow> GrossRow;
+    QPointer<ValueRow> NetRow;
+    QPointer<ValueRow> QualifierRow;
+    QPointer<QComboBox> ModuleSelector;
+    QPointer<QCheckBox> ScanCheck;
+    QPointer<ValueField> CounterEdit;
+    QPointer<QPushButton> ClearButton;
+
+    // Answers shown since start or the last Clear.
+    qint64 responseCount = 0;
+
+    // Marks the shown values stale once no answer came for a second.
+    void checkStale();
+    // The module changed: what the fields show was another module's.
+    void ModuleChange();
+
+private:
+    void setStale(bool stale);
+
+    QTimer *m_staleCheck = nullptr;
+    QElapsedTimer m_sinceAnswer;
+    bool m_showsValues = false;
+
+Q_SIGNALS:
+    // Every answer decoded, with or without weights, for whoever follows
+    // the weights over time; the view itself needs nobody to listen.
+    void sampleDecoded(const TrendSample &sample);
+};

@@ -1,0 +1,542 @@
+#include "gui/mainwindow.h"
+
+#include "core/bus/buscore.h"
+#include "core/layout/mainlayout.h"
+#include "core/config/confgrammar.h"
+#include "core/config/configuration.h"
+#include "core/config/unusedlines.h"
+#include "gui/dialogs/dialogmanager.h"
+#include "gui/link/linkbinding.h"
+#include "core/link/gatewaylink.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/platform/messagebox.h"
+#include "gui/grid/modulegrid.h"
+#include "gui/trend/trendwindow.h"
+#include "gui/live/livepage.h"
+#include "gui/live/liveview.h"
+#include "core/layout/viewlayout.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+// Pages are sized by hand as well, so that what is built on them before the
+// window is first shown sees the size it will have.
+void sizePages(QTabWidget *pages)
+{
+    const QSize size = tabSheetSize(pages->size());
+    for (int i = 0; i < pages->count(); ++i)
+        pages->widget(i)->resize(size);
+}
+
+QString describeProblem(const ConfigProblem &problem)
+{
+    return QStringLiteral("Korvane.conf line %1: %2\n    %3")
+        .arg(problem.lineNumber)
+        .arg(ProblemReport::shortened(problem.message), ProblemReport::shortened(problem.line));
+}
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    createComponents();
+    FormCreate();
+}
+
+MainWindow::~MainWindow()
+{
+    FormDestroy();
+}
+
+void MainWindow::createComponents()
+{
+    setWindowTitle(QStringLiteral("Korvane v.1.1 - TCP"));
+    setObjectName(QStringLiteral("MainForm"));
+
+    Client = new QWidget(this);
+    setCentralWidget(Client);
+
+    // A plain strip of three panels rather than a layout-managed status bar:
+    // the counters change twenty times a second, and a layout pass on every
+    // change cost more than the poll itself.
+    StatusLine = new QWidget(Client);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setGeometry(0, 600, 953, 23);
+    for (QLabel *&panel : StatusPanels) {
+        panel = new QLabel(StatusLine);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(&panel - StatusPanels));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setIndent(2);
+        // Opaque, so that a new text repaints the panel alone and not the
+        // strip and the window beneath it.
+        panel->setAutoFillBackground(true);
+    }
+    placeStatusPanels();
+
+    PageControl2 = new QTabWidget(Client);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setGeometry(0, 8, 617, 585);
+    CommunicationSheet = new QWidget;
+    DataSheet = new QWidget;
+    VelkSheet = new QWidget;
+    PageControl2->addTab(CommunicationSheet, QStringLiteral("Communication"));
+    PageControl2->addTab(DataSheet, QStringLiteral("Modbus Data"));
+    PageControl2->addTab(VelkSheet, QStringLiteral("Velk Data"));
+    PageControl2->setCurrentWidget(VelkSheet);
+    sizePages(PageControl2);
+
+    lbIpAddr = new QLabel(QStringLiteral("IP Addr."), CommunicationSheet);
+    lbIpAddr->setGeometry(360, 8, 38, 13);
+    // Our font may be wider than the one the 38 pixels were measured in.
+    lbIpAddr->resize(qMax(38, lbIpAddr->sizeHint().width()), 13);
+    Memo1 = new QPlainTextEdit(CommunicationSheet);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 112, 481, 337);
+    Memo1->setReadOnly(true);
+    // Hex columns line up only in a fixed-pitch font.
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A vertical scroll bar only: long frames wrap rather than hide their tail.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The oldest lines go first, so a day of dialog traffic cannot eat the memory.
+    Memo1->setMaximumBlockCount(LogLineLimit);
+    // The log's own menu, with a way to keep what it shows.
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = Memo1->createStandardContextMenu(at);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Save log as\u2026"), this, &MainWindow::SaveLogAs);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(Memo1->viewport()->mapToGlobal(at));
+    });
+    edbxIpAddr = new QLineEdit(CommunicationSheet);
+    edbxIpAddr->setObjectName(QStringLiteral("edbxIpAddr"));
+    edbxIpAddr->setGeometry(360, 24, 121, 21);
+
+    bgParameters = new QGroupBox(QStringLiteral("Parameters"), Client);
+    bgParameters->setGeometry(624, 0, 329, 593);
+    PageControl1 = new QTabWidget(bgParameters);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(8, 16, 313, 513);
+    ttStdParam = new QWidget;
+    ttTrigParam = new QWidget;
+    ttFillParams = new QWidget;
+    ttMassFlow = new QWidget;
+    PageControl1->addTab(ttStdParam, QStringLiteral("Standard"));
+    PageControl1->addTab(ttTrigParam, QStringLiteral("Trigger"));
+    PageControl1->addTab(ttFillParams, QStringLiteral("Filling"));
+    PageControl1->addTab(ttMassFlow, QStringLiteral("Mass Flow"));
+    PageControl1->setCurrentWidget(ttStdParam);
+    ttStdParam->setObjectName(QStringLiteral("ttStdParam"));
+    ttTrigParam->setObjectName(QStringLiteral("ttTrigParam"));
+    ttFillParams->setObjectName(QStringLiteral("ttFillParams"));
+    ttMassFlow->setObjectName(QStringLiteral("ttMassFlow"));
+    sizePages(PageControl1);
+
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    FileOpenItem = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::FileOpen);
+    FileOpenItem->setStatusTip(QStringLiteral("Open an existing file"));
+    FileSaveItem = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::FileSave);
+    FileSaveItem->setStatusTip(QStringLiteral("Save current file"));
+    FileMenu->addSeparator();
+    FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::FileExit);
+    FileExitItem->setStatusTip(QStringLiteral("Exit this application"));
+    FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    ViewTrendItem = ViewMenu->addAction(QStringLiteral("&Trend"), this, &MainWindow::ViewTrend);
+    ViewTrendItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    ViewTrendItem->setStatusTip(QStringLiteral("Show the weights of the module in the live view over time"));
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::HelpAbout);
+    HelpAboutItem->setStatusTip(QStringLiteral("Show program information"));
+
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this] { PageControl2Change(); });
+
+    // Keep the pages' contents in step with the pages themselves, whoever resizes them.
+    VelkSheet->installEventFilter(this);
+    DataSheet->installEventFilter(this);
+    CommunicationSheet->installEventFilter(this);
+
+    m_menuHeight = menuBar()->sizeHint().height();
+    resize(InitialWidth - FrameWidth, InitialHeight - FrameHeight + m_menuHeight);
+}
+
+void MainWindow::FormCreate()
+{
+    // Hints of controls and menu items reach us as status tips (see event()).
+
+    QString problem;
+    AttachAddressEdit(ModBus, edbxIpAddr, &problem);
+    if (!problem.isEmpty())
+        m_startupProblems.add(problem);
+    // Takes the link's handlers, which starts the first connection attempt.
+    Core = new BusCore(ModBus, this);
+
+    Velkfunc->BuildSheet(VelkSheet);
+    // Every line of the file that neither the buttons nor the sheets use,
+    // the button section's own errors among them, in line order.
+    QStringList sheetCaptions;
+    for (int i = 0; i < PageControl1->count(); ++i)
+        sheetCaptions.append(PageControl1->tabText(i));
+    const UnusedLines unused = findUnusedLines(ModConf->Lines, sheetCaptions, ProblemReport::ShownLimit);
+    for (const ConfigProblem &p : unused.listed) {
+        if (m_startupProblems.full())
+            m_startupProblems.addUnshown();
+        else
+            m_startupProblems.add(describeProblem(p));
+    }
+    for (qint64 i = 0; i < unused.unlisted; ++i)
+        m_startupProblems.addUnshown();
+    BusDataPanel->BuildSheet(DataSheet);
+
+    Params = new ParameterPages(PageControl1, ModConf->Lines);
+    Params->SetOnRequest([this](QObject *sender) { ParamRequest(sender); });
+    for (const QString &refused : Params->refusalReport())
+        m_startupProblems.add(refused);
+
+    bindCore();
+}
+
+void MainWindow::showSelectedModule()
+{
+    // Sheets, dialogs and direct buttons all act on the module chosen on
+    // "Velk Data"; the sheets say which.
+    const int module = Velkfunc ? Velkfunc->SelectedModule() : 0;
+    bgParameters->setTitle(QStringLiteral("Parameters - ") + moduleName(module));
+}
+
+void MainWindow::bindCore()
+{
+    BusCore::Views views;
+    views.scanEnabled = [] { return Velkfunc && Velkfunc->LivePanel->ScanEnabled(); };
+    views.selectedModule = [] { return Velkfunc ? Velkfunc->SelectedModule() : 0; };
+    views.sheetRows = [this](int sheetIndex) { return Params ? Params->RowCount(sheetIndex) : -1; };
+    Core->setViews(std::move(views));
+
+    showSelectedModule();
+    if (Velkfunc && Velkfunc->LivePanel->ModuleSelector) {
+        connect(Velkfunc->LivePanel->ModuleSelector, &QComboBox::currentIndexChanged, this, [this] {
+            showSelectedModule();
+            // What the sheets show was read from the module before.
+            if (Params)
+                Params->clearValues();
+        });
+    }
+
+    connect(Core, &BusCore::liveAnswer, this, [](const QByteArray &frame) {
+        if (Velkfunc)
+            Velkfunc->ShowLiveData(frame);
+    });
+    connect(Core, &BusCore::gridAnswer, this, [](const QByteArray &frame) {
+        if (BusDataPanel)
+            BusDataPanel->ShowModules(frame);
+    });
+    connect(Core, &BusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
+        if (Params)
+            Params->ShowValue(sheet, entry, text);
+    });
+    connect(Core, &BusCore::paramEmptied, this, [this](int sheet, int entry) {
+        if (Params)
+            Params->ShowNoValue(sheet, entry);
+    });
+    connect(Core, &BusCore::frameRouted, this, [](const QByteArray &frame, RequestId answers) {
+        if (ModDialogs)
+            ModDialogs->DispatchResponse(frame, answers);
+    });
+    // The counters change as a poll goes out, and its answer repaints the
+    // live view a moment later. Shown in the answer's pass, the two cost one
+    // repaint and one flush to the display instead of two; a request that
+    // no answer follows still shows its count, a little later.
+    m_countersLate = new QTimer(this);
+    m_countersLate->setSingleShot(true);
+    m_countersLate->setInterval(CountersLateMs);
+    connect(m_countersLate, &QTimer::timeout, this, &MainWindow::showPendingCounters);
+    connect(Core, &BusCore::countersChanged, this, [this](const QString &text) {
+        m_pendingCounters = text;
+        if (!m_countersLate->isActive())
+            m_countersLate->start();
+    });
+    connect(Core, &BusCore::frameRouted, this, &MainWindow::showPendingCounters);
+    connect(Core, &BusCore::statusText, StatusPanels[0], &QLabel::setText);
+    connect(Core, &BusCore::statusText, StatusPanels[0], &QLabel::setToolTip);
+    connect(Core, &BusCore::logLine, this, &MainWindow::appendLog);
+}
+
+void MainWindow::reportStartupProblems() const
+{
+    if (m_startupProblems.isEmpty())
+        return;
+    MessageBox(QStringLiteral("Korvane - start-up"),
+               QStringLiteral("Start-up went on, but not everything could be used:\n\n") + m_startupProblems.text(),
+               MessageBoxRequest::Icon::Warning);
+}
+
+void MainWindow::FormShow()
+{
+    PageControl2Change();
+    StartConnection(ModBus, StatusPanels[0]);
+}
+
+void MainWindow::FormClose()
+{
+    if (Core)
+        Core->StopPolling();
+}
+
+void MainWindow::FormDestroy()
+{
+    // The link outlives the window; it must not call back into it.
+    if (Core) {
+        Core->StopPolling();
+        Core->detach();
+    }
+}
+
+QSize MainWindow::outerSize() const
+{
+    // The client area is what lies below the menu bar; measured from the
+    // window itself, so it holds before the window has ever been laid out.
+    return QSize(width() + FrameWidth, height() - m_menuHeight + FrameHeight);
+}
+
+void MainWindow::FormResize()
+{
+    if (!Client)
+        return;
+    MainLayoutInput in;
+    in.outer = outerSize();
+    in.pageControl2 = PageControl2->geometry();
+    in.bgParameters = bgParameters->geometry();
+    in.pageControl1 = PageControl1->geometry();
+    in.communicationSheet = CommunicationSheet->size();
+    in.memo1 = Memo1->geometry();
+    const MainLayout out = computeMainLayout(in);
+
+    StatusLine->setGeometry(out.statusLine);
+    placeStatusPanels();
+    bgParameters->setGeometry(out.bgParameters);
+    PageControl2->setGeometry(out.pageControl2);
+    sizePages(PageControl2);
+    PageControl1->setGeometry(out.pageControl1);
+    sizePages(PageControl1);
+    // The log follows its page, which has only just taken its new size.
+    in.communicationSheet = CommunicationSheet->size();
+    Memo1->setGeometry(computeMainLayout(in).memo1);
+
+    if (Velkfunc)
+        Velkfunc->ArrangeControls();
+    if (BusDataPanel)
+        BusDataPanel->ArrangeControls();
+}
+
+void MainWindow::placeStatusPanels()
+{
+    const QList<QRect> panels = statusPanelRects(StatusLine->size());
+    // A fixed size, so that a new text asks the strip for no layout pass.
+    for (int i = 0; i < 3; ++i) {
+        StatusPanels[i]->setFixedSize(panels.at(i).size());
+        StatusPanels[i]->move(panels.at(i).topLeft());
+    }
+}
+
+void MainWindow::showPendingCounters()
+{
+    m_countersLate->stop();
+    if (m_pendingCounters.isNull())
+        return;
+    StatusPanels[2]->setText(m_pendingCounters);
+    m_pendingCounters = QString();
+}
+
+void MainWindow::ShowHint(const QString &hint)
+{
+    StatusPanels[1]->setText(hint);
+}
+
+void MainWindow::FileOpen()
+{
+    // Offered for habit's sake: whatever is chosen, nothing changes.
+    // Made on first use, as a file dialog takes long to build.
+    if (!OpenDialog) {
+        OpenDialog = new QFileDialog(this);
+        OpenDialog->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    OpenDialog->exec();
+}
+
+void MainWindow::FileSave()
+{
+    if (!SaveDialog) {
+        SaveDialog = new QFileDialog(this);
+        SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    }
+    SaveDialog->exec();
+}
+
+void MainWindow::FileExit()
+{
+    close();
+}
+
+void MainWindow::exitWithoutAsking()
+{
+    m_exitWithoutAsking = true;
+    close();
+}
+
+void MainWindow::HelpAbout() {}
+
+void MainWindow::ViewTrend()
+{
+    if (!m_trendWindow) {
+        m_trendWindow = new TrendWindow(this);
+        if (Velkfunc && Velkfunc->LivePanel)
+            connect(Velkfunc->LivePanel, &LiveView::sampleDecoded, m_trendWindow.data(), &TrendWindow::addSample);
+    }
+    m_trendWindow->show();
+    m_trendWindow->raise();
+    m_trendWindow->activateWindow();
+}
+
+void MainWindow::SaveLogAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save log as"), QString(),
+                                                      QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (!path.isEmpty())
+        writeLogTo(path);
+}
+
+bool MainWindow::writeLogTo(const QString &path)
+{
+    flushLog();
+    QSaveFile file(path);
+    QByteArray text = Memo1->toPlainText().toUtf8();
+    if (!text.isEmpty())
+        text += '\n';
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    MessageBox(QStringLiteral("Korvane - save log"),
+               QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
+               MessageBoxRequest::Icon::Warning);
+    return false;
+}
+
+void MainWindow::PageControl2Change()
+{
+    Core->ShowPage(PageControl2->currentIndex());
+}
+
+QString MainWindow::HexDump(const QByteArray &frame)
+{
+    return BusCore::HexDump(frame);
+}
+
+void MainWindow::appendLog(const QString &line)
+{
+    // One layout and repaint for all the lines of a pass rather than one per
+    // line: a gateway that floods the link must not freeze the window.
+    m_pendingLog.append(line);
+    // Lines beyond what the log keeps would only be trimmed again.
+    if (m_pendingLog.size() >= 2 * qsizetype(LogLineLimit))
+        m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
+    if (!m_logFlushPosted) {
+        m_logFlushPosted = true;
+        QMetaObject::invokeMethod(this, &MainWindow::flushLog, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::flushLog()
+{
+    m_logFlushPosted = false;
+    if (m_pendingLog.isEmpty())
+        return;
+    if (m_pendingLog.size() > LogLineLimit)
+        m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
+    Memo1->appendPlainText(m_pendingLog.join(QLatin1Char('\n')));
+    m_pendingLog.clear();
+}
+
+void MainWindow::ModBusSend(GatewayLink *, const QByteArray &frame)
+{
+    Core->ModBusSend(frame);
+}
+
+void MainWindow::ModBusReceive(GatewayLink *, const QByteArray &frame)
+{
+    Core->ModBusReceive(frame);
+}
+
+void MainWindow::PollTimerTick()
+{
+    Core->PollTimerTick();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A recording stopped by a slip of the hand is a shift's evidence cut
+    // short; the rows written so far are kept either way.
+    if (!m_exitWithoutAsking && m_trendWindow && m_trendWindow->recording()
+        && !AskYesNo(
+            QStringLiteral("Korvane - quit"),
+            QStringLiteral("%1.\n\nQuit anyway? The rows recorded so far are kept.").arg(m_trendWindow->recordText()))) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // Hints go to the middle panel of our own status line.
+        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == VelkSheet && Velkfunc)
+            Velkfunc->ArrangeControls();
+        else if (watched == DataSheet && BusDataPanel)
+            BusDataPanel->ArrangeControls();
+        else if (watched == CommunicationSheet && Memo1)
+            Memo1->setGeometry(memoRect(CommunicationSheet->size(), Memo1->y()));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,42 @@
+// The window's side of the parameter cycle: what a click on "Set" or "Read"
+// asks of the core.
+#include "gui/mainwindow.h"
+
+#include "core/bus/buscore.h"
+#include "core/config/intconv.h"
+#include "core/link/gatewaylink.h"
+#include "gui/parameters/parameterrow.h"
+#include "gui/parameters/parametersheet.h"
+#include "gui/platform/messagebox.h"
+#include "gui/live/livepage.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+void MainWindow::ParamRequest(QObject *sender)
+{
+    if (auto *entry = qobject_cast<ParameterRow *>(sender)) {
+        const IntConversion value = convertInteger(entry->ValueEdit->text());
+        if (!value.ok || !ModBus) {
+            // The operator learns which row it was; the text stays for mending.
+            MessageBox(QStringLiteral("SetButtonClick"),
+                       entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
+            return;
+        }
+        Core->QueueParamWrite(Velkfunc ? quint8(Velkfunc->SelectedModule()) : 0, entry->Address, value.value);
+        return;
+    }
+    if (auto *sheet = qobject_cast<ParameterSheet *>(sender))
+        Core->StartParamRead(sheet->Tag);
+}
+
+void MainWindow::NextParamRead(QObject *sender)
+{
+    if (qobject_cast<GatewayLink *>(sender))
+        Core->NextParamRead(BusCore::ParamStep::Answered);
+    else if (qobject_cast<ParameterSheet *>(sender))
+        Core->NextParamRead(BusCore::ParamStep::Started);
+    else if (qobject_cast<QTimer *>(sender))
+        Core->NextParamRead(BusCore::ParamStep::Tick);
+}

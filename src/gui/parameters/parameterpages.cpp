@@ -1,0 +1,166 @@
+#include "gui/parameters/parameterpages.h"
+
+#include "gui/parameters/parameterrow.h"
+#include "core/bus/paramlogic.h"
+#include "gui/parameters/parametersheet.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <utility>
+
+ParameterPages::ParameterPages(QTabWidget *pages, const QStringList &lines)
+    : QObject(pages)
+    , Pages(pages)
+{
+    // Only the four pages with a tag and a register base of their own become
+    // sheets; a further page would collide with the tags of other requests.
+    const int count = pages ? qMin(pages->count(), ParamSheetCount) : 0;
+    for (int i = 0; i < count; ++i)
+        buildSheet(i, lines);
+}
+
+ParameterPages::~ParameterPages()
+{
+    // The rows live on with their pages; they must not call back into us.
+    for (ParameterSheet *sheet : std::as_const(Sheets)) {
+        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
+            if (entry)
+                entry->SetOnSet(nullptr);
+        }
+    }
+}
+
+void ParameterPages::buildSheet(int index, const QStringList &lines)
+{
+    QWidget *page = Pages->widget(index);
+    auto *sheet = new ParameterSheet(this);
+    sheet->AttachPage(page);
+    sheet->Tag = paramSheetTag(index);
+    const quint16 base = paramSheetBase(index);
+
+    QPushButton *button = sheet->ReadButton;
+    connect(button, &QPushButton::clicked, this, [this, button] { ReadClick(button); });
+    Sheets.append(sheet);
+
+    const QString caption = Pages->tabText(index);
+    const int header = parameterBlockHeader(lines, caption);
+    const QStringList block = parameterBlock(lines, caption);
+    const int width = page->width();
+    for (int n = 1; n <= block.size(); ++n) {
+        const QString &line = block.at(n - 1);
+        if (n > ParamMaxEntries) {
+            // The read cycle could never find the end of such a sheet.
+            m_refused.append({header + n + 1, line,
+                              tr("Sheet %1: parameter %2 is not shown (a sheet shows at most %3)")
+                                  .arg(caption)
+                                  .arg(n)
+                                  .arg(ParamMaxEntries)});
+            continue;
+        }
+        auto *entry = new ParameterRow(page, line);
+        sheet->Entries.append(entry);
+        entry->Tag = n;
+        entry->setObjectName(QStringLiteral("row%1").arg(n));
+        entry->Address = paramEntryAddress(base, n);
+        entry->setGeometry(paramEntryRow(width, n));
+        entry->SetOnSet([this](QObject *sender) { EntrySet(sender); });
+    }
+    if (block.size() > ParamMaxEntries) {
+        m_report.append(tr("Sheet %1: parameter %2 and later (configuration lines %3 to %4) "
+                           "are not shown; a sheet shows at most %5 parameters")
+                            .arg(caption)
+                            .arg(ParamMaxEntries + 1)
+                            .arg(header + ParamMaxEntries + 2)
+                            .arg(header + block.size() + 1)
+                            .arg(ParamMaxEntries));
+    }
+}
+
+void ParameterPages::SetOnRequest(RequestHandler handler)
+{
+    OnRequest = std::move(handler);
+}
+
+ParameterSheet *ParameterPages::SheetAt(int index) const
+{
+    if (index < 0 || index >= Sheets.size())
+        return nullptr;
+    return Sheets.at(index);
+}
+
+bool ParameterPages::ShowResponse(const QByteArray &frame, quint32 cursor)
+{
+    const ParameterSheet *sheet = SheetAt(paramCursorTag(cursor) - RequestTags::FirstSheetTag);
+    const std::optional<ParamAnswer> answer = paramAnswerFor(frame, cursor, sheet ? int(sheet->Entries.size()) : -1);
+    if (!answer || !EntryAt(answer->sheetIndex, answer->entryIndex))
+        return false;
+    // A short answer, an exception above all, still answers the read: the
+    // row is emptied and greyed so that the cycle can move on.
+    if (answer->value)
+        ShowValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
+    else
+        ShowNoValue(answer->sheetIndex, answer->entryIndex);
+    return true;
+}
+
+bool ParameterPages::ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter)
+{
+    return paramCounterMatches(frame, expectedCounter) && ShowResponse(frame, cursor);
+}
+
+ParameterRow *ParameterPages::EntryAt(int sheetIndex, int entryIndex) const
+{
+    const ParameterSheet *sheet = SheetAt(sheetIndex);
+    if (!sheet || entryIndex < 0 || entryIndex >= sheet->Entries.size())
+        return nullptr;
+    return sheet->Entries.at(entryIndex);
+}
+
+int ParameterPages::RowCount(int sheetIndex) const
+{
+    const ParameterSheet *sheet = SheetAt(sheetIndex);
+    return sheet ? int(sheet->Entries.size()) : -1;
+}
+
+void ParameterPages::ShowValue(int sheetIndex, int entryIndex, const QString &text)
+{
+    if (ParameterRow *entry = EntryAt(sheetIndex, entryIndex))
+        entry->showValue(text);
+}
+
+void ParameterPages::ShowNoValue(int sheetIndex, int entryIndex)
+{
+    if (ParameterRow *entry = EntryAt(sheetIndex, entryIndex))
+        entry->showNoValue();
+}
+
+void ParameterPages::clearValues()
+{
+    for (ParameterSheet *sheet : std::as_const(Sheets)) {
+        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
+            if (entry)
+                entry->clearValue();
+        }
+    }
+}
+
+void ParameterPages::ReadClick(QObject *sender)
+{
+    for (ParameterSheet *sheet : std::as_const(Sheets)) {
+        if (!sender || sheet->ReadButton != sender)
+            continue;
+        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
+            if (entry)
+                entry->clearValue();
+        }
+        if (OnRequest)
+            OnRequest(sheet);
+    }
+}
+
+void ParameterPages::EntrySet(QObject *sender)
+{
+    if (OnRequest)
+        OnRequest(sender);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/config/confgrammar.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class QTabWidget;
+class ParameterRow;
+class ParameterSheet;
+
+// Turns the pages of the parameter page control into parameter sheets built
+// from the configuration lines, and shows the answers to parameter reads.
+// Talking to the device is left to whoever handles OnRequest.
+class ParameterPages final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ParameterPages)
+public:
+    // Sender is the ParameterSheet whose "Read" or the ParameterRow whose "Set"
+    // was clicked.
+    using RequestHandler = std::function<void(QObject *sender)>;
+
+    // Builds a sheet for each of the first four pages of pages (which also
+    // owns this object), with the rows its block in lines lists.
+    ParameterPages(QTabWidget *pages, const QStringList &lines);
+    ~ParameterPages() override;
+
+    QPointer<QTabWidget> Pages;
+    RequestHandler OnRequest;
+    QList<ParameterSheet *> Sheets;
+
+    void SetOnRequest(RequestHandler handler);
+
+    // The sheet at index, or nullptr when there is none.
+    ParameterSheet *SheetAt(int index) const;
+
+    // Shows the answer to the read the cursor names (tag in bits 24..31,
+    // register in bits 0..15) in its row; false, changing nothing, when the
+    // frame is not for that read. Only the tag byte, the cursor and the
+    // length decide.
+    bool ShowResponse(const QByteArray &frame, quint32 cursor);
+
+    // As above, but the frame must also carry the transaction counter of a
+    // read actually built for that row. A read sent twice and answered twice
+    // must not have its second answer taken for the next row, which would
+    // shift every later value down by one. expectedCounter -1 means that no
+    // frame was built for the read in progress: then no answer can be its
+    // own, and nothing matches.
+    bool ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter);
+
+    // The row at entryIndex of the sheet at sheetIndex, or nullptr.
+    ParameterRow *EntryAt(int sheetIndex, int entryIndex) const;
+    // Rows of the sheet at sheetIndex; -1 when there is no such sheet.
+    int RowCount(int sheetIndex) const;
+    // Shows a read value in a row, or empties and greys it for an answer
+    // without one. A row that does not exist is left alone.
+    void ShowValue(int sheetIndex, int entryIndex, const QString &text);
+    void ShowNoValue(int sheetIndex, int entryIndex);
+    // Empties every row of every sheet.
+    void clearValues();
+
+    // Handlers, public so that tests can drive them the way the toolkit would.
+    void ReadClick(QObject *sender);
+    void EntrySet(QObject *sender);
+
+    // Item lines beyond the 127th of a block: not shown, one problem each
+    // (1-based line number, the line, why).
+    QList<ConfigProblem> refusedItems() const { return m_refused; }
+    // The same, one line of text per sheet concerned, for the start-up report.
+    QStringList refusalReport() const { return m_report; }
+
+private:
+    void buildSheet(int index, const QStringList &lines);
+
+    QList<ConfigProblem> m_refused;
+    QStringList m_report;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// One row of a parameter sheet: label, value edit and "Set" button for one
+// 32-bit device parameter held in the registers Address and Address + 1.
+class ParameterRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ParameterRow)
+public:
+    using SetHandler = std::function<void(QObject *sender)>;
+
+    // Builds the row on tabSheet from one item line of the configuration,
+    // laid out for the width the tab sheet has at this moment.
+    ParameterRow(QWidget *tabSheet, const QString &itemLine);
+
+    QLabel *NameLabel = nullptr;
+    QLineEdit *ValueEdit = nullptr;
+    QPushButton *SetButton = nullptr;
+    SetHandler OnSet;
+    quint16 Address = 0;
+    int Tag = 0; // position within the sheet, counted from 1
+
+    void SetOnSet(SetHandler handler);
+
+    // Handlers of the button's click and the edit's change, public so that
+    // tests can drive them the way the toolkit would.
+    void SetBtnClick();
+    void ValueEditChange();
+
+    // Shows a value read from the device, or marks the row as answered
+    // without one (the edit then takes the button face colour).
+    void showValue(const QString &text);
+    void showNoValue();
+    // Empties the edit for a new read; the colour stays as it was.
+    void clearValue();
+
+    // True while the edit carries the button face colour of an answer that
+    // held no value.
+    bool showsNoValue() const { return m_noValue; }
+    QColor valueColour() const;
+
+private:
+    void setValueColour(bool noValue);
+    void quieten();
+
+    QColor m_windowColour;
+    QColor m_faceColour;
+    bool m_noValue = false;
+};

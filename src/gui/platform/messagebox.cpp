@@ -1,0 +1,61 @@
+#include "gui/platform/messagebox.h"
+
+#include <QMessageBox>
+
+namespace {
+std::function<void(const MessageBoxRequest &)> &boxHandler()
+{
+    static std::function<void(const MessageBoxRequest &)> handler;
+    return handler;
+}
+
+QMessageBox::Icon toQt(MessageBoxRequest::Icon icon)
+{
+    switch (icon) {
+    case MessageBoxRequest::Icon::Information: return QMessageBox::Information;
+    case MessageBoxRequest::Icon::Warning: return QMessageBox::Warning;
+    case MessageBoxRequest::Icon::Critical: return QMessageBox::Critical;
+    case MessageBoxRequest::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void MessageBox(const MessageBoxRequest &request)
+{
+    if (boxHandler()) {
+        boxHandler()(request);
+        return;
+    }
+    // No owner window: the box must not depend on which window is alive.
+    QMessageBox box(toQt(request.icon), request.caption, request.text, QMessageBox::Ok);
+    box.exec();
+}
+
+namespace {
+std::function<bool(const MessageBoxRequest &)> &questionHandler()
+{
+    static std::function<bool(const MessageBoxRequest &)> handler;
+    return handler;
+}
+} // namespace
+
+bool AskYesNo(const QString &caption, const QString &text)
+{
+    const MessageBoxRequest request{caption, text, MessageBoxRequest::Icon::Warning};
+    if (questionHandler())
+        return questionHandler()(request);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void setQuestionHandler(std::function<bool(const MessageBoxRequest &)> handler)
+{
+    questionHandler() = std::move(handler);
+}
+
+void setMessageBoxHandler(std::function<void(const MessageBoxRequest &)> handler)
+{
+    boxHandler() = std::move(handler);
+}

@@ -1,0 +1,453 @@
+#include "core/bus/pollpdu.h"
+#include "support/corefixture.h"
+
+namespace {
+constexpr int kWait = CoreFixture::Wait;
+
+QByteArray liveAnswer(const QByteArray &request)
+{
+    return LoopbackGateway::answer(request, QByteArray::fromHex("040a000003e8000003840000"));
+}
+} // namespace
+
+// The scheduler without a window, its clock ticked by hand, against a real
+// link and a loopback gateway.
+class TestPollScheduler : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pollPdu_data();
+    void pollPdu();
+    void pollGoesOutForThePageShown_data();
+    void pollGoesOutForThePageShown();
+    void pagesStartAndStopTheClock();
+    void readyPollGoesOutWithoutWaitingForTheTick_data();
+    void readyPollGoesOutWithoutWaitingForTheTick();
+    void queuedRequestsGoBeforePolls();
+    void scanningOffSendsOnlyQueuedRequests();
+    void scanningOffWithEmptyQueueChangesNothing();
+    void watchdogRestartsOnThe51stSilentTick();
+    void watchdogWithoutAddressStaysAlive();
+    void droppedPollsAreCounted();
+    void frameWhileStoppedMakesReady();
+    void queueLeavesOnTheCommunicationPage();
+    void tickBeforeTheLinkStandsPollsWhenItDoes();
+    void silenceIsSaidAfterASecond();
+    void closedConnectionEndsTheWait_data();
+    void closedConnectionEndsTheWait();
+    void staleQueuedWriteIsDroppedByTheTick();
+    void runningClockPollsAndShowsLiveData();
+};
+
+void TestPollScheduler::pollPdu_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QByteArray>("pdu");
+    QTest::newRow("Velk0") << 2 << 0 << QByteArray::fromHex("0433000005");
+    QTest::newRow("Velk3") << 2 << 3 << QByteArray::fromHex("04330f0005");
+    QTest::newRow("Velk63") << 2 << 63 << QByteArray::fromHex("04343b0005");
+    QTest::newRow("grid ignores the module") << 1 << 17 << QByteArray::fromHex("0433000028");
+    QTest::newRow("any other tag is the grid") << 0 << 5 << QByteArray::fromHex("0433000028");
+}
+
+void TestPollScheduler::pollPdu()
+{
+    QFETCH(int, tag);
+    QFETCH(int, module);
+    QFETCH(QByteArray, pdu);
+    QCOMPARE(::pollPdu(tag, module).toHex(), pdu.toHex());
+}
+
+void TestPollScheduler::pollGoesOutForThePageShown_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("expected");
+    // Everything after the counter byte: tag 1, length 6, unit 255, the PDU.
+    QTest::newRow("Velk Data, Velk3") << 2 << QByteArray::fromHex("0100000006ff04330f0005");
+    QTest::newRow("Modbus Data") << 1 << QByteArray::fromHex("0100000006ff0433000028");
+}
+
+void TestPollScheduler::pollGoesOutForThePageShown()
+{
+    QFETCH(int, page);
+    QFETCH(QByteArray, expected);
+    CoreFixture f;
+    QVERIFY(f.start(page));
+    f.module = 3;
+
+    QVERIFY(f.poll->fire());
+    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
+    QCOMPARE(f.waitForFrames(1).mid(1).toHex(), expected.toHex());
+    // Waiting: further ticks send nothing.
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.state().SilentTicks, 1);
+    QCOMPARE(f.gateway.frames().size(), 1);
+}
+
+void TestPollScheduler::pagesStartAndStopTheClock()
+{
+    CoreFixture f;
+    QVERIFY(f.start(BusCore::CommunicationPage));
+    // The clock runs for the queue alone: a tick with nothing queued sends nothing.
+    QVERIFY(f.poll->isActive());
+    QVERIFY(!f.state().PollEnabled);
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 0);
+    QVERIFY(f.state().PollReady);
+    f.core->ShowPage(BusCore::ModbusDataPage);
+    QVERIFY(f.poll->isActive());
+    QVERIFY(f.state().PollEnabled);
+    // Another data page goes on with the running clock rather than restarting it.
+    const int starts = f.poll->starts();
+    f.core->ShowPage(BusCore::VelkDataPage);
+    QCOMPARE(f.poll->starts(), starts);
+    QCOMPARE(f.state().PollPage, int(BusCore::VelkDataPage));
+    // A page the control does not have changes nothing.
+    f.core->ShowPage(7);
+    QCOMPARE(f.state().PollPage, int(BusCore::VelkDataPage));
+    QVERIFY(f.poll->isActive());
+    f.core->ShowPage(BusCore::CommunicationPage);
+    QVERIFY(!f.state().PollEnabled);
+    // Closing the window is what stops it for good.
+    f.core->StopPolling();
+    QVERIFY(!f.poll->isActive());
+    QVERIFY(!f.poll->fire());
+    f.core->ShowPage(BusCore::VelkDataPage);
+    QVERIFY(!f.poll->isActive());
+}
+
+void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("connectFirst");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<QByteArray>("expected"); // after the counter byte; empty: nothing sent
+    const QByteArray velk = QByteArray::fromHex("0100000006ff0433000005");
+    QTest::newRow("page shown, then the link comes up") << 2 << false << true << true << velk;
+    QTest::newRow("page shown on a standing link") << 2 << true << true << true << velk;
+    QTest::newRow("grid page, then the link")
+        << 1 << false << true << true << QByteArray::fromHex("0100000006ff0433000028");
+    QTest::newRow("communication page") << 0 << false << true << true << QByteArray();
+    QTest::newRow("scanning off") << 2 << true << true << false << QByteArray();
+    // The link would pause for want of a connection: the tick waits instead.
+    QTest::newRow("no gateway") << 2 << false << false << true << QByteArray();
+}
+
+void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
+{
+    QFETCH(int, page);
+    QFETCH(bool, connectFirst);
+    QFETCH(bool, listening);
+    QFETCH(bool, scan);
+    QFETCH(QByteArray, expected);
+    CoreFixture f;
+    if (!listening)
+        f.gateway.close();
+    f.scan = scan;
+    f.make();
+    if (connectFirst)
+        QVERIFY(f.waitConnected());
+    f.core->ShowPage(page);
+    if (connectFirst && !expected.isEmpty()) {
+        // Before the event loop runs again, which may first paint the page.
+        QVERIFY(f.gateway.peer()->waitForReadyRead(kWait));
+        QCOMPARE(f.gateway.frames().size(), 1);
+    }
+    if (listening && !connectFirst)
+        QVERIFY(f.waitConnected());
+
+    QVERIFY(f.poll->isActive());
+    QCOMPARE(f.state().PollEnabled, page != BusCore::CommunicationPage);
+    QCOMPARE(f.state().TxCount, expected.isEmpty() ? 0 : 1);
+    QVERIFY(f.pauses.isEmpty());
+    if (expected.isEmpty())
+        return;
+    QCOMPARE(f.waitForFrames(1).mid(1).toHex(), expected.toHex());
+    QVERIFY(!f.state().PollReady);
+    // The tick that follows finds the poll waiting for its answer.
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+}
+
+void TestPollScheduler::queuedRequestsGoBeforePolls()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.link->QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
+
+    QList<quint8> tags;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(f.state().PollReady);
+        QVERIFY(f.poll->fire());
+        const QByteArray request = f.waitForFrames(i + 1);
+        QVERIFY(!request.isEmpty());
+        tags.append(quint8(request.at(1)));
+        QVERIFY(f.answer(LoopbackGateway::answer(request, QByteArray::fromHex("0600"))));
+    }
+    QCOMPARE(tags, (QList<quint8>{153, 19, 1}));
+    QCOMPARE(f.state().TxCount, 3); // the two dropped polls count as sent
+}
+
+void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.scan = false;
+    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
+    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.poll->interval(), 2000);
+    const QByteArray request = f.waitForFrames(1);
+    QCOMPARE(quint8(request.at(1)), quint8(153));
+
+    // The answer brings the clock back to its quick pace.
+    QVERIFY(f.answer(LoopbackGateway::answer(request, QByteArray::fromHex("06"))));
+    QCOMPARE(f.poll->interval(), 50);
+    QVERIFY(f.state().PollReady);
+    QVERIFY(f.poll->fire()); // nothing left, nothing polled
+    QCOMPARE(f.state().TxCount, 1);
+}
+
+void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.scan = false;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 0);
+    QVERIFY(f.state().PollReady);
+    QCOMPARE(f.state().SilentTicks, 0);
+    QVERIFY(f.counters.isEmpty());
+    QVERIFY(f.gateway.frames().isEmpty());
+}
+
+void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire()); // the poll that will go unanswered
+    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.pauses.clear();
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().SilentTicks, 50);
+    // Said since the 20th tick; no restart yet.
+    QCOMPARE(f.status, QStringLiteral("No answer"));
+    QVERIFY(f.pauses.isEmpty());
+
+    QVERIFY(f.poll->fire());
+    // The restart says so, and that the queued write went with it.
+    QCOMPARE(f.status, QStringLiteral("Restart: 1 queued request(s) dropped"));
+    QVERIFY(f.log.contains(QStringLiteral("Dropped: 01 99 00 00 00 06 00 06 01 00 00 01")));
+    QCOMPARE(f.pauses, (QList<int>{250, 250}));
+    QVERIFY(f.link->sendQueue().isEmpty());
+    QCOMPARE(f.state().SilentTicks, 0);
+    QVERIFY(f.state().PollReady);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Connected"), kWait);
+}
+
+void TestPollScheduler::watchdogWithoutAddressStaysAlive()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.link->AddressChange(QString());
+    QCOMPARE(f.status, QStringLiteral("No address specified"));
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(f.poll->fire()); // counted, nothing sent, waits
+        QVERIFY(!f.state().PollReady);
+        for (int i = 0; i < 51; ++i)
+            QVERIFY(f.poll->fire());
+        QCOMPARE(f.status, QStringLiteral("No address specified"));
+        QVERIFY(f.state().PollReady);
+    }
+    QCOMPARE(f.state().TxCount, 2);
+    QVERIFY(f.gateway.frames().isEmpty());
+}
+
+void TestPollScheduler::droppedPollsAreCounted()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    f.gateway.close();
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1);
+    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
+}
+
+void TestPollScheduler::frameWhileStoppedMakesReady()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire());
+    f.core->ShowPage(BusCore::CommunicationPage);
+    QVERIFY(!f.state().PollEnabled);
+    QVERIFY(!f.state().PollReady);
+    const QByteArray request = f.waitForFrames(1);
+    QVERIFY(f.answer(liveAnswer(request)));
+    QVERIFY(f.state().PollReady);
+    QCOMPARE(f.state().RxCount, 1);
+    QCOMPARE(f.poll->interval(), 50);
+    // Polled for the live view, answered after it was left: the grid takes it.
+    QCOMPARE(f.grid.size(), 1);
+    QVERIFY(f.live.isEmpty());
+}
+
+void TestPollScheduler::queueLeavesOnTheCommunicationPage()
+{
+    CoreFixture f;
+    QVERIFY(f.start(BusCore::CommunicationPage));
+    // "Set" of a row while the log is looked at: out at the next tick, no poll with it.
+    f.core->QueueParamWrite(2, 0x2102, 42);
+    QVERIFY(f.poll->fire());
+    const QByteArray write = f.waitForFrames(1);
+    QCOMPARE(write.mid(6).toHex(' '), QByteArray("02 10 21 02 00 02 04 00 00 00 2a"));
+    QCOMPARE(f.state().TxCount, 1);
+    QVERIFY(!f.state().PollReady);
+    QVERIFY(f.answer(LoopbackGateway::answer(write, QByteArray::fromHex("1021020002"))));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.gateway.frames().size(), 1);
+    QCOMPARE(f.state().TxCount, 1);
+}
+
+void TestPollScheduler::silenceIsSaidAfterASecond()
+{
+    CoreFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire()); // out, and the gateway keeps silent
+    const QByteArray poll = f.waitForFrames(1);
+    for (int i = 1; i < BusCore::NoAnswerTicks; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QStringLiteral("Connected"));
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QStringLiteral("No answer"));
+    // Said once, not at every tick after.
+    f.status.clear();
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QString());
+    // The answer comes after all: the connection is fine again.
+    QVERIFY(f.answer(LoopbackGateway::answer(poll, QByteArray::fromHex("040A000003E8000003840000"))));
+    QCOMPARE(f.status, QStringLiteral("Connected"));
+}
+
+void TestPollScheduler::tickBeforeTheLinkStandsPollsWhenItDoes()
+{
+    // A busy machine at start-up: the first tick comes while the connection
+    // attempt is still under way.
+    CoreFixture f;
+    f.make();
+    f.core->ShowPage(BusCore::VelkDataPage);
+    QVERIFY(f.link->clientSocket()->connecting());
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.state().TxCount, 1); // counted, as a poll that went nowhere is
+    QVERIFY(f.gateway.frames().isEmpty());
+    QVERIFY(!f.state().PollReady);
+    QVERIFY(f.state().AwaitingLink);
+
+    // The connection stands: the poll goes without a further tick, long
+    // before a watchdog round would have restarted a good connection.
+    QVERIFY(f.waitConnected());
+    const QByteArray poll = f.waitForFrames(1);
+    QCOMPARE(poll.mid(1).toHex(), QByteArray("0100000006ff0433000005"));
+    QCOMPARE(f.state().TxCount, 2);
+    QVERIFY(!f.state().AwaitingLink);
+    QCOMPARE(f.gateway.connections(), 1);
+}
+
+void TestPollScheduler::closedConnectionEndsTheWait_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("Velk Data") << int(BusCore::VelkDataPage);
+    QTest::newRow("Communication") << int(BusCore::CommunicationPage);
+    QTest::newRow("scanning off") << -1;
+}
+
+void TestPollScheduler::closedConnectionEndsTheWait()
+{
+    QFETCH(int, page);
+    CoreFixture f;
+    QVERIFY(f.start(page < 0 ? int(BusCore::VelkDataPage) : page));
+    // Where nothing is polled, a dialog's read is what waits for an answer.
+    f.scan = page >= 0;
+    if (page != BusCore::VelkDataPage)
+        f.link->QueueRequest(19, 0, QByteArray::fromHex("0402000001"));
+    QVERIFY(f.poll->fire()); // out, and never answered
+    QVERIFY(f.waitForFrames(1).size() > 0);
+    QVERIFY(!f.state().PollReady);
+
+    // The gateway closes the connection; a "Zero" follows a moment later.
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
+    QVERIFY(f.state().PollReady);
+    f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+
+    // The next tick reconnects, for a poll or for the write itself; the
+    // write leaves as soon as the link stands, long before the watchdog
+    // would have emptied the queue.
+    QVERIFY(f.poll->fire());
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().at(1).mid(6).toHex(' '), QByteArray("04 06 03 00 00 01"));
+    QVERIFY(f.state().SilentTicks < 5);
+    QVERIFY(f.link->sendQueue().isEmpty());
+}
+
+void TestPollScheduler::staleQueuedWriteIsDroppedByTheTick()
+{
+    CoreFixture f;
+    qint64 now = 5000000;
+    f.link->setClock([&now] { return now; });
+    QVERIFY(f.start());
+    QVERIFY(f.poll->fire()); // a poll that stays unanswered
+    f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    now += GatewayLink::MaxQueueAgeMs + 1;
+    // Still waiting for the poll: the tick itself says the write is gone.
+    QVERIFY(f.poll->fire());
+    QVERIFY(f.link->sendQueue().isEmpty());
+    QCOMPARE(f.log, QStringList{QStringLiteral("Dropped: 01 99 00 00 00 06 04 06 03 00 00 01")});
+    QVERIFY2(f.status.contains(QStringLiteral("dropped")), qPrintable(f.status));
+    // Only the poll ever reached the gateway.
+    QVERIFY(f.waitForFrames(1).size() > 0);
+    QCOMPARE(quint8(f.gateway.frames().constLast().at(1)), quint8(1));
+}
+
+void TestPollScheduler::runningClockPollsAndShowsLiveData()
+{
+    // The real timers this time.
+    LoopbackGateway gateway;
+    QVERIFY(gateway.listen());
+    QObject::connect(&gateway, &LoopbackGateway::dataArrived, &gateway,
+                     [&gateway] { gateway.send(liveAnswer(gateway.frames().last())); });
+    QTemporaryDir registry;
+    qputenv("KORVANE_REGISTRY_DIR", registry.path().toLocal8Bit());
+    GatewayLink link;
+    link.clientSocket()->setPort(gateway.port());
+    link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    BusCore core(&link);
+    BusCore::Views views;
+    views.scanEnabled = [] { return true; };
+    core.setViews(views);
+    QList<QByteArray> live;
+    connect(&core, &BusCore::liveAnswer, this, [&live](const QByteArray &frame) { live.append(frame); });
+    core.ShowPage(BusCore::VelkDataPage);
+    QTRY_VERIFY_WITH_TIMEOUT(live.size() >= 20, kWait);
+    QCOMPARE(live.last().mid(7).toHex(), QByteArray("040a000003e8000003840000"));
+    QVERIFY(core.state().TxCount >= core.state().RxCount);
+}
+
+QTEST_GUILESS_MAIN(TestPollScheduler)
+#include "tst_pollscheduler.moc"

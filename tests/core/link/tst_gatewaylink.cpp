@@ -1,0 +1,906 @@
+#include "core/link/gatewaylink.h"
+#include "core/platform/pause.h"
+#include "core/settings/registry.h"
+#include "support/loopbackgateway.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int kWait = 10000;
+
+// What a status panel bound to the link shows: the last text it said.
+QString shown(const QSignalSpy &status)
+{
+    return status.isEmpty() ? QString() : status.last().at(0).toString();
+}
+
+// The status panel is bound from here on, as the window does once shown.
+void startConnection(GatewayLink &link, QSignalSpy &status)
+{
+    status.clear();
+    link.StartConnection();
+}
+} // namespace
+
+// A link wired to a loopback gateway, recording what it hands out.
+struct LinkFixture
+{
+    LoopbackGateway gateway;
+    GatewayLink link;
+    QSignalSpy status{&link, &GatewayLink::statusChanged};
+    QList<QByteArray> sent;
+    QList<QByteArray> receivedFrames;
+
+    LinkFixture()
+    {
+        link.SetOnSend([this](GatewayLink *, const QByteArray &f) { sent.append(f); });
+    }
+
+    bool connectNow()
+    {
+        if (!gateway.listen())
+            return false;
+        link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+        link.clientSocket()->setPort(gateway.port());
+        link.SetOnReceive([this](GatewayLink *, const QByteArray &f) { receivedFrames.append(f); });
+        startConnection(link, status);
+        return QTest::qWaitFor([this] { return link.clientSocket()->active(); }, kWait);
+    }
+};
+
+class TestModbusUnit : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendRequestFramesAndCounts();
+    void counterWrapsAfter256Frames();
+    void queuedFramesShareTheCounterAndGoFirst();
+    void sendNextQueued();
+    void notConnectedDropsRequest();
+    void notConnectedSendNextQueuedKeepsQueue();
+    void splitAndMergedResponses();
+    void dropInMidFrameDiscardsThePiece();
+    void garbageIsDeliveredAsOneBlock();
+    void unfinishedAnswerIsHandedOnAfterASilence_data();
+    void unfinishedAnswerIsHandedOnAfterASilence();
+    void answerSplitByAShortPauseArrivesWhole();
+    void statusTexts_data();
+    void statusTexts();
+    void errorTextsSayTheReason_data();
+    void errorTextsSayTheReason();
+    void emptyAddressSaysSoAndRetries();
+    void peerCloseShowsClosed();
+    void restartEmptiesQueueAndReconnects();
+    void addressChangeReconnects();
+    void typedAddressIsFollowedOnceSettled_data();
+    void typedAddressIsFollowedOnceSettled();
+    void gatewayPortFromEnvironment_data();
+    void gatewayPortFromEnvironment();
+    void pendingAttemptRules();
+    void connectionMadeBeforeThePanelIsShownAtOnce();
+    void detachedWindowHearsNothing();
+    void answersFindTheirRequest_data();
+    void answersFindTheirRequest();
+    void framesOfOneTagInFlightCarryDistinctCounters();
+    void fullQueueRefusesAndSaysSo();
+    void staleQueuedFramesAreDropped_data();
+    void staleQueuedFramesAreDropped();
+    void closedConnectionVoidsWhatWasWritten();
+    void typedAddressIsStoredOnceSettled();
+
+private:
+    QList<int> m_pauses;
+    QTemporaryDir m_registry;
+    // Where the typing tests connect; listening from the start, so that the
+    // rows of their tables can name its port.
+    LoopbackGateway m_typingGateway;
+};
+
+void TestModbusUnit::initTestCase()
+{
+    QVERIFY(m_typingGateway.listen());
+}
+
+void TestModbusUnit::init()
+{
+    m_pauses.clear();
+    setPauseHandler([this](int ms) { m_pauses.append(ms); });
+    qputenv("KORVANE_REGISTRY_DIR", m_registry.path().toLocal8Bit());
+}
+
+void TestModbusUnit::cleanup()
+{
+    setPauseHandler(nullptr);
+    qunsetenv("KORVANE_GATEWAY_PORT");
+}
+
+void TestModbusUnit::sendRequestFramesAndCounts()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    QCOMPARE(shown(f.status), QStringLiteral("Connected"));
+
+    const SendOutcome first = f.link.SendRequest(1, 255, QByteArray::fromHex("04330f0005"));
+    const SendOutcome second = f.link.SendRequest(4, 5, QByteArray::fromHex("0423000002"));
+    QCOMPARE(first.kind, SendOutcome::Kind::Built);
+    QCOMPARE(first.counter, quint8(0));
+    QCOMPARE(second.kind, SendOutcome::Kind::Built);
+    QCOMPARE(second.counter, quint8(1));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().at(1), second.frame);
+    QCOMPARE(f.gateway.frames().at(0).toHex(' '), QByteArray("00 01 00 00 00 06 ff 04 33 0f 00 05"));
+    QCOMPARE(f.gateway.frames().at(1).toHex(' '), QByteArray("01 04 00 00 00 06 05 04 23 00 00 02"));
+    QCOMPARE(f.sent, f.gateway.frames());
+    QCOMPARE(f.link.transactionCounter(), quint8(2));
+}
+
+void TestModbusUnit::counterWrapsAfter256Frames()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    for (int i = 0; i < 257; ++i)
+        f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 257, kWait);
+    QCOMPARE(quint8(f.gateway.frames().at(255).at(0)), quint8(255));
+    QCOMPARE(quint8(f.gateway.frames().at(256).at(0)), quint8(0));
+    QCOMPARE(f.link.transactionCounter(), quint8(1));
+}
+
+void TestModbusUnit::queuedFramesShareTheCounterAndGoFirst()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // counter 0 -> 1
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
+    f.link.QueueRequest(18, 0, QByteArray::fromHex("0620670000"));
+    QCOMPARE(f.link.sendQueue().size(), 3);
+    for (const QByteArray &frame : f.link.sendQueue())
+        QCOMPARE(quint8(frame.at(0)), quint8(1));
+    QCOMPARE(f.sent.size(), 1); // queueing sends and reports nothing
+
+    const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000028"));
+    QCOMPARE(outcome.kind, SendOutcome::Kind::QueuedInstead);
+    QCOMPARE(outcome.counter, quint8(1)); // the counter the queued frame carries
+    QCOMPARE(outcome.frame.toHex(' '), QByteArray("01 99 00 00 00 05 00 06 01 00 00"));
+    QCOMPARE(f.link.sendQueue().size(), 2);
+    QCOMPARE(f.link.transactionCounter(), quint8(1)); // the poll was not built
+    QCOMPARE(f.sent.size(), 2);
+    QCOMPARE(f.sent.last().toHex(' '), QByteArray("01 99 00 00 00 05 00 06 01 00 00"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    QCOMPARE(f.gateway.frames().last(), f.sent.last());
+}
+
+void TestModbusUnit::sendNextQueued()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    QVERIFY(!f.link.SendNextQueued());
+    QVERIFY(f.sent.isEmpty());
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0400100001"));
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.sendQueue().isEmpty());
+    QCOMPARE(f.sent.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
+    QCOMPARE(f.gateway.frames().first().toHex(' '), QByteArray("00 13 00 00 00 06 03 04 00 10 00 01"));
+}
+
+void TestModbusUnit::notConnectedDropsRequest()
+{
+    LinkFixture f;
+    QVERIFY(f.gateway.listen());
+    f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    f.link.clientSocket()->setPort(f.gateway.port());
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    const QList<QByteArray> queue = f.link.sendQueue();
+
+    const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QCOMPARE(outcome.kind, SendOutcome::Kind::NotConnected);
+    QVERIFY(outcome.frame.isEmpty());
+    QVERIFY(f.sent.isEmpty());
+    QCOMPARE(f.link.sendQueue(), queue);
+    QCOMPARE(f.link.transactionCounter(), quint8(0));
+    QCOMPARE(m_pauses, QList<int>{100});
+    // ... but a connection attempt is now under way.
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
+    QVERIFY(f.gateway.received().isEmpty());
+}
+
+void TestModbusUnit::notConnectedSendNextQueuedKeepsQueue()
+{
+    LinkFixture f;
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    QVERIFY(!f.link.SendNextQueued());
+    QCOMPARE(f.link.sendQueue().size(), 1);
+    QVERIFY(!f.link.clientSocket()->connecting()); // never reconnects
+    QVERIFY(f.sent.isEmpty());
+}
+
+void TestModbusUnit::splitAndMergedResponses()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    const QByteArray param = QByteArray::fromHex("010400000007050404000001f4");
+
+    f.gateway.send(live.left(10));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 10, kWait); // held, not handed out
+    QVERIFY(f.receivedFrames.isEmpty());
+    f.gateway.send(live.mid(10) + param);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
+    QCOMPARE(f.receivedFrames.at(0), live);
+    QCOMPARE(f.receivedFrames.at(1), param);
+}
+
+void TestModbusUnit::dropInMidFrameDiscardsThePiece()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    f.gateway.send(live.left(9));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 9, kWait);
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Closed"), kWait);
+    QVERIFY(f.receivedFrames.isEmpty());
+    QCOMPARE(f.link.pendingBytes(), 0);
+
+    // The next connection starts clean: its first frame is not glued to the old piece.
+    f.link.clientSocket()->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
+    f.gateway.send(live);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+    QCOMPARE(f.receivedFrames.first(), live);
+}
+
+void TestModbusUnit::garbageIsDeliveredAsOneBlock()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray garbage = QByteArray::fromHex("a5a5a5a5a5");
+    f.gateway.send(garbage);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+    QCOMPARE(f.receivedFrames.first(), garbage);
+    const QByteArray good = QByteArray::fromHex("0102000000070504040000000a");
+    f.gateway.send(good);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
+    QCOMPARE(f.receivedFrames.last(), good);
+}
+
+void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence_data()
+{
+    QTest::addColumn<QByteArray>("held");
+    QTest::newRow("length beyond what is sent") << QByteArray::fromHex("09010000"
+                                                                       "00c8ff040a00003039fffffffe00a0");
+    QTest::newRow("one byte") << QByteArray::fromHex("09");
+    QTest::newRow("five bytes") << QByteArray::fromHex("0901000000");
+    QTest::newRow("header only") << QByteArray::fromHex("090100000006");
+}
+
+void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence()
+{
+    QFETCH(QByteArray, held);
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    QElapsedTimer clock;
+    clock.start();
+    f.gateway.send(held);
+    // Handed on whole, once nothing more came for a while.
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+    QVERIFY(clock.elapsed() >= GatewayLink::HeldBytesTimeoutMs - 10);
+    QCOMPARE(f.receivedFrames.first(), held);
+    QCOMPARE(f.link.pendingBytes(), 0);
+
+    // Framing starts afresh: the next answer is not glued to the old bytes.
+    const QByteArray param = QByteArray::fromHex("0a0300000007050404000001f4");
+    f.gateway.send(param);
+    QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 2, kWait);
+    QCOMPARE(f.receivedFrames.last(), param);
+}
+
+void TestModbusUnit::answerSplitByAShortPauseArrivesWhole()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    for (int split : {1, 5, 9, 18}) {
+        f.gateway.send(live.left(split));
+        QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), split, kWait);
+        QTest::qWait(50); // well inside the time the rest is waited for
+        f.gateway.send(live.mid(split));
+        QTRY_COMPARE_WITH_TIMEOUT(f.receivedFrames.size(), 1, kWait);
+        QCOMPARE(f.receivedFrames.takeFirst(), live);
+        QCOMPARE(f.link.pendingBytes(), 0);
+    }
+}
+
+void TestModbusUnit::statusTexts_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("useClosedPort");
+    QTest::addColumn<QString>("expected");
+    const QString refused = QStringLiteral("ConnectError(10061) connection refused");
+    const QString notAvailable = QStringLiteral("ConnectError(10049) address not available");
+    QTest::newRow("refused") << QStringLiteral("127.0.0.1") << true << refused;
+    QTest::newRow("name of a closed port") << QStringLiteral("localhost") << true << refused;
+    QTest::newRow("not an address") << QStringLiteral("127.0.0") << false << notAvailable;
+    // A name now, looked up; the reserved top-level name never resolves.
+    QTest::newRow("letters") << QStringLiteral("gateway.invalid") << false
+                             << QStringLiteral("ConnectError(11001) host not found");
+    QTest::newRow("letters and a blank") << QStringLiteral("gate way") << false << notAvailable;
+    QTest::newRow("octet too big") << QStringLiteral("127.0.0.256") << false << notAvailable;
+    QTest::newRow("any address reaches nothing") << QStringLiteral("0.0.0.0") << false << notAvailable;
+}
+
+void TestModbusUnit::statusTexts()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, useClosedPort);
+    QFETCH(QString, expected);
+    GatewayLink link;
+    QSignalSpy status(&link, &GatewayLink::statusChanged);
+    quint16 port = 1;
+    if (useClosedPort) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    } // closed again here, so the port refuses
+    link.clientSocket()->setAddress(address);
+    link.clientSocket()->setPort(port);
+    startConnection(link, status);
+    // The outcome never arrives from inside the call that caused it.
+    QCOMPARE(shown(status), QStringLiteral("Connecting ..."));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(status), expected, kWait);
+    QVERIFY(!link.clientSocket()->active());
+    QCOMPARE(m_pauses, QList<int>{100});
+}
+
+void TestModbusUnit::errorTextsSayTheReason_data()
+{
+    using Kind = platform::ClientSocket::ErrorKind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused") << Kind::Connect << 10061 << QStringLiteral("ConnectError(10061) connection refused");
+    QTest::newRow("timed out") << Kind::Connect << 10060 << QStringLiteral("ConnectError(10060) timed out");
+    QTest::newRow("unreachable") << Kind::Connect << 10065 << QStringLiteral("ConnectError(10065) host unreachable");
+    QTest::newRow("not found") << Kind::Connect << 11001 << QStringLiteral("ConnectError(11001) host not found");
+    QTest::newRow("not available") << Kind::Connect << 10049
+                                   << QStringLiteral("ConnectError(10049) address not available");
+    QTest::newRow("reset") << Kind::Receive << 10054 << QStringLiteral("ReceiveError(10054) connection reset");
+    QTest::newRow("aborted") << Kind::General << 10053 << QStringLiteral("GeneralError(10053) connection aborted");
+    QTest::newRow("send") << Kind::Send << 10054 << QStringLiteral("SendError(10054) connection reset");
+    QTest::newRow("disconnect") << Kind::Disconnect << 10060 << QStringLiteral("DisconnectError(10060) timed out");
+    QTest::newRow("accept has no kind text")
+        << Kind::Accept << 10061 << QStringLiteral("Error(10061) connection refused");
+    QTest::newRow("unknown number, no words") << Kind::Connect << 12345 << QStringLiteral("ConnectError(12345)");
+    QTest::newRow("zero") << Kind::General << 0 << QStringLiteral("GeneralError(0)");
+}
+
+void TestModbusUnit::errorTextsSayTheReason()
+{
+    QFETCH(platform::ClientSocket::ErrorKind, kind);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QCOMPARE(GatewayLink::errorText(kind, code), expected);
+}
+
+void TestModbusUnit::emptyAddressSaysSoAndRetries()
+{
+    LinkFixture f;
+    QVERIFY(f.gateway.listen());
+    f.link.clientSocket()->setPort(f.gateway.port());
+    f.link.clientSocket()->setAddress(QString());
+    startConnection(f.link, f.status);
+    QCOMPARE(shown(f.status), QStringLiteral("No address specified"));
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    QCOMPARE(shown(f.status), QStringLiteral("No address specified"));
+    QVERIFY(!f.link.clientSocket()->connecting());
+
+    // With an address, the next activation goes through.
+    f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
+}
+
+void TestModbusUnit::peerCloseShowsClosed()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Closed"), kWait);
+    QVERIFY(!f.link.clientSocket()->active());
+}
+
+void TestModbusUnit::restartEmptiesQueueAndReconnects()
+{
+    LinkFixture f;
+    QSignalSpy notices(&f.link, &GatewayLink::notice);
+    QVERIFY(f.connectNow());
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // sends the queued frame
+    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010001"));
+    const quint8 counter = f.link.transactionCounter();
+    m_pauses.clear();
+
+    f.link.Restart();
+    QVERIFY(f.link.sendQueue().isEmpty());
+    // What the restart threw away is said, frame by frame.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Dropped: 01 99 00 00 00 05 00 06 01 00 01"));
+    QCOMPARE(f.link.transactionCounter(), counter); // never reset
+    QCOMPARE(m_pauses, (QList<int>{250, 250}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
+}
+
+void TestModbusUnit::addressChangeReconnects()
+{
+    LoopbackGateway gateway;
+    QVERIFY(gateway.listen());
+    qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(gateway.port()));
+    {
+        GatewayLink link;
+        QSignalSpy status(&link, &GatewayLink::statusChanged);
+        QCOMPARE(link.LoadAddress(), QStringLiteral("0.0.0.0"));
+        startConnection(link, status);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049) address not available"), kWait);
+        m_pauses.clear();
+
+        link.AddressChange(QStringLiteral("127.0.0.1"));
+        QCOMPARE(link.ipAddress(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_pauses, QList<int>{100});
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
+        QCOMPARE(gateway.connections(), 1);
+
+        // A text that cannot be an address drops the link and says why; it
+        // is tried no more than an empty one.
+        link.AddressChange(QStringLiteral("127.0.0.1:0"));
+        QCOMPARE(shown(status), QStringLiteral("Bad address: port must be 1 to 65535"));
+        QVERIFY(link.ipAddress().isEmpty());
+        QVERIFY(!link.clientSocket()->connecting());
+        link.SendRequest(1, 255, QByteArray::fromHex("04"));
+        QCOMPARE(shown(status), QStringLiteral("Bad address: port must be 1 to 65535"));
+        QVERIFY(!link.clientSocket()->connecting());
+        link.AddressChange(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
+        QCOMPARE(gateway.connections(), 2);
+    }
+    qunsetenv("KORVANE_GATEWAY_PORT");
+}
+
+namespace {
+// The edit's texts as the operator types text one character at a time.
+QStringList typedOneByOne(const QString &text, const QString &from = QString())
+{
+    QStringList texts;
+    for (qsizetype i = 1; i <= text.size(); ++i)
+        texts.append(from + text.left(i));
+    return texts;
+}
+
+// The edit's texts as the operator takes text back with Backspace.
+QStringList erasedOneByOne(const QString &text, int count)
+{
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts.append(text.chopped(i));
+    return texts;
+}
+
+// What the address store holds; "<none>" when nothing.
+QString storedAddress()
+{
+    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+    QString value;
+    if (!reg.openKeyReadOnly(QLatin1String(GatewayLink::MachineKey))
+        || !reg.readString(QLatin1String(GatewayLink::ValueName), &value, nullptr) || value.isEmpty())
+        return QStringLiteral("<none>");
+    return value;
+}
+
+void storeAddress(const QString &address)
+{
+    QFile::remove(platform::Registry::storePath(platform::Registry::RootKey::LocalMachine));
+    if (address.isEmpty())
+        return;
+    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+    if (reg.openKey(QLatin1String(GatewayLink::MachineKey), true))
+        reg.writeString(QLatin1String(GatewayLink::ValueName), address);
+}
+} // namespace
+
+void TestModbusUnit::typedAddressIsFollowedOnceSettled_data()
+{
+    QTest::addColumn<QString>("stored");    // empty: nothing stored
+    QTest::addColumn<QStringList>("edits"); // the edit's text after each keystroke
+    QTest::addColumn<bool>("enter");        // Enter after the last one
+    QTest::addColumn<bool>("keepsLink");    // nothing to follow: the link stays as it was
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("connections"); // new ones at the gateway
+    QTest::addColumn<QString>("storedAfter");
+
+    // The environment names the gateway's port, so an address on the way
+    // that names none would reach it as well as the one typed.
+    const QString gateway = QStringLiteral("127.0.0.1:%1").arg(m_typingGateway.port());
+    const QString byName = QStringLiteral("localhost:%1").arg(m_typingGateway.port());
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            closedPort = probe.serverPort();
+    }
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    const QString connected = QStringLiteral("Connected");
+
+    QTest::newRow("typed one by one") << QString() << QStringList{QString()} + typedOneByOne(gateway) << false << false
+                                      << connected << 1 << gateway;
+    QTest::newRow("typed one by one, then Enter")
+        << QString() << QStringList{QString()} + typedOneByOne(gateway) << true << false << connected << 1 << gateway;
+    QTest::newRow("a name typed one by one")
+        << QString() << QStringList{QString()} + typedOneByOne(byName) << false << false << connected << 1 << byName;
+    QTest::newRow("blanks around are not kept")
+        << QString() << QStringList{QLatin1Char(' ') + gateway + QLatin1Char(' ')} << false << false << connected << 1
+        << gateway;
+    QTest::newRow("Backspace and the same digit again")
+        << gateway << QStringList{gateway.chopped(1), gateway} << false << true << connected << 0 << gateway;
+    QTest::newRow("Enter on the address in use")
+        << gateway << QStringList{gateway} << true << true << connected << 0 << gateway;
+    QTest::newRow("port taken back: the environment's port")
+        << closed << erasedOneByOne(closed, int(QString::number(closedPort).size()) + 1) << false << false << connected
+        << 1 << QStringLiteral("127.0.0.1");
+    QTest::newRow("emptied") << gateway << erasedOneByOne(gateway, int(gateway.size())) << false << false
+                             << QStringLiteral("No address specified") << 0 << gateway;
+    QTest::newRow("blanks only") << gateway << QStringList{QStringLiteral("  ")} << true << false
+                                 << QStringLiteral("No address specified") << 0 << gateway;
+    QTest::newRow("port 0") << gateway << QStringList{QStringLiteral("127.0.0.1:"), QStringLiteral("127.0.0.1:0")}
+                            << false << false << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << gateway;
+    QTest::newRow("blank inside") << gateway << QStringList{QStringLiteral("127.0.0 .1")} << true << false
+                                  << QStringLiteral("Bad address: blanks inside the address") << 0 << gateway;
+    QTest::newRow("nothing stored, bad port typed")
+        << QString() << typedOneByOne(QStringLiteral(":70000"), QStringLiteral("127.0.0.1")) << false << false
+        << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << QStringLiteral("<none>");
+}
+
+void TestModbusUnit::typedAddressIsFollowedOnceSettled()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, enter);
+    QFETCH(bool, keepsLink);
+    QFETCH(QString, status);
+    QFETCH(int, connections);
+    QFETCH(QString, storedAfter);
+    storeAddress(stored);
+    qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(m_typingGateway.port()));
+    const int connectionsAtStart = m_typingGateway.connections();
+    {
+        GatewayLink link;
+        QSignalSpy statusSpy(&link, &GatewayLink::statusChanged);
+        link.LoadAddress();
+        startConnection(link, statusSpy);
+        // The first attempt is over before the operator types.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(statusSpy) != QStringLiteral("Connecting ..."), kWait);
+        if (link.clientSocket()->active())
+            QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsAtStart + 1, kWait);
+        const int connectionsBefore = m_typingGateway.connections();
+        const QString addressBefore = link.clientSocket()->address();
+        const QString rememberedBefore = link.ipAddress();
+
+        m_pauses.clear();
+        for (const QString &text : std::as_const(edits))
+            link.addressTyped(text);
+        QElapsedTimer sinceTyping;
+        sinceTyping.start();
+        if (enter) {
+            link.addressEntered(edits.constLast());
+            QVERIFY(!link.addressPending());
+        } else {
+            // Nothing follows a text that may still change.
+            QVERIFY(link.addressPending());
+            QCOMPARE(link.clientSocket()->address(), addressBefore);
+            QCOMPARE(link.ipAddress(), rememberedBefore);
+            QCOMPARE(storedAddress(), stored.isEmpty() ? QStringLiteral("<none>") : stored);
+            QTRY_VERIFY_WITH_TIMEOUT(!link.addressPending(), kWait);
+            QVERIFY2(sinceTyping.elapsed() >= GatewayLink::AddressSettleMs - 30,
+                     qPrintable(QString::number(sinceTyping.elapsed())));
+        }
+        // Following the text takes the link down and pauses; nothing else
+        // on the way here does.
+        QCOMPARE(m_pauses.isEmpty(), keepsLink);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(statusSpy), status, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsBefore + connections, kWait);
+        // Remembered as soon as it was settled on, never on the way there.
+        QCOMPARE(storedAddress(), storedAfter);
+    }
+    QCOMPARE(storedAddress(), storedAfter);
+}
+
+void TestModbusUnit::gatewayPortFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("unset") << QByteArray() << 502;
+    QTest::newRow("a port") << QByteArray("1502") << 1502;
+    QTest::newRow("not a number") << QByteArray("abc") << 502;
+    QTest::newRow("zero") << QByteArray("0") << 502;
+    QTest::newRow("too big") << QByteArray("70000") << 502;
+}
+
+void TestModbusUnit::gatewayPortFromEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    if (value.isEmpty())
+        qunsetenv("KORVANE_GATEWAY_PORT");
+    else
+        qputenv("KORVANE_GATEWAY_PORT", value);
+    QCOMPARE(int(GatewayLink::gatewayPort()), expected);
+    GatewayLink link;
+    QCOMPARE(int(link.clientSocket()->port()), expected);
+    qunsetenv("KORVANE_GATEWAY_PORT");
+}
+
+void TestModbusUnit::pendingAttemptRules()
+{
+    LoopbackGateway gateway;
+    QVERIFY(gateway.listen());
+    platform::ClientSocket socket;
+    QSignalSpy connectedSpy(&socket, &platform::ClientSocket::connected);
+    QSignalSpy errorSpy(&socket, &platform::ClientSocket::errorOccurred);
+    QSignalSpy closedSpy(&socket, &platform::ClientSocket::disconnected);
+    socket.setAddress(QStringLiteral("127.0.0.1"));
+    socket.setPort(gateway.port());
+
+    // A second activation while the first is pending starts nothing new.
+    QVERIFY(socket.setActive(true));
+    QVERIFY(socket.setActive(true));
+    QVERIFY(!socket.active());
+    QVERIFY(connectedSpy.wait(kWait));
+    QVERIFY(socket.active());
+    QVERIFY(!socket.setAddress(QStringLiteral("127.0.0.2"))); // refused while connected
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.connections(), 1, kWait);
+
+    // Deactivating an established connection reports the close, later.
+    QVERIFY(socket.setActive(false));
+    QVERIFY(!socket.active());
+    QCOMPARE(closedSpy.size(), 0);
+    QVERIFY(closedSpy.wait(kWait));
+
+    // Deactivating a pending attempt abandons it quietly.
+    QVERIFY(socket.setActive(true));
+    QVERIFY(socket.setActive(false));
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.connections(), 2, kWait); // the handshake may still complete
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.disconnects(), 2, kWait);
+    QCOMPARE(connectedSpy.size(), 1);
+    QCOMPARE(errorSpy.size(), 0);
+    QCOMPARE(closedSpy.size(), 1);
+    QVERIFY(!socket.active());
+}
+
+void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
+{
+    LinkFixture f;
+    QVERIFY(f.gateway.listen());
+    f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
+    f.link.clientSocket()->setPort(f.gateway.port());
+    f.link.SetOnReceive([](GatewayLink *, const QByteArray &) {}); // starts connecting, no panel yet
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
+    startConnection(f.link, f.status);
+    QCOMPARE(f.status.size(), 1);
+    QCOMPARE(shown(f.status), QStringLiteral("Connected"));
+    QCOMPARE(f.gateway.connections(), 1);
+}
+
+void TestModbusUnit::detachedWindowHearsNothing()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.link.detachWindow();
+    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QVERIFY(f.sent.isEmpty());
+    const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
+    f.gateway.send(live.left(5));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 5, kWait);
+    f.gateway.send(live.mid(5));
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.pendingBytes(), 0, kWait); // taken, and handed to nobody
+    QVERIFY(f.receivedFrames.isEmpty());
+    f.gateway.dropPeer();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
+    QCOMPARE(shown(f.status), QStringLiteral("Connected")); // no longer told
+}
+
+namespace {
+// A clock the test moves by hand, for the ages of frames.
+struct HandClock
+{
+    qint64 ms = 1000000;
+    std::function<qint64()> reader()
+    {
+        return [this] { return ms; };
+    }
+};
+
+// The answers the handler was given, as request ids.
+struct AnswerLog
+{
+    QList<RequestId> ids;
+    void attach(LinkFixture &f)
+    {
+        f.link.SetOnReceive([this, &f](GatewayLink *, const QByteArray &frame) {
+            f.receivedFrames.append(frame);
+            ids.append(f.link.answeredRequest());
+        });
+    }
+};
+} // namespace
+
+void TestModbusUnit::answersFindTheirRequest_data()
+{
+    // Which of two written dialog reads each answer names; -1 for none.
+    QTest::addColumn<QList<int>>("answerOrder");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("in order") << QList<int>{0, 1} << QList<int>{0, 1};
+    QTest::newRow("second first") << QList<int>{1, 0} << QList<int>{1, 0};
+    QTest::newRow("answered twice") << QList<int>{0, 0, 1} << QList<int>{0, -1, 1};
+}
+
+void TestModbusUnit::answersFindTheirRequest()
+{
+    QFETCH(QList<int>, answerOrder);
+    QFETCH(QList<int>, expected);
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    AnswerLog answers;
+    answers.attach(f);
+    const RequestId first = f.link.QueueRequest(19, 3, QByteArray::fromHex("0402500002"));
+    const RequestId second = f.link.QueueRequest(19, 3, QByteArray::fromHex("0402000001"));
+    QVERIFY(first != 0 && second != 0 && first != second);
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.SendNextQueued());
+    QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    const QList<QByteArray> requests = f.gateway.frames();
+    const RequestId ids[] = {first, second};
+
+    for (int which : answerOrder)
+        f.gateway.send(LoopbackGateway::answer(requests.at(which), QByteArray::fromHex("04020ABC")));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.ids.size(), answerOrder.size(), kWait);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(answers.ids.at(i), expected.at(i) < 0 ? RequestId(0) : ids[expected.at(i)]);
+    QVERIFY(!f.link.isPending(first));
+    QVERIFY(!f.link.isPending(second));
+}
+
+void TestModbusUnit::framesOfOneTagInFlightCarryDistinctCounters()
+{
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    // Two dialogs' reads queued together used to carry the same counter
+    // byte, so an answer could not tell whose it was.
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402500002"));
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402000001"));
+    // Another tag may share the counter: the pair still differs.
+    f.link.QueueRequest(153, 3, QByteArray::fromHex("0603000001"));
+    const QList<QByteArray> queue = f.link.sendQueue();
+    QCOMPARE(queue.size(), 3);
+    QVERIFY(queue.at(0).at(0) != queue.at(1).at(0));
+    QCOMPARE(queue.at(2).at(0), queue.at(1).at(0));
+    // Once the first is written and still unanswered, a new read of that
+    // tag does not take its counter either.
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.SendNextQueued());
+    const quint8 inFlight = quint8(queue.at(1).at(0));
+    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402600001"));
+    QVERIFY(quint8(f.link.sendQueue().last().at(0)) != inFlight);
+    QVERIFY(quint8(f.link.sendQueue().last().at(0)) != quint8(queue.at(0).at(0)));
+}
+
+void TestModbusUnit::fullQueueRefusesAndSaysSo()
+{
+    LinkFixture f;
+    QSignalSpy notices(&f.link, &GatewayLink::notice);
+    for (int i = 0; i < GatewayLink::MaxQueuedFrames; ++i)
+        QVERIFY(f.link.QueueRequest(153, 1, QByteArray::fromHex("06030000") + char(i)) != 0);
+    QVERIFY(notices.isEmpty());
+    f.status.clear();
+
+    QCOMPARE(f.link.QueueRequest(153, 1, QByteArray::fromHex("06031000FF")), RequestId(0));
+    QCOMPARE(f.link.queuedCount(), GatewayLink::MaxQueuedFrames);
+    QCOMPARE(notices.size(), 1);
+    const QString line = notices.first().first().toString();
+    QVERIFY2(line.startsWith(QStringLiteral("Refused: ")) && line.endsWith(QStringLiteral("06 03 10 00 FF")),
+             qPrintable(line));
+    QVERIFY2(shown(f.status).contains(QStringLiteral("refused")), qPrintable(shown(f.status)));
+}
+
+void TestModbusUnit::staleQueuedFramesAreDropped_data()
+{
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("just queued") << 0 << true;
+    QTest::newRow("at the limit") << GatewayLink::MaxQueueAgeMs << true;
+    QTest::newRow("a moment beyond") << GatewayLink::MaxQueueAgeMs + 1 << false;
+    QTest::newRow("a minute old") << 60000 << false;
+}
+
+void TestModbusUnit::staleQueuedFramesAreDropped()
+{
+    QFETCH(int, ageMs);
+    QFETCH(bool, sent);
+    LinkFixture f;
+    HandClock clock;
+    f.link.setClock(clock.reader());
+    QSignalSpy notices(&f.link, &GatewayLink::notice);
+    QVERIFY(f.connectNow());
+    // A "Zero" that could not go out while the link was away.
+    const RequestId zero = f.link.QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    clock.ms += ageMs;
+
+    QCOMPARE(f.link.SendNextQueued(), sent);
+    QCOMPARE(f.link.isPending(zero), sent);
+    QVERIFY(f.link.sendQueue().isEmpty());
+    if (sent) {
+        QVERIFY(notices.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
+    } else {
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("Dropped: 00 99 00 00 00 06 04 06 03 00 00 01"));
+        QVERIFY2(shown(f.status).contains(QStringLiteral("dropped")), qPrintable(shown(f.status)));
+        // And a poll in its place goes out as itself, never the stale write.
+        const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+        QCOMPARE(outcome.kind, SendOutcome::Kind::Built);
+        QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
+        QCOMPARE(quint8(f.gateway.frames().first().at(1)), quint8(1));
+    }
+}
+
+void TestModbusUnit::closedConnectionVoidsWhatWasWritten()
+{
+    LinkFixture f;
+    QSignalSpy notices(&f.link, &GatewayLink::notice);
+    QSignalSpy down(&f.link, &GatewayLink::linkDown);
+    QVERIFY(f.connectNow());
+    const RequestId write = f.link.QueueRequest(153, 2, QByteArray::fromHex("0603000001"));
+    const RequestId read = f.link.QueueRequest(19, 2, QByteArray::fromHex("0402000001"));
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.isPending(write));
+    QVERIFY(f.link.isPending(read));
+
+    f.gateway.dropPeer();
+    QTRY_COMPARE_WITH_TIMEOUT(down.size(), 1, kWait);
+    QVERIFY(!f.link.isPending(write));
+    QVERIFY(!f.link.isPending(read));
+    // The write may or may not have been carried out: said so. The read changed nothing.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Unconfirmed: 00 99 00 00 00 06 02 06 03 00 00 01"));
+    QVERIFY2(shown(f.status).contains(QStringLiteral("not confirmed")), qPrintable(shown(f.status)));
+}
+
+void TestModbusUnit::typedAddressIsStoredOnceSettled()
+{
+    const QString store = m_registry.filePath(QStringLiteral("local-machine.reg"));
+    QFile::remove(store);
+    GatewayLink link;
+    link.LoadAddress();
+    link.AddressChange(QStringLiteral("10.1.2.3"));
+    // Stored while the program still runs, not only at its end.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("IPADDR=sz:10.1.2.3");
+        }(),
+        kWait);
+}
+
+QTEST_GUILESS_MAIN(TestModbusUnit)
+#include "tst_gatewaylink.moc"

@@ -1,0 +1,824 @@
+#include "gui/dialogs/valuedialog.h"
+#include "gui/dialogs/dialogmanager.h"
+#include "gui/dialogs/valuedialogs.h"
+#include "core/link/gatewaylink.h"
+#include "gui/platform/messagebox.h"
+#include "core/platform/pause.h"
+#include "gui/live/functionbutton.h"
+#include "gui/live/livepage.h"
+#include "gui/live/liveview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 10000;
+constexpr int kModule = 3;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A queued frame as "tag unit pdu", which reads well when two lists differ.
+QString describe(const QByteArray &frame)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(quint8(frame.at(1)))
+        .arg(quint8(frame.at(6)))
+        .arg(QString::fromLatin1(frame.mid(7).toHex(' ').toUpper()));
+}
+
+QString request(int tag, const char *pdu)
+{
+    return QStringLiteral("%1 %2 %3").arg(tag).arg(kModule).arg(QString::fromLatin1(hex(pdu).toHex(' ').toUpper()));
+}
+
+// An answer from module 3 with the given tag.
+QByteArray answer(int tag, const char *pdu)
+{
+    const QByteArray body = hex(pdu);
+    QByteArray frame;
+    frame.append(char(0x2A));
+    frame.append(char(tag));
+    frame.append(QByteArray(2, 0));
+    frame.append(char(0));
+    frame.append(char(body.size() + 1));
+    frame.append(char(kModule));
+    return frame + body;
+}
+
+QString separator()
+{
+    return QLocale::system().decimalPoint();
+}
+
+// Time passing for a live dialog: three periods of a clock of its pace,
+// started now.
+bool letThreeRefreshPeriodsPass()
+{
+    QTimer pace;
+    int ticks = 0;
+    QObject::connect(&pace, &QTimer::timeout, [&ticks] { ++ticks; });
+    pace.start(330);
+    return QTest::qWaitFor([&ticks] { return ticks >= 3; }, kWait);
+}
+} // namespace
+
+// The page, the link and the manager as the program has them, with the buttons
+// in a main window; the link never connects, so whatever the buttons and
+// dialogs send stays in its queue to be read back.
+class DialogFixture
+{
+public:
+    DialogFixture()
+    {
+        qputenv("KORVANE_REGISTRY_DIR", m_dir.path().toLocal8Bit());
+        Velkfunc = new LivePage;
+        ModBus = new GatewayLink;
+        ModDialogs = new DialogManager;
+        window = std::make_unique<QMainWindow>();
+        auto *sheet = new QWidget;
+        window->setCentralWidget(sheet);
+        window->resize(609, 557);
+        Velkfunc->BuildSheet(sheet);
+        Velkfunc->ArrangeControls();
+        Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(kModule);
+        window->show();
+        setPauseHandler([this](int ms) {
+            pauses.append(ms);
+            queuedAtPause.append(int(ModBus->sendQueue().size()));
+        });
+        setMessageBoxHandler([this](const MessageBoxRequest &r) { boxes.append(r); });
+    }
+
+    ~DialogFixture()
+    {
+        window.reset();
+        delete ModDialogs;
+        ModDialogs = nullptr;
+        delete ModBus;
+        ModBus = nullptr;
+        delete Velkfunc;
+        Velkfunc = nullptr;
+        setPauseHandler(nullptr);
+        setMessageBoxHandler(nullptr);
+    }
+
+    FunctionButton *define(int number, quint8 dialogKind, quint8 dataKind, qint32 registerWord,
+                      const QString &caption = QStringLiteral("Btn"))
+    {
+        FunctionButton *button = Velkfunc->Buttons[std::size_t(number)];
+        button->InUse = true;
+        button->setText(caption);
+        button->Title = caption + QStringLiteral(" title");
+        button->Description = caption + QStringLiteral(" first line\rsecond line");
+        button->RegisterWord = registerWord;
+        button->DialogKind = dialogKind;
+        button->DataKind = dataKind;
+        button->setEnabled(true);
+        return button;
+    }
+
+    // Frames queued since the last call.
+    QStringList takeSent()
+    {
+        QStringList out;
+        const QList<QByteArray> &queue = ModBus->sendQueue();
+        for (int i = m_seen; i < queue.size(); ++i)
+            out.append(describe(queue.at(i)));
+        m_seen = int(queue.size());
+        return out;
+    }
+
+    ValueDialog *slot(quint8 kind) const { return ModDialogs->DialogSlots[kind]; }
+
+    // The device answers the dialog's read, as it would before the operator
+    // types: only then is "Set" usable. The edit is emptied for typing.
+    void answerRead(ValueDialog *dialog)
+    {
+        ModDialogs->DispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
+        dialog->ValueEdit->clear();
+    }
+
+    // The queue emptied as a restart empties it: what waited is gone, and
+    // no longer counts as on its way.
+    void emptyQueue()
+    {
+        ModBus->Restart();
+        m_seen = 0;
+    }
+
+    std::unique_ptr<QMainWindow> window;
+    QList<int> pauses;
+    QList<int> queuedAtPause;
+    QList<MessageBoxRequest> boxes;
+
+private:
+    QTemporaryDir m_dir;
+    int m_seen = 0;
+};
+
+class TestModDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clickOpensOnce();
+    void directWrites_data();
+    void directWrites();
+    void openingReads_data();
+    void openingReads();
+    void selectorWrittenBeforeEveryRead();
+    void setWrites_data();
+    void setWrites();
+    void cancelHidesAndSendsNothing();
+    void oneDialogPerKind();
+    void closeBoxForgetsTheDialog();
+    void liveRefreshFollowsItsTimer();
+    void liveRefreshEndsWithTheDialog();
+    void liveRefreshPausesWhileUnseen();
+    void dispatch_data();
+    void dispatch();
+    void answerReachesOnlyTheDialogThatAsked();
+    void refusedValueKeepsTheDialogOpen_data();
+    void refusedValueKeepsTheDialogOpen();
+    void unknownKindWarns_data();
+    void unknownKindWarns();
+    void geometry();
+    void userLocale();
+};
+
+void TestModDialogs::clickOpensOnce()
+{
+    DialogFixture f;
+    FunctionButton *direct = f.define(0, DialogKindCode::Direct, DataKindCode::Integer16, 0x00010100);
+    FunctionButton *dialog = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    FunctionButton *unfinished = Velkfunc->Buttons[11];
+    unfinished->InUse = true;
+    unfinished->DialogKind = DialogKindCode::Direct;
+
+    QTest::mouseClick(direct, Qt::LeftButton);
+    QCOMPARE(f.takeSent(), QStringList{request(153, "06 01 00 00 01")});
+    QTest::mouseClick(dialog, Qt::LeftButton);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 00 00 01")});
+    QVERIFY(f.slot(DialogKindCode::Dialog1)->isVisible());
+
+    // A button in use but left disabled by its line cannot be clicked.
+    QTest::mouseClick(unfinished, Qt::LeftButton);
+    QCOMPARE(f.takeSent(), QStringList());
+}
+
+void TestModDialogs::directWrites_data()
+{
+    QTest::addColumn<qint32>("registerWord");
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("INTEGER16") << qint32(0x00010100) << int(DataKindCode::Integer16) << request(153, "06 01 00 00 01");
+    QTest::newRow("INTEGER32") << qint32(0x00010100) << int(DataKindCode::Integer32)
+                               << request(153, "10 01 00 00 02 04 00 00 00 01");
+    QTest::newRow("FLOAT32") << qint32(0x00010100) << int(DataKindCode::Float32)
+                             << request(153, "10 01 00 00 02 04 00 00 00 01");
+    QTest::newRow("NULL") << qint32(0x00020300) << int(DataKindCode::Null) << request(153, "06 03 00 00 02");
+}
+
+void TestModDialogs::directWrites()
+{
+    QFETCH(qint32, registerWord);
+    QFETCH(int, dataKind);
+    QFETCH(QString, sent);
+    DialogFixture f;
+    FunctionButton *button = f.define(0, DialogKindCode::Direct, quint8(dataKind), registerWord);
+    ModDialogs->OpenDialogFor(button);
+    QCOMPARE(f.takeSent(), QStringList{sent});
+    for (const auto &slot : ModDialogs->DialogSlots)
+        QVERIFY(slot.isNull());
+    QVERIFY(f.boxes.isEmpty());
+}
+
+void TestModDialogs::openingReads_data()
+{
+    QTest::addColumn<int>("dialogKind");
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<qint32>("registerWord");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("DIALOG_1 INTEGER16, high word ignored")
+        << int(DialogKindCode::Dialog1) << int(DataKindCode::Integer16) << qint32(0x00050010)
+        << QStringList{request(19, "04 00 10 00 01")};
+    QTest::newRow("DIALOG_1 FLOAT32") << int(DialogKindCode::Dialog1) << int(DataKindCode::Float32)
+                                      << qint32(0x00050010) << QStringList{request(19, "04 00 10 00 02")};
+    QTest::newRow("DIALOG_1 NULL") << int(DialogKindCode::Dialog1) << int(DataKindCode::Null) << qint32(0x0280)
+                                   << QStringList{request(19, "04 02 80 00 01")};
+    QTest::newRow("LOSSCONTROL INTEGER32") << int(DialogKindCode::LossControl) << int(DataKindCode::Integer32)
+                                           << qint32(0x0270) << QStringList{request(19, "04 02 70 00 02")};
+    QTest::newRow("DIALOG_3 INTEGER16") << int(DialogKindCode::Dialog3) << int(DataKindCode::Integer16)
+                                        << qint32(0x0260) << QStringList{request(19, "04 02 60 00 01")};
+    QTest::newRow("DIALOG_2 selector first")
+        << int(DialogKindCode::Dialog2) << int(DataKindCode::Integer32) << qint32(0x0230)
+        << QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")};
+}
+
+void TestModDialogs::openingReads()
+{
+    QFETCH(int, dialogKind);
+    QFETCH(int, dataKind);
+    QFETCH(qint32, registerWord);
+    QFETCH(QStringList, sent);
+    DialogFixture f;
+    FunctionButton *button = f.define(20, quint8(dialogKind), quint8(dataKind), registerWord, QStringLiteral("Temp"));
+    ModDialogs->OpenDialogFor(button);
+
+    QCOMPARE(f.takeSent(), sent);
+    ValueDialog *dialog = f.slot(quint8(dialogKind));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->ExpectedTag, quint8(19));
+    QCOMPARE(dialog->BoundButton.data(), button);
+    // The caption names the module the dialog reads and writes.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Temp title - Velk3"));
+    QCOMPARE(dialog->InfoLabel->text(), QStringLiteral("Temp first line\nsecond line"));
+    QCOMPARE(dialog->toolTip(), QStringLiteral("Temp first line\nsecond line"));
+    QCOMPARE(dialog->ValueEdit->text(), QString());
+    QVERIFY(dialog->SetButton->isDefault());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isActiveWindow(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->ValueEdit, kWait);
+    // Only the chosen kind got a dialog.
+    for (int kind = 0; kind < DialogKindCode::SlotCount; ++kind)
+        QCOMPARE(f.slot(quint8(kind)) != nullptr, kind == dialogKind);
+}
+
+void TestModDialogs::selectorWrittenBeforeEveryRead()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230);
+    ModDialogs->OpenDialogFor(button);
+    auto *dialog = qobject_cast<BankedValueDialog *>(f.slot(DialogKindCode::Dialog2));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->SelectorCombo->count(), 4);
+    QCOMPARE(dialog->SelectorCombo->itemText(3), QStringLiteral("4"));
+    QCOMPARE(dialog->SelectorCombo->currentIndex(), 0);
+    // The pause falls between the selector write and the read.
+    QCOMPARE(f.pauses, QList<int>{50});
+    QCOMPARE(f.queuedAtPause, QList<int>{1});
+    f.takeSent();
+
+    // Picking by the program is no pick of the operator's.
+    dialog->SelectorCombo->setCurrentIndex(1);
+    QCOMPARE(f.takeSent(), QStringList());
+
+    dialog->SelectorCombo->setCurrentIndex(2);
+    Q_EMIT dialog->SelectorCombo->activated(2);
+    QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 02"), request(19, "04 02 30 00 02")}));
+    QCOMPARE(f.pauses, (QList<int>{50, 50}));
+    QCOMPARE(f.queuedAtPause.last(), 3);
+
+    // Opening again starts from item "1".
+    ModDialogs->OpenDialogFor(button);
+    QCOMPARE(dialog->SelectorCombo->currentIndex(), 0);
+    QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")}));
+}
+
+void TestModDialogs::setWrites_data()
+{
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QStringList>("sent");
+
+    const int i16 = DataKindCode::Integer16;
+    const int i32 = DataKindCode::Integer32;
+    const int f32 = DataKindCode::Float32;
+    const QString sep = separator();
+    QTest::newRow("i16 -2 by Set") << i16 << "-2" << false << QStringList{request(19, "06 12 34 FF FE")};
+    QTest::newRow("i16 -2 by Enter") << i16 << "-2" << true << QStringList{request(19, "06 12 34 FF FE")};
+    QTest::newRow("i16 $10") << i16 << "$10" << true << QStringList{request(19, "06 12 34 00 10")};
+    QTest::newRow("i16 70000, beyond 16 bits") << i16 << "70000" << false << QStringList();
+    QTest::newRow("i16 65535") << i16 << "65535" << false << QStringList{request(19, "06 12 34 FF FF")};
+    QTest::newRow("i16 minus before $") << i16 << "-$10" << false << QStringList();
+    QTest::newRow("i16 letters") << i16 << "abc" << true << QStringList();
+    QTest::newRow("i16 empty") << i16 << "" << false << QStringList();
+    QTest::newRow("i32 100000") << i32 << "100000" << true << QStringList{request(19, "10 12 34 00 02 04 00 01 86 A0")};
+    QTest::newRow("i32 out of range") << i32 << "2147483648" << false << QStringList();
+    QTest::newRow("f32 1.5 in the user's separator") << f32 << QStringLiteral("1") + sep + QStringLiteral("5") << true
+                                                     << QStringList{request(19, "10 12 34 00 02 04 3F C0 00 00")};
+    QTest::newRow("f32 1E39") << f32 << "1E39" << false << QStringList();
+    QTest::newRow("f32 1E-50") << f32 << "1E-50" << false << QStringList{request(19, "10 12 34 00 02 04 00 00 00 00")};
+    QTest::newRow("NULL") << int(DataKindCode::Null) << "5" << false << QStringList();
+}
+
+void TestModDialogs::setWrites()
+{
+    QFETCH(int, dataKind);
+    QFETCH(QString, text);
+    QFETCH(bool, byEnter);
+    QFETCH(QStringList, sent);
+    DialogFixture f;
+    FunctionButton *button = f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x00771234);
+    ModDialogs->OpenDialogFor(button);
+    f.takeSent();
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    f.answerRead(dialog);
+    QTest::keyClicks(dialog->ValueEdit, text);
+    QCOMPARE(dialog->ValueEdit->text(), text);
+    if (byEnter)
+        QTest::keyClick(dialog->ValueEdit, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialog->SetButton, Qt::LeftButton);
+
+    QCOMPARE(f.takeSent(), sent);
+    QVERIFY(f.boxes.isEmpty());
+    QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
+    if (dataKind == DataKindCode::Null) {
+        // Nothing to show, nothing to write: "Set" stays out of use.
+        QVERIFY(!dialog->SetButton->isEnabled());
+        QVERIFY(dialog->isVisible());
+    } else if (sent.isEmpty()) {
+        // Refused: it stays in sight, says why, and Enter still means "Set".
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->MessageLabel->text().isEmpty());
+        QVERIFY(dialog->SetButton->isDefault());
+    } else {
+        // Written, or nothing to write: the dialog goes out of sight.
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->SetButton->isDefault());
+    }
+}
+
+void TestModDialogs::cancelHidesAndSendsNothing()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    ModDialogs->OpenDialogFor(button);
+    f.takeSent();
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    dialog->ValueEdit->setText(QStringLiteral("77"));
+    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(f.takeSent(), QStringList());
+    QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
+
+    // Shown again by the next click, edit cleared, read again.
+    ModDialogs->OpenDialogFor(button);
+    QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->ValueEdit->text(), QString());
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 00 00 01")});
+}
+
+void TestModDialogs::oneDialogPerKind()
+{
+    DialogFixture f;
+    FunctionButton *first = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200, QStringLiteral("A"));
+    FunctionButton *second = f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer32, 0x0210, QStringLiteral("B"));
+    FunctionButton *loss = f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270, QStringLiteral("L"));
+
+    QCursor::setPos(300, 400);
+    ModDialogs->OpenDialogFor(first);
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    QVERIFY(qobject_cast<PlainValueDialog *>(dialog));
+    dialog->ValueEdit->setText(QStringLiteral("512"));
+
+    // The second button of the kind takes over the shown window.
+    QCursor::setPos(500, 450);
+    ModDialogs->OpenDialogFor(second);
+    QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
+    QCOMPARE(dialog->BoundButton.data(), second);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("B title - Velk3"));
+    QCOMPARE(dialog->ValueEdit->text(), QString());
+    QCOMPARE(dialog->pos(), QPoint(520, 450 - 185 - 16));
+    QCOMPARE(f.takeSent(), (QStringList{request(19, "04 02 00 00 01"), request(19, "04 02 10 00 02")}));
+    QCOMPARE(QApplication::topLevelWidgets().count(qobject_cast<QWidget *>(dialog)), 1);
+
+    // Another kind: a window of its own, both shown together.
+    ModDialogs->OpenDialogFor(loss);
+    ValueDialog *lossDialog = f.slot(DialogKindCode::LossControl);
+    QVERIFY(qobject_cast<LossControlDialog *>(lossDialog));
+    QVERIFY(lossDialog != dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(lossDialog->isVisible());
+    QCOMPARE(dialog->BoundButton.data(), second);
+    QCOMPARE(lossDialog->BoundButton.data(), loss);
+}
+
+void TestModDialogs::closeBoxForgetsTheDialog()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    ModDialogs->OpenDialogFor(button);
+    QPointer<ValueDialog> closed = f.slot(DialogKindCode::Dialog1);
+    QVERIFY(closed);
+    const RequestId asked = closed->awaitedRequests().last();
+
+    QVERIFY(closed->close());
+    // Forgotten at once, but not destroyed inside its own close handling.
+    QVERIFY(f.slot(DialogKindCode::Dialog1) == nullptr);
+    QVERIFY(closed);
+    QVERIFY(!closed->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), kWait);
+
+    // While forgotten, an answer to its read reaches nobody and nothing breaks.
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"), asked);
+
+    f.takeSent();
+    ModDialogs->OpenDialogFor(button);
+    ValueDialog *fresh = f.slot(DialogKindCode::Dialog1);
+    QVERIFY(fresh);
+    QVERIFY(fresh->isVisible());
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 00 00 01")});
+}
+
+void TestModDialogs::liveRefreshFollowsItsTimer()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260);
+    ModDialogs->OpenDialogFor(button);
+    auto *dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
+    QVERIFY(dialog);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
+    QVERIFY(dialog->RefreshTimer->isActive());
+    QCOMPARE(dialog->RefreshTimer->interval(), 330);
+
+    // While its read still waits, the ticks add none: a link slower than
+    // the refresh gets no backlog.
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+    // Once it is gone, the next tick reads again, each time.
+    QStringList reads;
+    for (int round = 1; round <= 3; ++round) {
+        f.emptyQueue();
+        QTRY_VERIFY_WITH_TIMEOUT((reads += f.takeSent(), reads.size() >= round), kWait);
+        QCOMPARE(reads.size(), round);
+    }
+    for (const QString &read : reads)
+        QCOMPARE(read, request(19, "04 02 60 00 01"));
+
+    // The module is looked up for every request, not once.
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    f.emptyQueue();
+    QStringList later;
+    QTRY_VERIFY_WITH_TIMEOUT((later += f.takeSent(), !later.isEmpty()), kWait);
+    QCOMPARE(later.first(), QStringLiteral("19 5 04 02 60 00 01"));
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(kModule);
+
+    // "Close" hides it and stops the reads.
+    QCOMPARE(dialog->CancelButton->text(), QStringLiteral("Close"));
+    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!dialog->RefreshTimer->isActive());
+    f.takeSent();
+    // Three periods of its clock bring no read.
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+
+    // Opened again, it reads at once and runs again.
+    ModDialogs->OpenDialogFor(button);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
+    QVERIFY(dialog->RefreshTimer->isActive());
+}
+
+void TestModDialogs::liveRefreshEndsWithTheDialog()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250);
+    ModDialogs->OpenDialogFor(button);
+    QPointer<LiveValueDialog> dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
+    QVERIFY(dialog);
+    QStringList reads = f.takeSent();
+    f.emptyQueue();
+    QTRY_VERIFY_WITH_TIMEOUT((reads += f.takeSent(), reads.size() >= 2), kWait);
+
+    // The close box: hidden, forgotten, destroyed once back in the loop.
+    QVERIFY(dialog->close());
+    QVERIFY(!dialog->RefreshTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
+    f.takeSent();
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+
+    // A fresh dialog, reading at once and on its own timer.
+    ModDialogs->OpenDialogFor(button);
+    auto *fresh = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
+    QVERIFY(fresh);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 50 00 02")});
+    QVERIFY(fresh->RefreshTimer->isActive());
+
+    // Destroyed while it runs (the main window going): no tick outlives it.
+    delete fresh;
+    QVERIFY(f.slot(DialogKindCode::Dialog3) == nullptr);
+    f.takeSent();
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+}
+
+void TestModDialogs::liveRefreshPausesWhileUnseen()
+{
+    DialogFixture f;
+    ModDialogs->OpenDialogFor(f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260));
+    auto *dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
+    QVERIFY(dialog);
+    f.takeSent();
+    f.emptyQueue();
+
+    // The main window minimised: the window system hides the dialog with it.
+    QHideEvent hidden;
+    QSpontaneKeyEvent::setSpontaneous(&hidden);
+    QVERIFY(dialog->RefreshTimer->isActive());
+    // Straight to the handler: sending would clear the spontaneous mark.
+    static_cast<QObject *>(dialog)->event(&hidden);
+    QVERIFY(!dialog->RefreshTimer->isActive());
+    QVERIFY(letThreeRefreshPeriodsPass());
+    QCOMPARE(f.takeSent(), QStringList());
+
+    // Seen again: it reads at once and goes on.
+    QShowEvent shown;
+    QSpontaneKeyEvent::setSpontaneous(&shown);
+    static_cast<QObject *>(dialog)->event(&shown);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
+    QVERIFY(dialog->RefreshTimer->isActive());
+    // "Close" still stops it for good.
+    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    static_cast<QObject *>(dialog)->event(&shown);
+    QVERIFY(!dialog->RefreshTimer->isActive());
+}
+
+void TestModDialogs::dispatch_data()
+{
+    // For the 16-bit, 32-bit and float dialog: what each edit shows, and
+    // what each says beside it.
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString old = QStringLiteral("old");
+    const QStringList olds{old, old, old};
+    const QStringList none{QString(), QString(), QString()};
+    // Both 32-bit dialogs read the four bytes, each in its own way.
+    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE") << QStringList{"65535", "-2", "-NAN"} << none;
+    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00") << QStringList{"16672", "1092616192", "10"} << none;
+    const QString tooShort = QStringLiteral("Answer too short for the value");
+    QTest::newRow("one register") << answer(19, "04 02 FF FE") << QStringList{"65534", old, old}
+                                  << QStringList{QString(), tooShort, tooShort};
+    // An exception is said beside the edit; the edit keeps what it had.
+    const QString failure = QStringLiteral("server device failure (exception 4)");
+    QTest::newRow("exception 4") << answer(19, "84 04") << olds << QStringList{failure, failure, failure};
+    const QString busy = QStringLiteral("server device busy (exception 6)");
+    QTest::newRow("exception 6 to a write") << answer(19, "90 06") << olds << QStringList{busy, busy, busy};
+    // The echo of a write is none of the register's values.
+    QTest::newRow("echo fn 16") << answer(19, "10 02 10 00 02") << olds << none;
+    QTest::newRow("echo fn 6") << answer(19, "06 02 00 04 D2") << olds << none;
+    QTest::newRow("header only") << answer(19, "").left(7) << olds << none;
+    QTest::newRow("tag and nothing else") << QByteArray::fromHex("0013") << olds << none;
+    QTest::newRow("one byte") << QByteArray(1, char(19)) << olds << none;
+    for (int tag : {1, 2, 3, 4, 5, 18, 153, 20})
+        QTest::addRow("tag %d", tag) << answer(tag, "04 04 00 00 00 07") << olds << none;
+}
+
+void TestModDialogs::dispatch()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, messages);
+    DialogFixture f;
+    // Three kinds bound at once, one of them hidden: all wait for 19.
+    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
+    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    ModDialogs->OpenDialogFor(f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270));
+    const QList<ValueDialog *> dialogs{f.slot(DialogKindCode::Dialog1), f.slot(DialogKindCode::Dialog3),
+                                       f.slot(DialogKindCode::LossControl)};
+    QTest::mouseClick(dialogs.at(0)->CancelButton, Qt::LeftButton);
+    QVERIFY(!dialogs.at(0)->isVisible());
+    for (ValueDialog *dialog : dialogs) {
+        QCOMPARE(dialog->ExpectedTag, quint8(19));
+        dialog->ValueEdit->setText(QStringLiteral("old"));
+        // Nothing read yet: nothing known to be worth writing.
+        QVERIFY(!dialog->SetButton->isEnabled());
+    }
+
+    // The same frame, taken in turn as the answer to each one's own read.
+    for (ValueDialog *dialog : dialogs)
+        ModDialogs->DispatchResponse(frame, dialog->awaitedRequests().last());
+    for (int i = 0; i < dialogs.size(); ++i) {
+        QCOMPARE(dialogs.at(i)->ValueEdit->text(), edits.at(i));
+        QCOMPARE(dialogs.at(i)->MessageLabel->text(), messages.at(i));
+        // "Set" once a value was read, and only then.
+        QCOMPARE(dialogs.at(i)->SetButton->isEnabled(), edits.at(i) != QStringLiteral("old"));
+    }
+}
+
+void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
+{
+    DialogFixture f;
+    // The live converter value open, the bus address opened on top of it.
+    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    ValueDialog *live = f.slot(DialogKindCode::Dialog3);
+    const RequestId liveRead = live->awaitedRequests().last();
+    FunctionButton *address = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    ModDialogs->OpenDialogFor(address);
+    ValueDialog *plain = f.slot(DialogKindCode::Dialog1);
+    const RequestId addressRead = plain->awaitedRequests().last();
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 05"), addressRead);
+    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("5"));
+    f.takeSent();
+
+    // The operator types while the live dialog's answers keep coming.
+    plain->ValueEdit->setText(QStringLiteral("123"));
+    ModDialogs->DispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
+    QCOMPARE(live->ValueEdit->text(), QString::number(0x0ABC0DEF));
+    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
+    // A second answer to a read already answered, or to nothing: nobody's.
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 09"), addressRead);
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 09"), 0);
+    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
+
+    // "Set" writes what was typed, to the register of the button.
+    QTest::mouseClick(plain->SetButton, Qt::LeftButton);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "06 02 00 00 7B")});
+
+    // Bound to another button, the dialog takes no answer to the first one's read.
+    ModDialogs->OpenDialogFor(address);
+    const RequestId firstRead = plain->awaitedRequests().last();
+    ModDialogs->OpenDialogFor(f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0210));
+    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"), firstRead);
+    QCOMPARE(plain->ValueEdit->text(), QString());
+}
+
+void TestModDialogs::refusedValueKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // empty: refused
+    const QString comma = QLocale::system().decimalPoint() == QStringLiteral(",") ? "," : ".";
+    QTest::newRow("trailing blank") << int(DataKindCode::Integer16) << "100 "
+                                    << "06 02 00 00 64";
+    QTest::newRow("blanks around") << int(DataKindCode::Integer32) << "  -2  "
+                                   << "10 02 00 00 02 04 FF FF FF FE";
+    QTest::newRow("letters") << int(DataKindCode::Integer16) << "abc" << QString();
+    QTest::newRow("empty") << int(DataKindCode::Integer32) << "" << QString();
+    QTest::newRow("blanks only") << int(DataKindCode::Integer16) << "   " << QString();
+    QTest::newRow("float, wrong separator")
+        << int(DataKindCode::Float32) << (comma == QStringLiteral(",") ? "1.5" : "1,5") << QString();
+    QTest::newRow("float beyond single") << int(DataKindCode::Float32) << "1E39" << QString();
+}
+
+void TestModDialogs::refusedValueKeepsTheDialogOpen()
+{
+    QFETCH(int, dataKind);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    DialogFixture f;
+    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x0200));
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    f.answerRead(dialog);
+    f.takeSent();
+    dialog->ValueEdit->setText(text);
+    QTest::mouseClick(dialog->SetButton, Qt::LeftButton);
+    if (written.isEmpty()) {
+        QCOMPARE(f.takeSent(), QStringList());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->MessageLabel->text().isEmpty());
+        QCOMPARE(dialog->ValueEdit->text(), text);
+        // Typing again clears the refusal.
+        QTest::keyClick(dialog->ValueEdit, Qt::Key_1);
+        QCOMPARE(dialog->MessageLabel->text(), QString());
+    } else {
+        QCOMPARE(f.takeSent(), QStringList{request(19, qPrintable(written))});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->MessageLabel->text(), QString());
+    }
+}
+
+void TestModDialogs::unknownKindWarns_data()
+{
+    QTest::addColumn<int>("dialogKind");
+    QTest::newRow("unknown keyword") << 0;
+    QTest::newRow("beyond the table") << 6;
+    QTest::newRow("far beyond") << 200;
+}
+
+void TestModDialogs::unknownKindWarns()
+{
+    QFETCH(int, dialogKind);
+    DialogFixture f;
+    FunctionButton *button = f.define(9, quint8(dialogKind), DataKindCode::Integer16, 0x0200, QStringLiteral("Odd"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(f.boxes.size(), 1);
+    QCOMPARE(f.boxes.first().caption, QStringLiteral("OpenDialog [Odd]\rButton=9"));
+    QCOMPARE(f.boxes.first().text, QStringLiteral("Unknown dialog type"));
+    QCOMPARE(f.boxes.first().icon, MessageBoxRequest::Icon::Warning);
+    QCOMPARE(f.takeSent(), QStringList());
+    for (const auto &slot : ModDialogs->DialogSlots)
+        QVERIFY(slot.isNull());
+}
+
+void TestModDialogs::geometry()
+{
+    DialogFixture f;
+    QCursor::setPos(400, 500);
+    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
+    ModDialogs->OpenDialogFor(f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230));
+    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+
+    ValueDialog *one = f.slot(DialogKindCode::Dialog1);
+    QCOMPARE(one->outerSize(), QSize(249, 185));
+    QCOMPARE(one->SetButton->geometry(), QRect(49, 122, 75, 25));
+    QCOMPARE(one->SetButton->text(), QStringLiteral("Set"));
+    QCOMPARE(one->CancelButton->geometry(), QRect(124, 122, 75, 25));
+    QCOMPARE(one->CancelButton->text(), QStringLiteral("Cancel"));
+    QCOMPARE(one->ValueEdit->geometry(), QRect(49, 80, 150, 21));
+    QCOMPARE(one->InfoLabel->pos(), QPoint(16, 16));
+    // The description stays inside the margins, however wide the font.
+    QVERIFY(one->InfoLabel->geometry().right() < one->width() - 16);
+    QVERIFY(one->InfoLabel->geometry().bottom() < one->ValueEdit->y());
+    // Left edge 20 px right of the pointer, bottom edge 16 px above it.
+    QCOMPARE(one->pos(), QPoint(420, 500 - 185 - 16));
+    // A window of its own, belonging to the main window, not modal, with
+    // a close box and nothing else in its title bar.
+    QVERIFY(one->isWindow());
+    QCOMPARE(one->parentWidget(), f.window.get());
+    QVERIFY(!one->isModal());
+    QVERIFY(one->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(one->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(one->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    auto *two = qobject_cast<BankedValueDialog *>(f.slot(DialogKindCode::Dialog2));
+    QCOMPARE(two->ValueEdit->geometry(), QRect(97, 80, 118, 21));
+    QCOMPARE(two->SelectorCombo->geometry(), QRect(25, 80, 65, 21));
+    QVERIFY(two->SelectorCombo->isVisible());
+    QVERIFY(!two->SelectorCombo->isEditable());
+    QCOMPARE(two->SetButton->geometry(), QRect(49, 122, 75, 25));
+
+    auto *three = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
+    QVERIFY(!three->SetButton->isVisible());
+    QCOMPARE(three->CancelButton->geometry(), QRect(87, 122, 75, 25));
+    QCOMPARE(three->CancelButton->text(), QStringLiteral("Close"));
+    QCOMPARE(three->ValueEdit->geometry(), QRect(49, 80, 150, 21));
+    // Enter on the live dialog writes nothing: its "Set" is out of sight.
+    f.takeSent();
+    three->RefreshTimer->stop();
+    QTest::keyClicks(three->ValueEdit, QStringLiteral("5"));
+    QTest::keyClick(three->ValueEdit, Qt::Key_Return);
+    QCOMPARE(f.takeSent(), QStringList());
+}
+
+void TestModDialogs::userLocale()
+{
+    // Run a second time under a German locale (see CMakeLists.txt), where a
+    // dialog showing a point would be caught by the float rows above.
+    const QString expected = qEnvironmentVariable("KORVANE_TEST_DECIMAL", separator());
+    QCOMPARE(separator(), expected);
+}
+
+QTEST_MAIN(TestModDialogs)
+#include "tst_dialogmanager.moc"

@@ -1,0 +1,512 @@
+#include "core/config/configuration.h"
+#include "gui/live/valuerow.h"
+#include "gui/live/functionbutton.h"
+#include "gui/live/livepage.h"
+#include "gui/live/liveview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// A button as nothing in the configuration has touched it.
+void verifyInitial(const FunctionButton *button)
+{
+    QVERIFY(!button->InUse);
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->text(), QString());
+    QCOMPARE(button->Title, QString());
+    QCOMPARE(button->Description, QString());
+    QCOMPARE(button->toolTip(), QString());
+    QCOMPARE(button->statusTip(), QString());
+    QCOMPARE(button->RegisterWord, 0);
+    QCOMPARE(button->DialogKind, quint8(0));
+    QCOMPARE(button->DataKind, quint8(0));
+}
+
+const QStringList kButtonLines = {
+    QStringLiteral("Sheet Standard"),
+    QStringLiteral("item 'First value'"),
+    QStringLiteral(""),
+    QStringLiteral("[FunctionButtons]"),
+    QStringLiteral("fbutton 0 'Go' 'Go' 'Help text of button 0.',00010300,DIRECT,NULL"),
+    QStringLiteral("fbutton 7 'Limit' 'Limit value' 'First line.\\Second line.',0200,DIALOG_1,INTEGER32"),
+    QStringLiteral("fbutton 8 'Spare' 'Spare' 'Not in use yet'"),
+    QStringLiteral("fbutton 9 'Odd' 'T' 'D',ffff0001,UNKNOWN,"),
+    QStringLiteral("fbutton 10 'Data' 'T' 'D',0200,DIALOG_1,INTEGR16"),
+    QStringLiteral("fbutton 12 'Half' 'Half title' 'Half text',2100,DIALOG_3"),
+    QStringLiteral("fbutton 99 'Last' 'Last title' 'Last text',12,LOSSCONTROL,FLOAT32"),
+    QStringLiteral("fbutton 40 'Never taken'"),
+    QStringLiteral("[Other]"),
+    QStringLiteral("fbutton 41 'After' 'After' 'After',1,DIRECT,NULL"),
+};
+
+const QList<int> kNamedButtons = {0, 7, 8, 9, 10, 12, 40, 99};
+
+} // namespace
+
+class TestVelkfunc : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void creation();
+    void holderDeletesWhatNeverGotAPlace();
+    void buildPlacesThePage();
+    void pageShowsWithTheSheet();
+    void arrangeBeforeBuildChangesNothing();
+    void layout_data();
+    void layout();
+    void fill_data();
+    void fill();
+    void fillLeavesUnnamedButtons();
+    void hintDisplay_data();
+    void hintDisplay();
+    void hintLinesFromTheConfiguration();
+    void fillReportsProblems();
+    void fillWithoutConfiguration();
+    void clickHandsTheButtonOn();
+    void scanClickRerunsThePageChange();
+    void scanClickNeedsToBeAPage();
+    void liveViewPassThrough();
+
+private:
+    Configuration *m_conf = nullptr;
+};
+
+void TestVelkfunc::init()
+{
+    m_conf = new Configuration;
+    m_conf->Lines = kButtonLines;
+    ModConf = m_conf;
+}
+
+void TestVelkfunc::cleanup()
+{
+    ModConf = nullptr;
+    delete m_conf;
+    m_conf = nullptr;
+}
+
+void TestVelkfunc::creation()
+{
+    LivePage velk;
+    QVERIFY(!velk.Sheet);
+    QVERIFY(velk.LivePanel);
+    QCOMPARE(velk.LivePanel->parent(), &velk);
+    QVERIFY(!velk.LivePanel->GrossRow);
+    QVERIFY(velk.ButtonGroup);
+    QVERIFY(!velk.ButtonGroup->parent());
+    QCOMPARE(velk.ButtonGroup->findChildren<FunctionButton *>().size(), 100);
+    for (int i = 0; i < 100; ++i) {
+        const FunctionButton *button = velk.Buttons[std::size_t(i)];
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget(), velk.ButtonGroup.data());
+        QCOMPARE(button->Tag, i);
+        QCOMPARE(button->size(), QSize(75, 25));
+        verifyInitial(button);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestVelkfunc::holderDeletesWhatNeverGotAPlace()
+{
+    auto *unplaced = new LivePage;
+    const QPointer<QGroupBox> loneGroup = unplaced->ButtonGroup;
+    const QPointer<FunctionButton> loneButton = unplaced->Buttons[99];
+    const QPointer<QWidget> lonePanel = unplaced->LivePanel->Panel;
+    delete unplaced;
+    QVERIFY(loneGroup.isNull());
+    QVERIFY(loneButton.isNull());
+    QVERIFY(lonePanel.isNull());
+
+    QWidget sheet;
+    auto *placed = new LivePage;
+    placed->BuildSheet(&sheet);
+    const QPointer<QGroupBox> group = placed->ButtonGroup;
+    const QPointer<FunctionButton> button = placed->Buttons[0];
+    delete placed;
+    QVERIFY(!group.isNull());
+    QVERIFY(!button.isNull());
+    QCOMPARE(group->parentWidget(), &sheet);
+    // A click after its page's holder is gone must go nowhere.
+    button->click();
+}
+
+void TestVelkfunc::buildPlacesThePage()
+{
+    QWidget sheet;
+    LivePage velk;
+    velk.BuildSheet(&sheet);
+
+    QCOMPARE(velk.Sheet.data(), &sheet);
+    QCOMPARE(velk.LivePanel->Panel->parentWidget(), &sheet);
+    QVERIFY(velk.LivePanel->GrossRow);
+    QCOMPARE(velk.ButtonGroup->parentWidget(), &sheet);
+    QCOMPARE(velk.ButtonGroup->title(), QStringLiteral("Velk Functions"));
+    QCOMPARE(velk.Buttons[37]->parentWidget(), velk.ButtonGroup.data());
+    QVERIFY(velk.LivePanel->ScanEnabled());
+}
+
+void TestVelkfunc::pageShowsWithTheSheet()
+{
+    QWidget sheet;
+    LivePage velk;
+    velk.BuildSheet(&sheet);
+    sheet.show();
+    QVERIFY(velk.ButtonGroup->isVisible());
+    QVERIFY(velk.Buttons[0]->isVisible());
+    QVERIFY(velk.Buttons[99]->isVisible());
+    QVERIFY(velk.LivePanel->Panel->isVisible());
+}
+
+void TestVelkfunc::arrangeBeforeBuildChangesNothing()
+{
+    LivePage velk;
+    const QRect group = velk.ButtonGroup->geometry();
+    const QRect panel = velk.LivePanel->Panel->geometry();
+    const QRect button = velk.Buttons[37]->geometry();
+    velk.ArrangeControls();
+    QCOMPARE(velk.ButtonGroup->geometry(), group);
+    QCOMPARE(velk.LivePanel->Panel->geometry(), panel);
+    QCOMPARE(velk.Buttons[37]->geometry(), button);
+    QVERIFY(!velk.LivePanel->GrossRow);
+}
+
+void TestVelkfunc::layout_data()
+{
+    QTest::addColumn<QSize>("sheet");
+    QTest::addColumn<QRect>("panel");
+    QTest::addColumn<QRect>("group");
+    QTest::addColumn<QRect>("button0");
+    QTest::addColumn<QRect>("button37");
+    QTest::addColumn<QRect>("button99");
+
+    QTest::newRow("609 x 557") << QSize(609, 557) << QRect(4, 4, 601, 222) << QRect(0, 230, 609, 319)
+                               << QRect(2, 16, 60, 30) << QRect(422, 106, 60, 30) << QRect(542, 286, 60, 30);
+    QTest::newRow("800 x 600") << QSize(800, 600) << QRect(4, 4, 792, 240) << QRect(0, 248, 800, 344)
+                               << QRect(2, 16, 79, 32) << QRect(555, 112, 79, 32) << QRect(713, 304, 79, 32);
+}
+
+void TestVelkfunc::layout()
+{
+    QFETCH(QSize, sheet);
+
+    QWidget page;
+    page.resize(500, 400);
+    LivePage velk;
+    velk.BuildSheet(&page);
+    velk.ArrangeControls();
+    // The layout follows every resize, not only the first one.
+    page.resize(sheet);
+    velk.ArrangeControls();
+
+    QTEST(velk.LivePanel->Panel->geometry(), "panel");
+    QTEST(velk.ButtonGroup->geometry(), "group");
+    QTEST(velk.Buttons[0]->geometry(), "button0");
+    QTEST(velk.Buttons[37]->geometry(), "button37");
+    QTEST(velk.Buttons[99]->geometry(), "button99");
+    // The live view is laid out inside its panel as well.
+    QCOMPARE(velk.LivePanel->GrossRow->pos(), QPoint(32, 40));
+    QCOMPARE(velk.LivePanel->ScanCheck->text(), QStringLiteral("Scan Modules"));
+}
+
+void TestVelkfunc::fill_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("inUse");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<qint32>("registerWord");
+    QTest::addColumn<int>("dialogKind");
+    QTest::addColumn<int>("dataKind");
+
+    QTest::newRow("complete, direct") << 0 << true << true << "Go"
+                                      << "Go"
+                                      << "Help text of button 0."
+                                      << "Go - Help text of button 0." << 0x00010300 << 1 << 1;
+    QTest::newRow("complete, dialog") << 7 << true << true << "Limit"
+                                      << "Limit value"
+                                      << "First line.\rSecond line."
+                                      << "Limit value - First line.\rSecond line." << 0x0200 << 2 << 3;
+    QTest::newRow("ends after the title") << 8 << true << false << "Spare"
+                                          << "Spare"
+                                          << ""
+                                          << "" << 0 << 0 << 0;
+    // Nothing could act on its click: shown, but not enabled.
+    QTest::newRow("unknown button kind") << 9 << true << false << "Odd"
+                                         << "T"
+                                         << "D"
+                                         << "T - D" << qint32(0xFFFF0001u) << 0 << 0;
+    QTest::newRow("unknown data kind still enables") << 10 << true << true << "Data"
+                                                     << "T"
+                                                     << "D"
+                                                     << "T - D" << 0x0200 << 2 << 0;
+    QTest::newRow("ends with the dialog kind") << 12 << true << false << "Half"
+                                               << "Half title"
+                                               << "Half text"
+                                               << "Half title - Half text" << 0x2100 << 4 << 0;
+    QTest::newRow("last button") << 99 << true << true << "Last"
+                                 << "Last title"
+                                 << "Last text"
+                                 << "Last title - Last text" << 0x12 << 5 << 4;
+    QTest::newRow("number only") << 40 << true << false << ""
+                                 << ""
+                                 << ""
+                                 << "" << 0 << 0 << 0;
+    QTest::newRow("after the section") << 41 << false << false << ""
+                                       << ""
+                                       << ""
+                                       << "" << 0 << 0 << 0;
+}
+
+void TestVelkfunc::fill()
+{
+    QFETCH(int, number);
+
+    QWidget sheet;
+    LivePage velk;
+    QList<ConfigProblem> problems;
+    velk.BuildSheet(&sheet, &problems);
+    QCOMPARE(problems.size(), 0);
+
+    const FunctionButton *button = velk.Buttons[std::size_t(number)];
+    QTEST(button->InUse, "inUse");
+    QTEST(button->isEnabled(), "enabled");
+    QTEST(button->text(), "caption");
+    QTEST(button->Title, "title");
+    QTEST(button->Description, "description");
+    QTEST(button->hint(), "hint");
+    QTEST(button->RegisterWord, "registerWord");
+    QTEST(int(button->DialogKind), "dialogKind");
+    QTEST(int(button->DataKind), "dataKind");
+    QCOMPARE(button->Tag, number);
+}
+
+void TestVelkfunc::hintDisplay_data()
+{
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("statusTip");
+    QTest::newRow("one line") << "Go - Help."
+                              << "Go - Help."
+                              << "Go - Help.";
+    QTest::newRow("CR breaks") << "T - First line.\rSecond\rThird"
+                               << "T - First line.\nSecond\nThird"
+                               << "T - First line. Second Third";
+    QTest::newRow("CR LF is one break") << "A\r\nB"
+                                        << "A\nB"
+                                        << "A B";
+    QTest::newRow("break at the end") << "A\r"
+                                      << "A\n"
+                                      << "A ";
+    // Markup from the file is shown as written, line breaks kept.
+    QTest::newRow("looks like markup") << "<b>Bold</b>\rnext"
+                                       << "<p style='white-space:pre'>&lt;b&gt;Bold&lt;/b&gt;<br>next</p>"
+                                       << "<b>Bold</b> next";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TestVelkfunc::hintDisplay()
+{
+    QFETCH(QString, hint);
+    FunctionButton button;
+    button.setHint(hint);
+    QCOMPARE(button.hint(), hint);
+    QTEST(button.toolTip(), "toolTip");
+    QTEST(button.statusTip(), "statusTip");
+}
+
+void TestVelkfunc::hintLinesFromTheConfiguration()
+{
+    m_conf->Lines = QStringList{
+        QStringLiteral("[FunctionButtons]"),
+        QStringLiteral("fbutton 5 'Zero' 'Set zero' 'Takes the present gross weight as the new zero point.\\Only when "
+                       "still.',0300,DIRECT,NULL"),
+    };
+    QWidget sheet;
+    LivePage velk;
+    velk.BuildSheet(&sheet);
+    const FunctionButton *button = velk.Buttons[5];
+    // Wrapped after the first blank past 38 characters, and at the "\\".
+    QCOMPARE(button->toolTip(),
+             QStringLiteral("Set zero - Takes the present gross weight as the new \nzero point.\nOnly when still."));
+    QCOMPARE(button->statusTip(),
+             QStringLiteral("Set zero - Takes the present gross weight as the new  zero point. Only when still."));
+}
+
+void TestVelkfunc::fillLeavesUnnamedButtons()
+{
+    QWidget sheet;
+    LivePage velk;
+    velk.BuildSheet(&sheet);
+    for (int i = 0; i < 100; ++i) {
+        if (kNamedButtons.contains(i))
+            continue;
+        verifyInitial(velk.Buttons[std::size_t(i)]);
+        if (QTest::currentTestFailed()) {
+            qWarning("button %d was changed", i);
+            return;
+        }
+    }
+}
+
+void TestVelkfunc::fillReportsProblems()
+{
+    m_conf->Lines = QStringList{
+        QStringLiteral("[FunctionButtons]"),
+        QStringLiteral("fbutton 3 'Three' 'T3' 'D3',0300,DIRECT,NULL"),
+        QStringLiteral("fbutton 4 'Four' 'T4' 'D4',$0400,DIRECT,NULL"),
+        QStringLiteral("fbutton 5 'Five' 'T5' 'D5',0500,DIRECT,NULL"),
+    };
+    QWidget sheet;
+    LivePage velk;
+    QList<ConfigProblem> problems;
+    velk.BuildSheet(&sheet, &problems);
+
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().lineNumber, 3);
+    // Lines before the faulty one count; the faulty line keeps what was
+    // taken before its bad piece; the scan ends there.
+    QVERIFY(velk.Buttons[3]->isEnabled());
+    QCOMPARE(velk.Buttons[3]->RegisterWord, 0x0300);
+    QVERIFY(velk.Buttons[4]->InUse);
+    QVERIFY(!velk.Buttons[4]->isEnabled());
+    QCOMPARE(velk.Buttons[4]->text(), QStringLiteral("Four"));
+    QCOMPARE(velk.Buttons[4]->toolTip(), QStringLiteral("T4 - D4"));
+    verifyInitial(velk.Buttons[5]);
+
+    // Without a list to report to, the same lines give the same buttons.
+    QWidget otherSheet;
+    LivePage quiet;
+    quiet.BuildSheet(&otherSheet);
+    QVERIFY(quiet.Buttons[3]->isEnabled());
+    QCOMPARE(quiet.Buttons[4]->text(), QStringLiteral("Four"));
+    verifyInitial(quiet.Buttons[5]);
+}
+
+void TestVelkfunc::fillWithoutConfiguration()
+{
+    ModConf = nullptr;
+    QWidget sheet;
+    LivePage velk;
+    QList<ConfigProblem> problems;
+    velk.BuildSheet(&sheet, &problems);
+    QVERIFY(problems.isEmpty());
+    QCOMPARE(velk.ButtonGroup->parentWidget(), &sheet);
+    for (int i = 0; i < 100; ++i)
+        verifyInitial(velk.Buttons[std::size_t(i)]);
+}
+
+void TestVelkfunc::clickHandsTheButtonOn()
+{
+    QWidget sheet;
+    sheet.resize(609, 557);
+    LivePage velk;
+    QList<FunctionButton *> clicked;
+    velk.OnButtonClick = [&clicked](FunctionButton *button) { clicked.append(button); };
+    velk.BuildSheet(&sheet);
+    velk.ArrangeControls();
+    sheet.show();
+
+    QTest::mouseClick(velk.Buttons[7], Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first(), velk.Buttons[7].data());
+
+    // Disabled buttons cannot be clicked, whether in use or not, and with
+    // a button kind nothing knows.
+    QTest::mouseClick(velk.Buttons[8], Qt::LeftButton);
+    QTest::mouseClick(velk.Buttons[50], Qt::LeftButton);
+    QTest::mouseClick(velk.Buttons[9], Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+
+    // Only a button in use is handed on.
+    velk.FnButtonClick(velk.Buttons[50]);
+    velk.FnButtonClick(&sheet);
+    velk.FnButtonClick(nullptr);
+    QCOMPARE(clicked.size(), 1);
+    velk.FnButtonClick(velk.Buttons[12]);
+    QCOMPARE(clicked.size(), 2);
+    QCOMPARE(clicked.last(), velk.Buttons[12].data());
+}
+
+void TestVelkfunc::scanClickRerunsThePageChange()
+{
+    QTabWidget pages;
+    pages.addTab(new QWidget, QStringLiteral("Communication"));
+    pages.addTab(new QWidget, QStringLiteral("Modbus Data"));
+    auto *velkSheet = new QWidget;
+    pages.addTab(velkSheet, QStringLiteral("Velk Data"));
+    pages.setCurrentIndex(2);
+
+    LivePage velk;
+    velk.BuildSheet(velkSheet);
+    QVERIFY(velkSheet->parentWidget() != &pages);
+
+    // The handler must already see the new state of the box.
+    QList<int> indexes;
+    QList<bool> scanning;
+    connect(&pages, &QTabWidget::currentChanged, this, [&](int index) {
+        indexes.append(index);
+        scanning.append(velk.LivePanel->ScanEnabled());
+    });
+
+    velk.LivePanel->ScanCheck->click();
+    QCOMPARE(indexes, QList<int>{2});
+    QCOMPARE(scanning, QList<bool>{false});
+
+    pages.setCurrentIndex(0);
+    indexes.clear();
+    scanning.clear();
+    velk.LivePanel->ScanCheck->click();
+    QCOMPARE(indexes, QList<int>{0});
+    QCOMPARE(scanning, QList<bool>{true});
+}
+
+void TestVelkfunc::scanClickNeedsToBeAPage()
+{
+    QTabWidget pages;
+    auto *page = new QWidget;
+    pages.addTab(page, QStringLiteral("Outer"));
+    auto *nested = new QWidget(page);
+
+    LivePage velk;
+    velk.BuildSheet(nested);
+    QSignalSpy spy(&pages, &QTabWidget::currentChanged);
+    velk.LivePanel->ScanCheck->click();
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!velk.LivePanel->ScanEnabled());
+}
+
+void TestVelkfunc::liveViewPassThrough()
+{
+    QWidget sheet;
+    LivePage velk;
+    QCOMPARE(velk.SelectedModule(), 0);
+    velk.BuildSheet(&sheet);
+    velk.LivePanel->ModuleSelector->setCurrentIndex(63);
+    QCOMPARE(velk.SelectedModule(), 63);
+
+    velk.ShowLiveData(QByteArray::fromHex("0001 0000 000D FF 04 0A FFFFFFFE 000003E8 7FFF"));
+    QCOMPARE(velk.LivePanel->GrossRow->edbxValue->text(), QStringLiteral("-2"));
+    QCOMPARE(velk.LivePanel->NetRow->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(velk.LivePanel->QualifierRow->edbxValue->text(), QStringLiteral("7FFF"));
+    QCOMPARE(velk.LivePanel->CounterEdit->text(), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestVelkfunc)
+#include "tst_livepage.moc"

@@ -1,0 +1,851 @@
+#include "core/bus/buscore.h"
+#include "gui/mainwindow.h"
+#include "app/application.h"
+#include "core/config/configuration.h"
+#include "gui/dialogs/dialogmanager.h"
+#include "core/link/gatewaylink.h"
+#include "gui/parameters/parameterrow.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parametersheet.h"
+#include "gui/platform/messagebox.h"
+#include "core/platform/tickclock.h"
+#include "support/appfixture.h"
+#include "gui/grid/modulegrid.h"
+#include "gui/grid/modulecell.h"
+#include "gui/live/valuerow.h"
+#include "gui/live/functionbutton.h"
+#include "gui/trend/trendwindow.h"
+#include "gui/live/livepage.h"
+#include "gui/live/liveview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace {
+constexpr int kWait = 10000;
+
+const QByteArray kConfig = "Sheet Standard\r\n"
+                           "item 'Gain'\r\n"
+                           "item 'Offset'\r\n"
+                           "[FunctionButtons]\r\n"
+                           "fbutton 0 'Go' 'Go' 'Start it',00010300,DIRECT,NULL\r\n";
+
+// The log shows a pass's lines when the pass is over; this ends the pass.
+void endPass()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void clearLog(MainWindow &form)
+{
+    endPass();
+    form.Memo1->clear();
+}
+
+QStringList logLines(const MainWindow &form)
+{
+    endPass();
+    return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startUpAndShutDownTwice();
+    void unitsGoLastCreatedFirst();
+    void missingConfigurationStopsStartUp();
+    void windowAsDefined();
+    void formCreateLeavesTimersReady();
+    void showStartsPollingAndConnects();
+    void countersShowWithTheAnswer();
+    void pageChangeSetsPolling_data();
+    void pageChangeSetsPolling();
+    void resizeLaysOutToTheOuterSize();
+    void logWrapsAndFollowsItsPage();
+    void hintsGoToTheMiddlePanel();
+    void fileDialogsChangeNothing();
+    void exitClosesAndStopsPolling();
+    void exitHasCtrlQ();
+    void quittingWhileRecordingAsks_data();
+    void quittingWhileRecordingAsks();
+    void moduleChangeIsSaidAndEmptiesTheSheets();
+    void startupProblemsAreCollected();
+    void unusedLinesAreReported();
+    void unknownButtonKindIsShownNotEnabled();
+    void startupReportIsBounded_data();
+    void startupReportIsBounded();
+    void badStoredAddressIsReportedAndStartUpGoesOn();
+
+    void sendLogsAllButPolls();
+    void receiveRoutesByTag_data();
+    void receiveRoutesByTag();
+    void pollAnswerGoesToThePagePolledNow();
+    void logKeepsTheNewestLines();
+    void logShowsAPassAtItsEnd();
+
+    void readShowsAnswersInTheRows();
+    void setQueuesWrite_data();
+    void setQueuesWrite();
+    void setRejectsText_data();
+    void setRejectsText();
+    void otherSendersAreIgnored();
+};
+
+void TestMainForm::startUpAndShutDownTwice()
+{
+    for (int round = 0; round < 2; ++round) {
+        AppFixture app(kConfig);
+        QVERIFY(app.create());
+        QVERIFY(ModConf && Velkfunc && ModBus && ModDialogs && BusDataPanel);
+        QCOMPARE(ModConf->Lines.size(), 5);
+        // The window sees the units the start-up made.
+        QCOMPARE(Velkfunc->Sheet.data(), app.form->VelkSheet);
+        QCOMPARE(BusDataPanel->Sheet.data(), app.form->DataSheet);
+        QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("127.0.0.1"));
+        app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
+        app.form.reset();
+        app.units.stop();
+        QVERIFY(!ModConf && !Velkfunc && !ModBus && !ModDialogs && !BusDataPanel);
+        // The link wrote the address back as it went.
+        platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+        QVERIFY(reg.openKeyReadOnly(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane")));
+        QString stored;
+        QVERIFY(reg.readString(QStringLiteral("IPADDR"), &stored, nullptr));
+        QCOMPARE(stored, QStringLiteral("127.0.0.%1").arg(round + 2));
+    }
+}
+
+void TestMainForm::unitsGoLastCreatedFirst()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    QStringList gone;
+    const QList<QPair<QObject *, QString>> units = {{ModConf, QStringLiteral("ModConf")},
+                                                    {Velkfunc, QStringLiteral("Velkfunc")},
+                                                    {ModBus, QStringLiteral("ModBus")},
+                                                    {ModDialogs, QStringLiteral("ModDialogs")},
+                                                    {BusDataPanel, QStringLiteral("BusDataPanel")}};
+    for (const auto &unit : units)
+        QObject::connect(unit.first, &QObject::destroyed, [&gone, name = unit.second] { gone.append(name); });
+    app.form.reset();
+    QVERIFY(gone.isEmpty()); // the window goes first and takes no unit with it
+    app.units.stop();
+    QCOMPARE(gone, (QStringList{QStringLiteral("BusDataPanel"), QStringLiteral("ModDialogs"), QStringLiteral("ModBus"),
+                                QStringLiteral("Velkfunc"), QStringLiteral("ModConf")}));
+}
+
+void TestMainForm::missingConfigurationStopsStartUp()
+{
+    AppFixture app(QByteArray(), false); // no file written
+    QVERIFY(!app.create());
+    QVERIFY(app.startError.contains(QStringLiteral("Korvane.conf")));
+    QVERIFY2(app.startError.contains(QDir(app.workingDir()).canonicalPath())
+                 || app.startError.contains(app.workingDir()),
+             qPrintable(app.startError));
+    QVERIFY(!ModConf && !Velkfunc && !ModBus && !ModDialogs && !BusDataPanel);
+    QVERIFY(!app.form);
+}
+
+void TestMainForm::windowAsDefined()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Korvane v.1.1 - TCP"));
+    QCOMPARE(f.PageControl2->count(), 3);
+    QCOMPARE(f.PageControl2->tabText(0), QStringLiteral("Communication"));
+    QCOMPARE(f.PageControl2->tabText(1), QStringLiteral("Modbus Data"));
+    QCOMPARE(f.PageControl2->tabText(2), QStringLiteral("Velk Data"));
+    QCOMPARE(f.PageControl2->currentWidget(), f.VelkSheet);
+    QCOMPARE(f.PageControl1->count(), 4);
+    const QStringList params{QStringLiteral("Standard"), QStringLiteral("Trigger"), QStringLiteral("Filling"),
+                             QStringLiteral("Mass Flow")};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(f.PageControl1->tabText(i), params.at(i));
+    QCOMPARE(f.PageControl1->currentWidget(), f.ttStdParam);
+    // The sheets name the module they read and write.
+    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk0"));
+    QCOMPARE(f.lbIpAddr->text(), QStringLiteral("IP Addr."));
+    QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
+    QCOMPARE(f.StatusPanels[0]->width(), 200);
+    QCOMPARE(f.StatusPanels[1]->width(), 600);
+    f.FormResize();
+    QCOMPARE(f.StatusPanels[2]->geometry().right(), f.StatusLine->width() - 1); // counters run to the end
+    QCOMPARE(f.outerSize(), QSize(962, 673));
+
+    QCOMPARE(f.FileMenu->title(), QStringLiteral("&File"));
+    QCOMPARE(f.HelpMenu->title(), QStringLiteral("&Help"));
+    const QList<QAction *> items = f.FileMenu->actions();
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.at(0)->text(), QStringLiteral("&Open..."));
+    QCOMPARE(items.at(0)->statusTip(), QStringLiteral("Open an existing file"));
+    QCOMPARE(items.at(1)->text(), QStringLiteral("&Save"));
+    QCOMPARE(items.at(1)->statusTip(), QStringLiteral("Save current file"));
+    QVERIFY(items.at(2)->isSeparator());
+    QCOMPARE(items.at(3)->text(), QStringLiteral("E&xit"));
+    QCOMPARE(items.at(3)->statusTip(), QStringLiteral("Exit this application"));
+    QCOMPARE(f.HelpAboutItem->text(), QStringLiteral("&About..."));
+    QCOMPARE(f.HelpAboutItem->statusTip(), QStringLiteral("Show program information"));
+}
+
+void TestMainForm::formCreateLeavesTimersReady()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    QVERIFY(f.Core && f.Params);
+    // The window runs its core on real timers: a precise one for polls.
+    auto *poll = dynamic_cast<TimerClock *>(f.Core->pollClock());
+    auto *param = dynamic_cast<TimerClock *>(f.Core->paramClock());
+    QVERIFY(poll && param);
+    QVERIFY(!poll->isActive());
+    QVERIFY(!param->isActive());
+    QCOMPARE(poll->interval(), 50);
+    QCOMPARE(poll->timerType(), Qt::PreciseTimer);
+    QCOMPARE(param->interval(), 2000);
+    QVERIFY(f.Core->state().PollReady);
+    QCOMPARE(f.Core->state().TxCount, 0);
+    QCOMPARE(f.Core->state().RxCount, 0);
+    QCOMPARE(f.Core->state().ParamCursor, 0u);
+    QVERIFY(f.startupProblems().isEmpty());
+    // The connection attempt is under way before the window is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 1, kWait);
+}
+
+void TestMainForm::showStartsPollingAndConnects()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    app.form->show();
+    QVERIFY(app.form->Core->pollClock()->isActive());
+    QCOMPARE(app.form->Core->state().PollPage, 2);
+    QVERIFY(app.form->Core->state().PollEnabled);
+    QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+    QVERIFY(app.gateway.peer());
+    // The counters of the polls that go out reach the right-hand panel.
+    QTRY_VERIFY_WITH_TIMEOUT(app.form->StatusPanels[2]->text().startsWith(QLatin1String("TxC=")), kWait);
+    QVERIFY(app.form->StatusPanels[2]->text().endsWith(QLatin1String(" RxC=0")));
+}
+
+void TestMainForm::countersShowWithTheAnswer()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    // Connected after the window's own: what the panel shows at each moment.
+    QStringList asSent;
+    QStringList asAnswered;
+    connect(f.Core, &BusCore::countersChanged, &f, [&](const QString &) { asSent << f.StatusPanels[2]->text(); });
+    connect(f.Core, &BusCore::frameRouted, &f, [&](const QByteArray &) { asAnswered << f.StatusPanels[2]->text(); });
+    f.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.gateway.frames().isEmpty(), kWait);
+    app.gateway.send(
+        LoopbackGateway::answer(app.gateway.frames().first(), QByteArray::fromHex("040a000003e8000003840000")));
+    QTRY_COMPARE_WITH_TIMEOUT(asAnswered.size(), 1, kWait);
+    // Not repainted as the poll went out, but together with its answer.
+    QCOMPARE(asSent.value(0), QString());
+    QCOMPARE(asAnswered.first(), QStringLiteral("TxC=1 RxC=0"));
+    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+}
+
+void TestMainForm::pageChangeSetsPolling_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("Communication") << 0 << 0 << false;
+    QTest::newRow("Modbus Data") << 1 << 1 << true;
+    QTest::newRow("Velk Data") << 2 << 2 << true;
+}
+
+void TestMainForm::pageChangeSetsPolling()
+{
+    QFETCH(int, page);
+    QFETCH(int, tag);
+    QFETCH(bool, running);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    // A poll out and unanswered, then a few silent ticks.
+    for (int i = 0; i < 8; ++i)
+        f.PollTimerTick();
+    const int silent = f.Core->state().SilentTicks;
+    QVERIFY(!f.Core->state().PollReady);
+    QVERIFY(silent >= 7);
+    f.PageControl2->setCurrentIndex(page == 0 ? 1 : 0);
+    f.PageControl2->setCurrentIndex(page);
+    QCOMPARE(f.Core->state().PollPage, tag);
+    // The clock runs on every page; on "Communication" for the queue alone.
+    QVERIFY(f.Core->pollClock()->isActive());
+    QCOMPARE(f.Core->state().PollEnabled, running);
+    // A wait that a page change interrupts goes on afterwards.
+    QVERIFY(!f.Core->state().PollReady);
+    QCOMPARE(f.Core->state().SilentTicks, silent);
+}
+
+void TestMainForm::resizeLaysOutToTheOuterSize()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    f.FormResize();
+    QCOMPARE(f.StatusLine->geometry(), QRect(0, 604, 954, 23));
+    QCOMPARE(f.PageControl2->geometry(), QRect(0, 8, 621, 594));
+    QCOMPARE(f.bgParameters->geometry(), QRect(623, 0, 329, 602));
+    QCOMPARE(f.PageControl1->geometry(), QRect(4, 16, 321, 582));
+    QCOMPARE(f.Memo1->x(), 4);
+    QCOMPARE(f.Memo1->width(), f.CommunicationSheet->width() - 8);
+    QCOMPARE(f.Memo1->geometry().bottom() + 1, f.CommunicationSheet->height() - 4);
+}
+
+void TestMainForm::logWrapsAndFollowsItsPage()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // Whoever resizes the page, the log keeps its 4-pixel margins.
+    f.PageControl2->setCurrentIndex(0);
+    const int top = f.Memo1->y();
+    f.CommunicationSheet->resize(700, 500);
+    QCOMPARE(f.Memo1->geometry(), QRect(4, top, 692, 500 - top - 4));
+    f.CommunicationSheet->resize(300, 260);
+    QCOMPARE(f.Memo1->geometry(), QRect(4, top, 292, 260 - top - 4));
+
+    // A frame longer than the log is wide goes on in the next visual line.
+    const QString longLine = QStringLiteral("Tx= ") + MainWindow::HexDump(QByteArray(120, '\x5A'));
+    f.Memo1->appendPlainText(longLine);
+    QCOMPARE(f.Memo1->blockCount(), 1);
+    QVERIFY(f.Memo1->document()->firstBlock().layout()->lineCount() > 1);
+}
+
+void TestMainForm::hintsGoToTheMiddlePanel()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    QStatusTipEvent tip(QStringLiteral("Exit this application"));
+    QCoreApplication::sendEvent(app.form.get(), &tip);
+    QCOMPARE(app.form->StatusPanels[1]->text(), QStringLiteral("Exit this application"));
+    // Hints of the configured buttons travel the same way.
+    QCOMPARE(Velkfunc->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
+}
+
+void TestMainForm::fileDialogsChangeNothing()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    const QString log = f.Memo1->toPlainText();
+    const int page = f.PageControl2->currentIndex();
+    // The dialogs are made on first use; each answers as the operator would.
+    QVERIFY(!f.OpenDialog && !f.SaveDialog);
+    QTimer::singleShot(0, &f, [&f] {
+        if (QApplication::activeModalWidget() == f.OpenDialog)
+            f.OpenDialog->reject();
+    });
+    f.FileOpenItem->trigger();
+    const QString chosen = app.workingDir() + QStringLiteral("/chosen.txt");
+    QTimer::singleShot(0, &f, [&f, chosen] {
+        if (QApplication::activeModalWidget() != f.SaveDialog)
+            return;
+        f.SaveDialog->selectFile(chosen);
+        static_cast<QDialog *>(f.SaveDialog)->accept();
+    });
+    f.FileSaveItem->trigger();
+    QVERIFY(f.OpenDialog && f.SaveDialog);
+    QCOMPARE(f.Memo1->toPlainText(), log);
+    QCOMPARE(f.PageControl2->currentIndex(), page);
+    QVERIFY(f.isVisible());
+    QVERIFY(!QFile::exists(chosen));
+}
+
+void TestMainForm::exitClosesAndStopsPolling()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    app.form->show();
+    QVERIFY(app.form->Core->pollClock()->isActive());
+    app.form->FileExitItem->trigger();
+    QVERIFY(!app.form->isVisible());
+    QVERIFY(!app.form->Core->pollClock()->isActive());
+}
+
+void TestMainForm::exitHasCtrlQ()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    QCOMPARE(app.form->FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void TestMainForm::quittingWhileRecordingAsks_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("File > Exit, answered Yes") << false << true << true << true;
+    QTest::newRow("File > Exit, answered No") << false << false << true << false;
+    // Nobody may be there to answer a logout.
+    QTest::newRow("a signal") << true << false << false << true;
+}
+
+void TestMainForm::quittingWhileRecordingAsks()
+{
+    QFETCH(bool, bySignal);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    f.ViewTrend();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("weights.csv"));
+    QVERIFY(f.m_trendWindow->startRecording(path));
+    QList<MessageBoxRequest> questions;
+    setQuestionHandler([&](const MessageBoxRequest &r) {
+        questions.append(r);
+        return answer;
+    });
+    if (bySignal)
+        f.exitWithoutAsking();
+    else
+        f.FileExitItem->trigger();
+    setQuestionHandler(nullptr);
+
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY2(questions.first().text.contains(QStringLiteral("weights.csv")), qPrintable(questions.first().text));
+    QCOMPARE(f.isVisible(), !closed);
+    QCOMPARE(f.Core->pollClock()->isActive(), !closed);
+    // The recording is kept either way; the file is there.
+    QVERIFY(QFile::exists(path));
+}
+
+void TestMainForm::moduleChangeIsSaidAndEmptiesTheSheets()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.Params->ShowValue(0, 0, QStringLiteral("42"));
+    QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
+
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk5"));
+    // Read from another module: not this one's value.
+    QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QString());
+}
+
+void TestMainForm::startupProblemsAreCollected()
+{
+    const QByteArray config = "[FunctionButtons]\n"
+                              "fbutton 1 'A' 'B' 'C',0200,DIALOG_1,INTEGER16\n"
+                              "fbutton 120 'X' 'Y' 'Z',0200,DIRECT,NULL\n"
+                              "fbutton 2 'A' 'B' 'C',$0200,DIRECT,NULL\n"
+                              "fbutton 3 'A' 'B' 'C',0300,DIRECT,NULL\n";
+    AppFixture app(config);
+    QVERIFY(app.create());
+    const QStringList problems = app.form->startupProblems();
+    QCOMPARE(problems.size(), 3);
+    QVERIFY2(problems.at(0).contains(QStringLiteral("line 3")), qPrintable(problems.at(0)));
+    QVERIFY(problems.at(1).contains(QStringLiteral("line 4")));
+    QVERIFY(problems.at(1).contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    // The line the failing one kept from being read is named as well.
+    QVERIFY2(problems.at(2).contains(QStringLiteral("line 5: not read")), qPrintable(problems.at(2)));
+    // Start-up went on all the same.
+    QVERIFY(Velkfunc->Buttons[1]->isEnabled());
+    QVERIFY(!Velkfunc->Buttons[3]->isEnabled()); // after the failing line
+    QVERIFY(app.form->Core && app.form->Params);
+    QCOMPARE(app.form->Params->Sheets.size(), 4);
+
+    // Reported once, in one box that names both lines.
+    QVERIFY(app.boxes.isEmpty());
+    app.form->reportStartupProblems();
+    QCOMPARE(app.boxes.size(), 1);
+    QVERIFY(app.boxes.first().text.contains(QStringLiteral("fbutton 120 'X' 'Y' 'Z',0200,DIRECT,NULL")));
+    QVERIFY(app.boxes.first().text.contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    QCOMPARE(app.boxes.first().icon, MessageBoxRequest::Icon::Warning);
+}
+
+void TestMainForm::unusedLinesAreReported()
+{
+    const QByteArray config = "Sheet Standard\n"
+                              "item 'Capacity'\n"
+                              "iteem 'Resolution'\n"
+                              "item 'Filter'\n"
+                              "\n"
+                              "[FunctionButtons]\n"
+                              "fbutton 0 'Go' 'Go' 'Start it',00010300,DIRECT,NULL\n"
+                              "\x01\x02 garbage\n";
+    AppFixture app(config);
+    QVERIFY(app.create());
+    const QStringList problems = app.form->startupProblems();
+    QCOMPARE(
+        problems,
+        (QStringList{"Korvane.conf line 3: not an item line: the keyword 'iteem' is unknown\n    iteem 'Resolution'",
+                     "Korvane.conf line 4: outside any sheet: line 3 ended the item list of sheet Standard\n"
+                     "    item 'Filter'",
+                     "Korvane.conf line 8: not a configuration line: it holds control characters\n"
+                     "    \x01\x02 garbage"}));
+    // Only the lines above the mistyped one made rows.
+    QCOMPARE(app.form->Params->RowCount(0), 1);
+    QVERIFY(Velkfunc->Buttons[0]->isEnabled());
+
+    app.form->reportStartupProblems();
+    QCOMPARE(app.boxes.size(), 1);
+    QVERIFY(app.boxes.first().text.contains(problems.first()));
+    QVERIFY(app.boxes.first().text.contains(problems.last()));
+}
+
+void TestMainForm::unknownButtonKindIsShownNotEnabled()
+{
+    const QByteArray config = "[FunctionButtons]\n"
+                              "fbutton 5 'Zero' 'Set zero' 'Help.',0300,DIALG_1,NULL\n"
+                              "fbutton 6 'Limit' 'Limit' 'Help.',0200,DIALOG_1,INTEGR32\n";
+    AppFixture app(config);
+    QVERIFY(app.createShownAndConnected());
+    FunctionButton *unknown = Velkfunc->Buttons[5];
+    QCOMPARE(unknown->text(), QStringLiteral("Zero"));
+    QVERIFY(unknown->InUse);
+    QVERIFY(unknown->isVisible());
+    QVERIFY(!unknown->isEnabled());
+    // Clicked, it hands nothing on; a button beside it with an unknown data
+    // kind alone can still be used.
+    QList<FunctionButton *> clicked;
+    Velkfunc->OnButtonClick = [&clicked](FunctionButton *button) { clicked.append(button); };
+    QTest::mouseClick(unknown, Qt::LeftButton);
+    QVERIFY(clicked.isEmpty());
+    QVERIFY(Velkfunc->Buttons[6]->isEnabled());
+    QTest::mouseClick(Velkfunc->Buttons[6], Qt::LeftButton);
+    QCOMPARE(clicked, QList<FunctionButton *>{Velkfunc->Buttons[6].data()});
+
+    const QStringList problems = app.form->startupProblems();
+    QCOMPARE(problems.size(), 2);
+    QVERIFY2(problems.at(0).startsWith(QStringLiteral("Korvane.conf line 2: unknown button kind 'DIALG_1'")),
+             qPrintable(problems.at(0)));
+    QVERIFY2(problems.at(0).contains(QStringLiteral("button 5 is shown but cannot be clicked")),
+             qPrintable(problems.at(0)));
+    QVERIFY2(problems.at(1).startsWith(QStringLiteral("Korvane.conf line 3: unknown data kind 'INTEGR32'")),
+             qPrintable(problems.at(1)));
+}
+
+void TestMainForm::startupReportIsBounded_data()
+{
+    QTest::addColumn<int>("badLines");
+    QTest::newRow("one over the limit") << ProblemReport::ShownLimit + 1;
+    QTest::newRow("ten thousand") << 10000;
+}
+
+void TestMainForm::startupReportIsBounded()
+{
+    QFETCH(int, badLines);
+    QByteArray config = "[FunctionButtons]\n";
+    for (int i = 0; i < badLines; ++i)
+        config += "fbutton " + QByteArray::number(100 + i) + " 'X' 'Y' 'Z',0200,DIRECT,NULL\n";
+    // One more, with a line far too long to show whole.
+    config += "fbutton 100 '" + QByteArray(1 << 20, 'L') + "'\n";
+    AppFixture app(config);
+    QVERIFY(app.create());
+    QCOMPARE(app.form->startupProblemCount(), qint64(badLines) + 1);
+    const QStringList shown = app.form->startupProblems();
+    QCOMPARE(shown.size(), ProblemReport::ShownLimit);
+    QVERIFY2(shown.first().contains(QStringLiteral("line 2")), qPrintable(shown.first()));
+    QVERIFY(shown.last().contains(QStringLiteral("line %1").arg(ProblemReport::ShownLimit + 1)));
+
+    app.form->reportStartupProblems();
+    QCOMPARE(app.boxes.size(), 1);
+    const QString text = app.boxes.first().text;
+    QVERIFY2(text.endsWith(QStringLiteral("\u2026 and %1 more").arg(badLines + 1 - ProblemReport::ShownLimit)),
+             qPrintable(text.right(80)));
+    QVERIFY(text.size() < 20000);
+}
+
+void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
+{
+    AppFixture app(kConfig, false);
+    {
+        platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+        QVERIFY(reg.openKey(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane"), true));
+        QVERIFY(reg.writeRaw(QStringLiteral("IPADDR"), QStringLiteral("binary"), QStringLiteral("7f000001")));
+    }
+    QVERIFY(app.create());
+    QCOMPARE(app.form->startupProblems().size(), 1);
+    QVERIFY(app.form->startupProblems().first().contains(QStringLiteral("IPADDR")));
+    QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("0.0.0.0"));
+    QVERIFY(app.form->Core && app.form->Params);
+    // The edit still reconnects as one types.
+    app.form->show();
+    app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+}
+
+void TestMainForm::sendLogsAllButPolls()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.createShownAndConnected());
+    MainWindow &f = *app.form;
+    f.Core->StopPolling(); // keep the scheduler out of it
+    clearLog(f);
+    ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    const quint8 counter = ModBus->transactionCounter();
+    ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
+    const QString counterHex = QStringLiteral("%1").arg(counter, 2, 16, QLatin1Char('0')).toUpper();
+    QCOMPARE(logLines(f),
+             QStringList{QStringLiteral("Tx= ") + counterHex + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
+}
+
+void TestMainForm::receiveRoutesByTag_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("direct write echo") << QByteArray::fromHex("009900000006000601000001") << true;
+    QTest::newRow("parameter answer, no read running") << QByteArray::fromHex("00020000000705040400000100") << true;
+    QTest::newRow("dialog answer") << QByteArray::fromHex("0013000000050504020001") << true;
+    QTest::newRow("poll answer") << QByteArray::fromHex("00010000000dff040a000003e8000003840000") << false;
+}
+
+void TestMainForm::receiveRoutesByTag()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, logged);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    clearLog(f);
+    const int dispatched = ModDialogs->dispatchedFrames();
+    const QString gross = Velkfunc->LivePanel->GrossRow->edbxValue->text();
+    f.PageControl2Change(); // the "Velk Data" page is polled
+    f.Core->StopPolling();
+
+    f.ModBusReceive(ModBus, frame);
+    QCOMPARE(f.Core->state().RxCount, 1);
+    QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + MainWindow::HexDump(frame)} : QStringList());
+    QCOMPARE(ModDialogs->dispatchedFrames(), dispatched + 1);
+    // Only a poll answer reaches the live view.
+    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
+}
+
+void TestMainForm::pollAnswerGoesToThePagePolledNow()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    QByteArray grid = QByteArray::fromHex("000100000053ff0450");
+    for (int k = 0; k < 8; ++k)
+        grid += QByteArray::fromHex("00000000000000640000");
+    f.PageControl2->setCurrentIndex(0); // "Communication": the grid takes it
+    f.ModBusReceive(ModBus, grid);
+    QCOMPARE(BusDataPanel->Units[0]->edbxWeight->text(), QStringLiteral("100"));
+    QVERIFY(Velkfunc->LivePanel->GrossRow->edbxValue->text().isEmpty());
+    f.PageControl2->setCurrentIndex(2);
+    f.ModBusReceive(ModBus, QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
+    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+}
+
+void TestMainForm::logKeepsTheNewestLines()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    clearLog(f);
+    const int extra = 5;
+    for (int i = 0; i < MainWindow::LogLineLimit + extra; ++i) {
+        QByteArray frame = QByteArray::fromHex("00990000000300060000");
+        frame[0] = char(i & 0xFF);
+        frame[8] = char((i >> 8) & 0xFF);
+        frame[9] = char((i >> 16) & 0xFF);
+        f.ModBusSend(ModBus, frame);
+    }
+    endPass();
+    QCOMPARE(f.Memo1->blockCount(), MainWindow::LogLineLimit);
+    // The oldest lines went: the first kept is line number `extra`.
+    QCOMPARE(f.Memo1->document()->firstBlock().text(), QStringLiteral("Tx= 05 99 00 00 00 03 00 06 00 00"));
+    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("Tx= 54 99 00 00 00 03 00 06 C3 00"));
+}
+
+void TestMainForm::logShowsAPassAtItsEnd()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    clearLog(f);
+    const QByteArray first = QByteArray::fromHex("0013000000050504020001");
+    const QByteArray second = QByteArray::fromHex("01990000000300060000");
+    f.ModBusReceive(ModBus, first);
+    f.ModBusSend(ModBus, second);
+    // Nothing is laid out while the pass goes on...
+    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    // ...and at its end both lines come, in order, as they were written.
+    QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 2, 10000);
+    QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + MainWindow::HexDump(first),
+                                       QStringLiteral("Tx= ") + MainWindow::HexDump(second)}));
+    // A later pass appends after them.
+    f.ModBusReceive(ModBus, first);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 3, 10000);
+    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + MainWindow::HexDump(first));
+}
+
+void TestMainForm::readShowsAnswersInTheRows()
+{
+    AppFixture app(kConfig);
+    // The module answers the first parameter read with 256 and refuses the
+    // second with an exception.
+    int handled = 0;
+    QObject::connect(&app.gateway, &LoopbackGateway::dataArrived, &app.gateway, [&app, &handled] {
+        const QList<QByteArray> frames = app.gateway.frames();
+        for (; handled < frames.size(); ++handled) {
+            const QByteArray &request = frames.at(handled);
+            if (request.size() == 12 && quint8(request.at(1)) == 2) {
+                const bool first = request.at(9) == 0;
+                app.gateway.send(
+                    LoopbackGateway::answer(request, QByteArray::fromHex(first ? "040400000100" : "8402")));
+            }
+        }
+    });
+    QVERIFY(app.createShownAndConnected());
+    MainWindow &f = *app.form;
+    ParameterSheet *sheet = f.Params->SheetAt(0);
+    sheet->ReadButton->click();
+    QVERIFY(!f.Core->pollClock()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->Entries.at(1)->showsNoValue(), kWait);
+    QCOMPARE(sheet->Entries.at(0)->ValueEdit->text(), QStringLiteral("256"));
+    QVERIFY(!sheet->Entries.at(0)->showsNoValue());
+    QTRY_COMPARE_WITH_TIMEOUT(f.Core->state().ParamCursor, 0u, kWait);
+    QVERIFY(f.Core->pollClock()->isActive());
+}
+
+void TestMainForm::setQueuesWrite_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("pdu");
+
+    QTest::newRow("-2 on Offset") << 1 << 0 << "-2"
+                                  << QByteArray::fromHex("1021020002"
+                                                         "04FFFFFFFE");
+    QTest::newRow("$10 is 16") << 0 << 7 << "$10"
+                               << QByteArray::fromHex("1021000002"
+                                                      "0400000010");
+    QTest::newRow("0x pattern") << 1 << 63 << "0x80000000"
+                                << QByteArray::fromHex("1021020002"
+                                                       "0480000000");
+    QTest::newRow("leading blanks") << 0 << 5 << "  +2147483647"
+                                    << QByteArray::fromHex("1021000002"
+                                                           "047FFFFFFF");
+}
+
+void TestMainForm::setQueuesWrite()
+{
+    QFETCH(int, index);
+    QFETCH(int, module);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, pdu);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(module);
+    ParameterRow *entry = f.Params->SheetAt(0)->Entries.at(index);
+
+    QTest::keyClicks(entry->ValueEdit, text);
+    entry->SetButton->click();
+
+    QVERIFY(app.boxes.isEmpty());
+    QCOMPARE(ModBus->sendQueue().size(), 1);
+    const QByteArray frame = ModBus->sendQueue().first();
+    QCOMPARE(quint8(frame.at(1)), quint8(153));
+    QCOMPARE(int(quint8(frame.at(6))), module);
+    QCOMPARE(frame.mid(7).toHex(), pdu.toHex());
+    QVERIFY(!entry->SetButton->isEnabled());
+    QCOMPARE(f.Core->state().ParamCursor, 0u);
+}
+
+void TestMainForm::setRejectsText_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("boxText");
+    QTest::newRow("abc on Gain") << 0 << "abc"
+                                 << "Gain\r1";
+    QTest::newRow("too large") << 1 << "2147483648"
+                               << "Offset\r2";
+    QTest::newRow("trailing blank") << 0 << "12 "
+                                    << "Gain\r1";
+}
+
+void TestMainForm::setRejectsText()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QString, boxText);
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    ParameterRow *entry = app.form->Params->SheetAt(0)->Entries.at(index);
+
+    QTest::keyClicks(entry->ValueEdit, text);
+    entry->SetButton->click();
+
+    QCOMPARE(app.boxes.size(), 1);
+    QCOMPARE(app.boxes.first().caption, QStringLiteral("SetButtonClick"));
+    QCOMPARE(app.boxes.first().text, boxText);
+    QVERIFY(ModBus->sendQueue().isEmpty());
+    QCOMPARE(entry->ValueEdit->text(), text);
+    QVERIFY(!entry->SetButton->isEnabled());
+}
+
+void TestMainForm::otherSendersAreIgnored()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.createShownAndConnected());
+    MainWindow &f = *app.form;
+
+    f.ParamRequest(nullptr);
+    f.ParamRequest(f.PageControl1);
+    f.ParamRequest(f.Params);
+    QCOMPARE(f.Core->state().ParamCursor, 0u);
+    QVERIFY(f.Core->pollClock()->isActive());
+    QVERIFY(ModBus->sendQueue().isEmpty());
+
+    f.Params->SheetAt(0)->ReadButton->click();
+    QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
+    const quint8 counter = ModBus->transactionCounter();
+    const int readCounter = f.Core->state().ParamReadCounter;
+    f.NextParamRead(nullptr);
+    f.NextParamRead(f.PageControl1);
+    QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
+    QCOMPARE(f.Core->state().ParamRetries, 0u);
+    QCOMPARE(f.Core->state().ParamReadCounter, readCounter);
+    QCOMPARE(ModBus->transactionCounter(), counter);
+    // A timer as sender is a tick of the cycle's clock.
+    QTimer tick;
+    f.NextParamRead(&tick);
+    QCOMPARE(f.Core->state().ParamRetries, 1u);
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,272 @@
+#include "gui/grid/modulegrid.h"
+#include "gui/grid/modulecell.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+QByteArray gridFrame(const QList<QByteArray> &blocksHex)
+{
+    QByteArray frame = QByteArray::fromHex("0001 0000 0053 FF 04 50");
+    for (const QByteArray &block : blocksHex)
+        frame += QByteArray::fromHex(block);
+    return frame;
+}
+
+// Gross weights hold a pattern the grid must never show.
+const QByteArray kFirst = gridFrame({
+    "11111111 80000000 0001",
+    "22222222 00000064 7FFE",
+    "33333333 FFFFFFFF 0000",
+    "44444444 00000123 7FFF",
+    "55555555 00000005 8000",
+    "66666666 7FFFFFFF FFFF",
+    "77777777 00000000 00AB",
+    "88888888 01020304 1234",
+});
+const QStringList kFirstWeights = {"-2147483648", "100", "-1", "", "5", "2147483647", "0", "16909060"};
+const QStringList kFirstStatuses = {"0001", "7FFE", "0000", "7FFF", "8000", "FFFF", "00AB", "1234"};
+
+const QByteArray kSecond = gridFrame({
+    "00000000 0000000A 0010",
+    "00000000 0000000B 0011",
+    "00000000 0000000C 0012",
+    "00000000 0000000D 0013",
+    "00000000 0000000E 0014",
+    "00000000 0000000F 0015",
+    "00000000 00000010 0016",
+    "00000000 00000011 0017",
+});
+const QStringList kSecondWeights = {"10", "11", "12", "13", "14", "15", "16", "17"};
+const QStringList kSecondStatuses = {"0010", "0011", "0012", "0013", "0014", "0015", "0016", "0017"};
+
+const QStringList kUntouchedWeights(8, QString());
+const QStringList kUntouchedStatuses(8, QStringLiteral("##"));
+
+// The first n entries of now, the rest of before.
+QStringList mix(const QStringList &now, const QStringList &before, int n)
+{
+    return now.mid(0, n) + before.mid(n);
+}
+
+} // namespace
+
+class TestBusData : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buildMakesTheCells();
+    void cellControls();
+    void buildOnlyOnce();
+    void arrangeBeforeBuildDoesNothing();
+    void layout_data();
+    void layout();
+    void showModules_data();
+    void showModules();
+    void lowerRowsNeverChange();
+};
+
+void TestBusData::buildMakesTheCells()
+{
+    QWidget sheet;
+    sheet.resize(609, 557);
+    ModuleGrid grid;
+    QVERIFY(!grid.Sheet);
+    grid.BuildSheet(&sheet);
+
+    QCOMPARE(grid.Sheet.data(), &sheet);
+    QCOMPARE(sheet.findChildren<ModuleCell *>(QString(), Qt::FindDirectChildrenOnly).size(), 64);
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int module = row * 8 + column;
+            const ModuleCell *unit = grid.Units[std::size_t(column * 8 + row)];
+            QVERIFY(unit);
+            QCOMPARE(unit->Tag, module);
+            QCOMPARE(unit->lbModule->text(), QStringLiteral("Velk%1").arg(module));
+            QCOMPARE(unit->parentWidget(), &sheet);
+            QCOMPARE(grid.unitOfModule(module), unit);
+            QCOMPARE(unit->edbxWeight->text(), QString());
+            QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
+        }
+    }
+    QVERIFY(!grid.unitOfModule(-1));
+    QVERIFY(!grid.unitOfModule(64));
+}
+
+void TestBusData::cellControls()
+{
+    QWidget sheet;
+    const CellBounds bounds{82, 75, 156, 142};
+    auto *unit = new ModuleCell(&sheet, bounds);
+
+    QCOMPARE(unit->geometry(), QRect(82, 75, 74, 67));
+    QCOMPARE(unit->lbModule->pos(), QPoint(4, 2));
+    QCOMPARE(unit->lbModule->height(), 13);
+    QCOMPARE(unit->edbxWeight->geometry(), QRect(4, 15, 66, 20));
+    QCOMPARE(unit->edbxStatus->geometry(), QRect(4, 35, 66, 21));
+    QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
+    QCOMPARE(unit->edbxStatus->palette().color(QPalette::Base), unit->palette().color(QPalette::Button));
+    QCOMPARE(unit->frameShape(), QFrame::Panel);
+    QCOMPARE(unit->frameShadow(), QFrame::Raised);
+
+    const QPointer<QLineEdit> weight = unit->edbxWeight;
+    delete unit;
+    QVERIFY(weight.isNull());
+}
+
+void TestBusData::buildOnlyOnce()
+{
+    QWidget sheet;
+    sheet.resize(609, 557);
+    QWidget other;
+    ModuleGrid grid;
+    grid.BuildSheet(&sheet);
+    const QPointer<ModuleCell> velk9 = grid.Units[9];
+
+    grid.BuildSheet(&other);
+    QCOMPARE(grid.Sheet.data(), &sheet);
+    QVERIFY(other.children().isEmpty());
+    QCOMPARE(sheet.findChildren<ModuleCell *>().size(), 64);
+    QCOMPARE(grid.Units[9].data(), velk9.data());
+}
+
+void TestBusData::arrangeBeforeBuildDoesNothing()
+{
+    ModuleGrid grid;
+    grid.ArrangeControls();
+    grid.ShowModules(kFirst);
+    QVERIFY(!grid.Sheet);
+    for (const QPointer<ModuleCell> &unit : grid.Units)
+        QVERIFY(!unit);
+}
+
+void TestBusData::layout_data()
+{
+    QTest::addColumn<QSize>("built");
+    QTest::addColumn<QSize>("arranged");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QRect>("cell");
+    QTest::addColumn<int>("weightWidth");
+    QTest::addColumn<int>("statusWidth");
+
+    const QSize base(609, 557);
+    QTest::newRow("Velk9 as built") << base << QSize() << 9 << QRect(82, 75, 74, 67) << 66 << 66;
+    QTest::newRow("Velk0 as built") << base << QSize() << 0 << QRect(8, 8, 74, 67) << 66 << 66;
+    QTest::newRow("Velk63 as built") << base << QSize() << 63 << QRect(526, 477, 74, 67) << 66 << 66;
+    QTest::newRow("Velk14 as built") << base << QSize() << 14 << QRect(452, 75, 74, 67) << 66 << 66;
+    // The status field keeps the width it was built with.
+    QTest::newRow("Velk9 after growing") << base << QSize(800, 600) << 9 << QRect(106, 81, 98, 73) << 90 << 66;
+    QTest::newRow("Velk1 after growing") << base << QSize(800, 600) << 1 << QRect(106, 8, 98, 73) << 90 << 66;
+    QTest::newRow("Velk62 after shrinking") << base << QSize(300, 200) << 62 << QRect(218, 169, 35, 23) << 27 << 66;
+    QTest::newRow("narrower than the margins") << QSize(10, 557) << QSize() << 13 << QRect(8, 75, 0, 67) << 0 << 0;
+    QTest::newRow("too narrow after building") << base << QSize(10, 557) << 13 << QRect(8, 75, 0, 67) << 0 << 66;
+}
+
+void TestBusData::layout()
+{
+    QFETCH(QSize, built);
+    QFETCH(QSize, arranged);
+    QFETCH(int, module);
+
+    QWidget sheet;
+    sheet.resize(built);
+    ModuleGrid grid;
+    grid.BuildSheet(&sheet);
+    if (arranged.isValid()) {
+        sheet.resize(arranged);
+        grid.ArrangeControls();
+    }
+
+    const ModuleCell *unit = grid.unitOfModule(module);
+    QVERIFY(unit);
+    QTEST(unit->geometry(), "cell");
+    QTEST(unit->edbxWeight->width(), "weightWidth");
+    QTEST(unit->edbxStatus->width(), "statusWidth");
+    QCOMPARE(unit->edbxWeight->height(), 20);
+    QCOMPARE(unit->lbModule->pos(), QPoint(4, 2));
+}
+
+void TestBusData::showModules_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QStringList>("weights");
+    QTest::addColumn<QStringList>("statuses");
+
+    QTest::newRow("full answer") << QByteArray() << kFirst << kFirstWeights << kFirstStatuses;
+    QTest::newRow("full answer over another") << kFirst << kSecond << kSecondWeights << kSecondStatuses;
+    QTest::newRow("longer than needed") << QByteArray() << kFirst + QByteArray(11, '\x7F') << kFirstWeights
+                                        << kFirstStatuses;
+
+    // Short answers decode only the blocks they hold completely and leave
+    // the other cells as they were.
+    const struct
+    {
+        int size;
+        int complete;
+    } cuts[] = {{0, 0}, {9, 0}, {18, 0}, {19, 1}, {28, 1}, {29, 2}, {88, 7}};
+    for (const auto &cut : cuts) {
+        QTest::addRow("%d bytes on fresh cells", cut.size)
+            << QByteArray() << kFirst.left(cut.size) << mix(kFirstWeights, kUntouchedWeights, cut.complete)
+            << mix(kFirstStatuses, kUntouchedStatuses, cut.complete);
+        QTest::addRow("%d bytes after an answer", cut.size)
+            << kFirst << kSecond.left(cut.size) << mix(kSecondWeights, kFirstWeights, cut.complete)
+            << mix(kSecondStatuses, kFirstStatuses, cut.complete);
+    }
+}
+
+void TestBusData::showModules()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, frame);
+    QFETCH(QStringList, weights);
+    QFETCH(QStringList, statuses);
+
+    QWidget sheet;
+    sheet.resize(609, 557);
+    ModuleGrid grid;
+    grid.BuildSheet(&sheet);
+    if (!before.isEmpty())
+        grid.ShowModules(before);
+    grid.ShowModules(frame);
+
+    QStringList shownWeights;
+    QStringList shownStatuses;
+    for (int module = 0; module < 8; ++module) {
+        shownWeights.append(grid.unitOfModule(module)->edbxWeight->text());
+        shownStatuses.append(grid.unitOfModule(module)->edbxStatus->text());
+    }
+    QCOMPARE(shownWeights, weights);
+    QCOMPARE(shownStatuses, statuses);
+}
+
+void TestBusData::lowerRowsNeverChange()
+{
+    QWidget sheet;
+    sheet.resize(609, 557);
+    ModuleGrid grid;
+    grid.BuildSheet(&sheet);
+
+    // A frame long enough to hold blocks for modules far beyond the top row.
+    QByteArray longFrame = kFirst;
+    for (int i = 0; i < 56; ++i)
+        longFrame += QByteArray::fromHex("01020304 05060708 090A");
+    grid.ShowModules(longFrame);
+    grid.ShowModules(kSecond);
+    sheet.resize(800, 600);
+    grid.ArrangeControls();
+
+    for (int module = 8; module < 64; ++module) {
+        const ModuleCell *unit = grid.unitOfModule(module);
+        QCOMPARE(unit->edbxWeight->text(), QString());
+        QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
+        QCOMPARE(unit->lbModule->text(), QStringLiteral("Velk%1").arg(module));
+    }
+    QCOMPARE(grid.unitOfModule(7)->edbxWeight->text(), QStringLiteral("17"));
+}
+
+QTEST_MAIN(TestBusData)
+#include "tst_modulegrid.moc"

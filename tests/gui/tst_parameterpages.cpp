@@ -1,0 +1,546 @@
+#include "gui/parameters/parameterrow.h"
+#include "core/bus/paramlogic.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parametersheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList kCaptions = {"Standard", "Trigger", "Filling", "Mass Flow"};
+
+// The pages of a 313 x 513 page control are 305 wide; the window sizes them
+// before the sheets are built, and so do we.
+constexpr int kPageWidth = 305;
+
+std::unique_ptr<QTabWidget> makePages(int pageCount = 4)
+{
+    auto pages = std::make_unique<QTabWidget>();
+    pages->resize(313, 513);
+    for (int i = 0; i < pageCount; ++i) {
+        auto *page = new QWidget;
+        pages->addTab(page, kCaptions.at(i));
+        page->setGeometry(0, 0, kPageWidth, 487);
+    }
+    return pages;
+}
+
+QStringList sampleLines()
+{
+    return {
+        "Sheet Standard", "item 'First value'", "item 'Second value'", "",
+        "SHEET TRIGGER", // headers match without regard to case
+        "item 'T1'",      "item 'T2'",          "item 'T3'",           "item 'Gain'",
+        "item 'T5'",      "Sheet Filling",      "item 'F1'",           "item 'F2'",
+        "item 'F3'",      "[FunctionButtons]",
+    };
+}
+
+QByteArray answer(quint8 counter, quint8 tag, const QByteArray &data)
+{
+    QByteArray frame;
+    frame.append(char(counter));
+    frame.append(char(tag));
+    frame.append(QByteArray::fromHex("000000070504"));
+    frame.append(char(data.size()));
+    frame.append(data);
+    return frame;
+}
+
+QByteArray exceptionAnswer(quint8 counter, quint8 tag)
+{
+    QByteArray frame;
+    frame.append(char(counter));
+    frame.append(char(tag));
+    frame.append(QByteArray::fromHex("00000003058402"));
+    return frame;
+}
+
+// What the operator sees of every row, to prove that a call changed nothing.
+struct RowState
+{
+    QString text;
+    bool noValue;
+    bool setEnabled;
+    bool setDefault;
+    bool operator==(const RowState &o) const
+    {
+        return text == o.text && noValue == o.noValue && setEnabled == o.setEnabled && setDefault == o.setDefault;
+    }
+};
+
+QList<RowState> snapshot(const ParameterPages &params)
+{
+    QList<RowState> rows;
+    for (const ParameterSheet *sheet : params.Sheets) {
+        for (const QPointer<ParameterRow> &entry : sheet->Entries) {
+            rows.append({entry->ValueEdit->text(), entry->showsNoValue(), entry->SetButton->isEnabled(),
+                         entry->SetButton->isDefault()});
+        }
+    }
+    return rows;
+}
+
+// Gives every row a text as the operator would, so that changes show.
+void typeIntoAll(const ParameterPages &params)
+{
+    for (const ParameterSheet *sheet : params.Sheets) {
+        for (const QPointer<ParameterRow> &entry : sheet->Entries)
+            QTest::keyClicks(entry->ValueEdit, "7");
+    }
+}
+
+} // namespace
+
+class TestParams : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void buildsSheets_data();
+    void buildsSheets();
+    void buildsRows();
+    void fewerPages();
+    void refusesBeyond127();
+    void sheetAt();
+
+    void showResponse_data();
+    void showResponse();
+    void ignoredResponse_data();
+    void ignoredResponse();
+    void responseCounter_data();
+    void responseCounter();
+    void colours();
+
+    void readClick();
+    void readClickFromOtherSender();
+    void typingEnablesSet();
+    void setRaisesRequest();
+    void setWithoutHandler();
+    void enterInTheValueEdit_data();
+    void enterInTheValueEdit();
+    void rowsOutliveParams();
+};
+
+void TestParams::buildsSheets_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("Standard") << 0 << QStringList{"First value", "Second value"};
+    QTest::newRow("Trigger") << 1 << QStringList{"T1", "T2", "T3", "Gain", "T5"};
+    QTest::newRow("Filling") << 2 << QStringList{"F1", "F2", "F3"};
+    QTest::newRow("Mass Flow, no block") << 3 << QStringList{};
+}
+
+void TestParams::buildsSheets()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, labels);
+
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    QCOMPARE(params->parent(), pages.get());
+    QCOMPARE(params->Pages.data(), pages.get());
+    QCOMPARE(params->Sheets.size(), 4);
+
+    ParameterSheet *sheet = params->Sheets.at(index);
+    QCOMPARE(sheet->parent(), params);
+    QCOMPARE(sheet->Tag, index + 2);
+    QCOMPARE(sheet->Page.data(), pages->widget(index));
+    QVERIFY(sheet->ReadButton);
+    QCOMPARE(sheet->ReadButton->parentWidget(), pages->widget(index));
+    QCOMPARE(sheet->ReadButton->text(), QStringLiteral("Read"));
+    QCOMPARE(sheet->ReadButton->geometry(), QRect(8, 6, 75, 25));
+
+    QCOMPARE(sheet->Entries.size(), labels.size());
+    for (int k = 0; k < labels.size(); ++k) {
+        const ParameterRow *entry = sheet->Entries.at(k);
+        const int n = k + 1;
+        QCOMPARE(entry->parentWidget(), pages->widget(index));
+        QCOMPARE(entry->Tag, n);
+        QCOMPARE(int(entry->Address), int(paramSheetBase(index)) + 2 * k);
+        QCOMPARE(entry->NameLabel->text(), labels.at(k));
+        QCOMPARE(entry->geometry(), QRect(8, n * 20 + 20, kPageWidth - 16, 20));
+    }
+}
+
+void TestParams::buildsRows()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    const ParameterSheet *trigger = params->SheetAt(1);
+
+    // The cases the sheets are known by: fifth of Trigger, first of Filling.
+    QCOMPARE(int(trigger->Entries.at(4)->Address), 0x2408);
+    QCOMPARE(trigger->Entries.at(4)->Tag, 5);
+    QCOMPARE(int(params->SheetAt(2)->Entries.at(0)->Address), 0x2300);
+
+    const ParameterRow *entry = trigger->Entries.at(3);
+    QCOMPARE(entry->NameLabel->pos(), QPoint(2, 3));
+    QCOMPARE(entry->NameLabel->parentWidget(), entry);
+    QCOMPARE(entry->ValueEdit->geometry(), QRect(152, 0, 76, 20));
+    QCOMPARE(entry->SetButton->geometry(), QRect(228, 0, 57, 20));
+    QCOMPARE(entry->SetButton->text(), QStringLiteral("Set"));
+    QVERIFY(!entry->SetButton->isEnabled());
+    QVERIFY(!entry->SetButton->isDefault());
+    QVERIFY(entry->ValueEdit->text().isEmpty());
+    QVERIFY(!entry->showsNoValue());
+    QCOMPARE(entry->valueColour(), entry->palette().color(QPalette::Base));
+}
+
+void TestParams::fewerPages()
+{
+    auto pages = makePages(2);
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    QCOMPARE(params->Sheets.size(), 2);
+    QCOMPARE(params->SheetAt(1)->Entries.size(), 5);
+    QVERIFY(!params->SheetAt(2));
+}
+
+void TestParams::refusesBeyond127()
+{
+    QStringList lines = {"Sheet Filling", "item 'F1'", "", "Sheet Standard"};
+    for (int n = 1; n <= 130; ++n)
+        lines.append(QStringLiteral("item 'P%1'").arg(n));
+
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), lines);
+    const ParameterSheet *standard = params->SheetAt(0);
+    QCOMPARE(standard->Entries.size(), ParamMaxEntries);
+    QCOMPARE(standard->Entries.last()->NameLabel->text(), QStringLiteral("P127"));
+    QCOMPARE(int(standard->Entries.last()->Address), 0x21FC);
+    QCOMPARE(params->SheetAt(2)->Entries.size(), 1);
+
+    // Header on line 4, so item n stands on line 4 + n.
+    const QList<ConfigProblem> refused = params->refusedItems();
+    QCOMPARE(refused.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(refused.at(i).lineNumber, 132 + i);
+        QCOMPARE(refused.at(i).line, QStringLiteral("item 'P%1'").arg(128 + i));
+        QVERIFY2(refused.at(i).message.contains(QStringLiteral("Standard")), qPrintable(refused.at(i).message));
+    }
+    const QStringList report = params->refusalReport();
+    QCOMPARE(report.size(), 1);
+    QVERIFY2(report.first().contains(QStringLiteral("Sheet Standard")), qPrintable(report.first()));
+    QVERIFY2(report.first().contains(QStringLiteral("128")), qPrintable(report.first()));
+    QVERIFY2(report.first().contains(QStringLiteral("132 to 134")), qPrintable(report.first()));
+
+    // Exactly 127 is still a whole sheet.
+    lines.removeLast();
+    lines.removeLast();
+    lines.removeLast();
+    auto pages2 = makePages();
+    auto *params2 = new ParameterPages(pages2.get(), lines);
+    QCOMPARE(params2->SheetAt(0)->Entries.size(), ParamMaxEntries);
+    QVERIFY(params2->refusedItems().isEmpty());
+    QVERIFY(params2->refusalReport().isEmpty());
+}
+
+void TestParams::sheetAt()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(params->SheetAt(i), params->Sheets.at(i));
+    QVERIFY(!params->SheetAt(4));
+    QVERIFY(!params->SheetAt(-1));
+    QVERIFY(!params->SheetAt(-2));
+}
+
+void TestParams::showResponse_data()
+{
+    QTest::addColumn<quint32>("cursor");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("noValue");
+
+    QTest::newRow("256") << quint32(0x02002100) << answer(0, 2, QByteArray::fromHex("00000100")) << 0 << 0 << "256"
+                         << false;
+    QTest::newRow("-2") << quint32(0x03002402) << answer(9, 3, QByteArray::fromHex("FFFFFFFE")) << 1 << 1 << "-2"
+                        << false;
+    QTest::newRow("smallest") << quint32(0x03002408) << answer(0, 3, QByteArray::fromHex("80000000")) << 1 << 4
+                              << "-2147483648" << false;
+    QTest::newRow("largest") << quint32(0x04002304) << answer(0, 4, QByteArray::fromHex("7FFFFFFF")) << 2 << 2
+                             << "2147483647" << false;
+    QTest::newRow("14 bytes use 9..12") << quint32(0x04002302) << answer(0, 4, QByteArray::fromHex("000001F4AA")) << 2
+                                        << 1 << "500" << false;
+    // Neither the function code nor the byte count is looked at.
+    QTest::newRow("odd function code") << quint32(0x02002102) << QByteArray::fromHex("0002000000070503FF00000010") << 0
+                                       << 1 << "16" << false;
+    QTest::newRow("exception") << quint32(0x03002404) << exceptionAnswer(0, 3) << 1 << 2 << QString() << true;
+    QTest::newRow("12 bytes") << quint32(0x02002100) << answer(0, 2, QByteArray::fromHex("000001")) << 0 << 0
+                              << QString() << true;
+}
+
+void TestParams::showResponse()
+{
+    QFETCH(quint32, cursor);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, sheet);
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(bool, noValue);
+
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    typeIntoAll(*params);
+    QList<RowState> expected = snapshot(*params);
+
+    QVERIFY(params->ShowResponse(frame, cursor));
+
+    // Only the named row changes; its "Set" is quiet again.
+    int flat = entry;
+    for (int s = 0; s < sheet; ++s)
+        flat += params->Sheets.at(s)->Entries.size();
+    expected[flat] = RowState{text, noValue, false, false};
+    QCOMPARE(snapshot(*params), expected);
+    const ParameterRow *row = params->SheetAt(sheet)->Entries.at(entry);
+    const QPalette::ColorRole role = noValue ? QPalette::Button : QPalette::Base;
+    QCOMPARE(row->valueColour(), row->palette().color(role));
+}
+
+void TestParams::ignoredResponse_data()
+{
+    QTest::addColumn<quint32>("cursor");
+    QTest::addColumn<QByteArray>("frame");
+
+    const QByteArray data = QByteArray::fromHex("00000100");
+    QTest::newRow("tag 3, cursor tag 2") << quint32(0x02002100) << answer(0, 3, data);
+    QTest::newRow("tag 2, cursor idle") << quint32(0) << answer(0, 2, data);
+    QTest::newRow("poll answer") << quint32(0x02002100) << answer(0, 1, data);
+    QTest::newRow("write answer") << quint32(0x02002100) << answer(0, 153, data);
+    QTest::newRow("index equals count") << quint32(0x02002104) << answer(0, 2, data);
+    QTest::newRow("index beyond count") << quint32(0x040023FE) << answer(0, 4, data);
+    QTest::newRow("sheet without rows") << quint32(0x05002500) << answer(0, 5, data);
+    QTest::newRow("exception to no row") << quint32(0x05002500) << exceptionAnswer(0, 5);
+    QTest::newRow("tag beyond sheets") << quint32(0x06002600) << answer(0, 6, data);
+    QTest::newRow("tag below sheets") << quint32(0x01002100) << answer(0, 1, data);
+    QTest::newRow("one byte") << quint32(0x02002100) << QByteArray(1, '\x02');
+    QTest::newRow("empty") << quint32(0x02002100) << QByteArray();
+}
+
+void TestParams::ignoredResponse()
+{
+    QFETCH(quint32, cursor);
+    QFETCH(QByteArray, frame);
+
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    typeIntoAll(*params);
+    const QList<RowState> before = snapshot(*params);
+
+    QVERIFY(!params->ShowResponse(frame, cursor));
+    QCOMPARE(snapshot(*params), before);
+}
+
+void TestParams::responseCounter_data()
+{
+    QTest::addColumn<int>("frameCounter");
+    QTest::addColumn<int>("expectedCounter");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("same") << 7 << 7 << true;
+    QTest::newRow("zero") << 0 << 0 << true;
+    QTest::newRow("255") << 255 << 255 << true;
+    QTest::newRow("earlier read") << 6 << 7 << false;
+    QTest::newRow("later read") << 8 << 7 << false;
+    // With no frame built for the read in progress no answer can be its own.
+    QTest::newRow("nothing built") << 0 << -1 << false;
+    QTest::newRow("nothing built, 255") << 255 << -1 << false;
+    QTest::newRow("out of range") << 0 << 256 << false;
+}
+
+void TestParams::responseCounter()
+{
+    QFETCH(int, frameCounter);
+    QFETCH(int, expectedCounter);
+    QFETCH(bool, matches);
+
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    typeIntoAll(*params);
+    const ParameterRow *row = params->SheetAt(2)->Entries.at(1);
+    const QByteArray frame = answer(quint8(frameCounter), 4, QByteArray::fromHex("0000002A"));
+
+    QCOMPARE(params->ShowResponse(frame, 0x04002302, expectedCounter), matches);
+    QCOMPARE(row->ValueEdit->text(), matches ? QStringLiteral("42") : QStringLiteral("7"));
+
+    // The counter is a further condition, never a replacement for the tag.
+    const QByteArray wrongTag = answer(quint8(frameCounter), 3, QByteArray::fromHex("00000001"));
+    QVERIFY(!params->ShowResponse(wrongTag, 0x04002302, expectedCounter));
+}
+
+void TestParams::colours()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    ParameterSheet *sheet = params->SheetAt(0);
+    const ParameterRow *row = sheet->Entries.at(0);
+    const QColor window = row->valueColour();
+    const QColor face = row->palette().color(QPalette::Button);
+    QVERIFY(window != face);
+
+    QVERIFY(params->ShowResponse(exceptionAnswer(0, 2), 0x02002100));
+    QVERIFY(row->showsNoValue());
+    QCOMPARE(row->valueColour(), face);
+
+    // "Read" empties the row and keeps the colour.
+    params->ReadClick(sheet->ReadButton);
+    QVERIFY(row->showsNoValue());
+    QCOMPARE(row->valueColour(), face);
+
+    QVERIFY(params->ShowResponse(answer(0, 2, QByteArray::fromHex("00000003")), 0x02002100));
+    QVERIFY(!row->showsNoValue());
+    QCOMPARE(row->valueColour(), window);
+    QCOMPARE(row->ValueEdit->text(), QStringLiteral("3"));
+}
+
+void TestParams::readClick()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    QList<QObject *> senders;
+    params->SetOnRequest([&senders](QObject *sender) { senders.append(sender); });
+    typeIntoAll(*params);
+    QVERIFY(params->ShowResponse(exceptionAnswer(0, 3), 0x03002400));
+    QList<RowState> expected = snapshot(*params);
+
+    ParameterSheet *trigger = params->SheetAt(1);
+    trigger->ReadButton->click();
+
+    QCOMPARE(senders, QList<QObject *>{trigger});
+    // Standard's two rows come first; Trigger's five follow; Filling untouched.
+    for (int i = 2; i < 7; ++i)
+        expected[i] = RowState{QString(), i == 2, false, false};
+    QCOMPARE(snapshot(*params), expected);
+}
+
+void TestParams::readClickFromOtherSender()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    int requests = 0;
+    params->SetOnRequest([&requests](QObject *) { ++requests; });
+    typeIntoAll(*params);
+    const QList<RowState> before = snapshot(*params);
+
+    params->ReadClick(params->SheetAt(0)->Entries.at(0)->SetButton);
+    params->ReadClick(nullptr);
+    QCOMPARE(requests, 0);
+    QCOMPARE(snapshot(*params), before);
+}
+
+void TestParams::typingEnablesSet()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    const ParameterRow *row = params->SheetAt(2)->Entries.at(2);
+    QVERIFY(!row->SetButton->isEnabled());
+
+    QTest::keyClicks(row->ValueEdit, "-5");
+    QVERIFY(row->SetButton->isEnabled());
+    QVERIFY(row->SetButton->isDefault());
+    // A neighbour stays as it was.
+    QVERIFY(!params->SheetAt(2)->Entries.at(1)->SetButton->isEnabled());
+}
+
+void TestParams::setRaisesRequest()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    ParameterRow *row = params->SheetAt(1)->Entries.at(3);
+    QList<QObject *> senders;
+    bool enabledDuringRequest = false;
+    params->SetOnRequest([&](QObject *sender) {
+        senders.append(sender);
+        enabledDuringRequest = row->SetButton->isEnabled();
+    });
+
+    QTest::keyClicks(row->ValueEdit, "abc");
+    row->SetButton->click();
+
+    QCOMPARE(senders, QList<QObject *>{row});
+    QVERIFY(enabledDuringRequest);
+    QVERIFY(!row->SetButton->isEnabled());
+    QVERIFY(!row->SetButton->isDefault());
+    QCOMPARE(row->ValueEdit->text(), QStringLiteral("abc"));
+
+    // Disabled again, a further click has nothing to say.
+    row->SetButton->click();
+    QCOMPARE(senders.size(), 1);
+}
+
+void TestParams::setWithoutHandler()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    ParameterRow *row = params->SheetAt(0)->Entries.at(1);
+    QTest::keyClicks(row->ValueEdit, "1");
+    row->SetButton->click();
+    QVERIFY(!row->SetButton->isEnabled());
+    QVERIFY(!row->SetButton->isDefault());
+}
+
+void TestParams::enterInTheValueEdit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("Return after an edit") << QStringLiteral("-2") << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter after an edit") << QStringLiteral("12") << int(Qt::Key_Enter) << 1;
+    // Without an edit there is no default button to answer.
+    QTest::newRow("Return without an edit") << QString() << int(Qt::Key_Return) << 0;
+}
+
+void TestParams::enterInTheValueEdit()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, requests);
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    ParameterRow *row = params->SheetAt(1)->Entries.at(1);
+    QList<QObject *> senders;
+    params->SetOnRequest([&](QObject *sender) { senders.append(sender); });
+
+    QTest::keyClicks(row->ValueEdit, typed);
+    QTest::keyClick(row->ValueEdit, Qt::Key(key));
+    QCOMPARE(senders.size(), requests);
+    if (requests)
+        QCOMPARE(senders.first(), row);
+    QVERIFY(!row->SetButton->isEnabled());
+    // A second Enter finds the button quiet again.
+    QTest::keyClick(row->ValueEdit, Qt::Key(key));
+    QCOMPARE(senders.size(), requests);
+}
+
+void TestParams::rowsOutliveParams()
+{
+    auto pages = makePages();
+    auto *params = new ParameterPages(pages.get(), sampleLines());
+    int requests = 0;
+    params->SetOnRequest([&requests](QObject *) { ++requests; });
+    QPointer<ParameterRow> row = params->SheetAt(0)->Entries.at(0);
+    QPointer<QPushButton> read = params->SheetAt(0)->ReadButton;
+
+    delete params;
+    QVERIFY(row);
+    QVERIFY(read);
+    QTest::keyClicks(row->ValueEdit, "1");
+    row->SetButton->click();
+    read->click();
+    QCOMPARE(requests, 0);
+    QVERIFY(!row->SetButton->isEnabled());
+}
+
+QTEST_MAIN(TestParams)
+#include "tst_parameterpages.moc"
