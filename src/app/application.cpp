@@ -1,15 +1,18 @@
 #include "app/application.h"
 
+#include "core/bus/buscore.h"
 #include "core/config/configsearch.h"
-
 #include "core/config/configuration.h"
-#include "gui/dialogs/dialogmanager.h"
 #include "core/link/gatewaylink.h"
+#include "gui/dialogs/dialogmanager.h"
 #include "gui/grid/modulegrid.h"
 #include "gui/live/livepage.h"
+#include "gui/mainwindow.h"
 
 #include <QDir>
 #include <QStandardPaths>
+
+Application::Application() = default;
 
 Application::~Application()
 {
@@ -24,7 +27,7 @@ QStringList Application::configFolders()
 
 bool Application::start(QString *error)
 {
-    if (m_running)
+    if (running())
         return true;
     const QStringList folders = configFolders();
     const QString path = findConfigFile(folders, QLatin1String(Configuration::FileName));
@@ -38,33 +41,34 @@ bool Application::start(QString *error)
         }
         return false;
     }
-    ModConf = new Configuration;
-    if (!ModConf->load(path, error)) {
-        delete ModConf;
-        ModConf = nullptr;
+    auto configuration = std::make_unique<Configuration>();
+    if (!configuration->load(path, error))
         return false;
-    }
-    Velkfunc = new LivePage;
-    ModBus = new GatewayLink;
-    ModDialogs = new DialogManager;
-    BusDataPanel = new ModuleGrid;
-    m_running = true;
+    m_configuration = std::move(configuration);
+
+    m_link = std::make_unique<GatewayLink>();
+    // The address comes first: the core taking the link's handlers starts
+    // the first connection attempt.
+    QString addressProblem;
+    m_link->LoadAddress(&addressProblem);
+    m_core = std::make_unique<BusCore>(m_link.get());
+    m_livePage = std::make_unique<LivePage>(m_configuration.get());
+    m_moduleGrid = std::make_unique<ModuleGrid>();
+    m_window = std::make_unique<MainWindow>(*m_configuration, *m_link, *m_core, *m_livePage, *m_moduleGrid,
+                                            addressProblem);
+    m_dialogs = std::make_unique<DialogManager>(*m_core, m_window.get());
+    QObject::connect(m_livePage.get(), &LivePage::buttonClicked, m_dialogs.get(), &DialogManager::OpenDialogFor);
+    QObject::connect(m_core.get(), &BusCore::frameRouted, m_dialogs.get(), &DialogManager::DispatchResponse);
     return true;
 }
 
 void Application::stop()
 {
-    if (!m_running)
-        return;
-    m_running = false;
-    delete BusDataPanel;
-    BusDataPanel = nullptr;
-    delete ModDialogs;
-    ModDialogs = nullptr;
-    delete ModBus; // writes the address back
-    ModBus = nullptr;
-    delete Velkfunc;
-    Velkfunc = nullptr;
-    delete ModConf;
-    ModConf = nullptr;
+    m_dialogs.reset();
+    m_window.reset();
+    m_moduleGrid.reset();
+    m_livePage.reset();
+    m_core.reset();
+    m_link.reset(); // writes the address back
+    m_configuration.reset();
 }

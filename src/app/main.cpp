@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
 
     // A logout, Ctrl+C or kill ends the program as File > Exit does, so that
     // the shut-down below still runs and the link writes the address back.
-    // Made before the units and gone after them: a signal during their
+    // Made before the application and gone after it: a signal during its
     // shut-down waits in the pipe instead of cutting it short.
     QPointer<MainWindow> mainForm;
     bool closing = false;
@@ -74,9 +74,9 @@ int main(int argc, char *argv[])
         // With neither, the window has gone and the shut-down runs already.
     });
 
-    Application units;
+    Application application;
     QString error;
-    if (!units.start(&error)) {
+    if (!application.start(&error)) {
         std::fprintf(stderr, "korvane: %s\n", qPrintable(error));
         MessageBox(QStringLiteral("Korvane"), error, MessageBoxRequest::Icon::Critical);
         return 1;
@@ -84,18 +84,18 @@ int main(int argc, char *argv[])
 
     int result = 0;
     {
-        MainWindow form;
-        mainForm = &form;
-        form.show();
+        MainWindow *window = application.mainWindow();
+        mainForm = window;
+        window->show();
         // Tests drive the running program through it; off unless asked for.
         Automation automation;
         QString automationError;
         if (!automation.listenFromEnvironment(&automationError))
             std::fprintf(stderr, "korvane: automation: %s\n", qPrintable(automationError));
         // One report for everything start-up met, once the window is up.
-        QTimer::singleShot(0, &form, [&form] { form.reportStartupProblems(); });
+        QTimer::singleShot(0, window, [window] { window->reportStartupProblems(); });
         result = QApplication::exec();
     }
-    units.stop();
+    application.stop();
     return result;
 }

@@ -5,7 +5,6 @@
 #include "core/config/confgrammar.h"
 #include "core/config/configuration.h"
 #include "core/config/unusedlines.h"
-#include "gui/dialogs/dialogmanager.h"
 #include "gui/link/linkbinding.h"
 #include "core/link/gatewaylink.h"
 #include "gui/parameters/parameterpages.h"
@@ -50,9 +49,17 @@ QString describeProblem(const ConfigProblem &problem)
 }
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const Configuration &configuration, GatewayLink &link, BusCore &core, LivePage &livePage,
+                       ModuleGrid &moduleGrid, const QString &addressProblem, QWidget *parent)
     : QMainWindow(parent)
+    , Core(&core)
+    , m_configuration(configuration)
+    , m_link(link)
+    , m_livePage(livePage)
+    , m_moduleGrid(moduleGrid)
 {
+    if (!addressProblem.isEmpty())
+        m_startupProblems.add(addressProblem);
     createComponents();
     FormCreate();
 }
@@ -181,20 +188,15 @@ void MainWindow::FormCreate()
 {
     // Hints of controls and menu items reach us as status tips (see event()).
 
-    QString problem;
-    AttachAddressEdit(ModBus, edbxIpAddr, &problem);
-    if (!problem.isEmpty())
-        m_startupProblems.add(problem);
-    // Takes the link's handlers, which starts the first connection attempt.
-    Core = new BusCore(ModBus, this);
+    AttachAddressEdit(&m_link, edbxIpAddr);
 
-    Velkfunc->BuildSheet(VelkSheet);
+    m_livePage.BuildSheet(VelkSheet);
     // Every line of the file that neither the buttons nor the sheets use,
     // the button section's own errors among them, in line order.
     QStringList sheetCaptions;
     for (int i = 0; i < PageControl1->count(); ++i)
         sheetCaptions.append(PageControl1->tabText(i));
-    const UnusedLines unused = findUnusedLines(ModConf->Lines, sheetCaptions, ProblemReport::ShownLimit);
+    const UnusedLines unused = findUnusedLines(m_configuration.Lines, sheetCaptions, ProblemReport::ShownLimit);
     for (const ConfigProblem &p : unused.listed) {
         if (m_startupProblems.full())
             m_startupProblems.addUnshown();
@@ -203,9 +205,9 @@ void MainWindow::FormCreate()
     }
     for (qint64 i = 0; i < unused.unlisted; ++i)
         m_startupProblems.addUnshown();
-    BusDataPanel->BuildSheet(DataSheet);
+    m_moduleGrid.BuildSheet(DataSheet);
 
-    Params = new ParameterPages(PageControl1, ModConf->Lines);
+    Params = new ParameterPages(PageControl1, m_configuration.Lines);
     Params->SetOnRequest([this](QObject *sender) { ParamRequest(sender); });
     for (const QString &refused : Params->refusalReport())
         m_startupProblems.add(refused);
@@ -217,21 +219,21 @@ void MainWindow::showSelectedModule()
 {
     // Sheets, dialogs and direct buttons all act on the module chosen on
     // "Velk Data"; the sheets say which.
-    const int module = Velkfunc ? Velkfunc->SelectedModule() : 0;
+    const int module = m_livePage.SelectedModule();
     bgParameters->setTitle(QStringLiteral("Parameters - ") + moduleName(module));
 }
 
 void MainWindow::bindCore()
 {
     BusCore::Views views;
-    views.scanEnabled = [] { return Velkfunc && Velkfunc->LivePanel->ScanEnabled(); };
-    views.selectedModule = [] { return Velkfunc ? Velkfunc->SelectedModule() : 0; };
+    views.scanEnabled = [this] { return m_livePage.LivePanel->ScanEnabled(); };
+    views.selectedModule = [this] { return m_livePage.SelectedModule(); };
     views.sheetRows = [this](int sheetIndex) { return Params ? Params->RowCount(sheetIndex) : -1; };
     Core->setViews(std::move(views));
 
     showSelectedModule();
-    if (Velkfunc && Velkfunc->LivePanel->ModuleSelector) {
-        connect(Velkfunc->LivePanel->ModuleSelector, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_livePage.LivePanel->ModuleSelector) {
+        connect(m_livePage.LivePanel->ModuleSelector, &QComboBox::currentIndexChanged, this, [this] {
             showSelectedModule();
             // What the sheets show was read from the module before.
             if (Params)
@@ -239,14 +241,8 @@ void MainWindow::bindCore()
         });
     }
 
-    connect(Core, &BusCore::liveAnswer, this, [](const QByteArray &frame) {
-        if (Velkfunc)
-            Velkfunc->ShowLiveData(frame);
-    });
-    connect(Core, &BusCore::gridAnswer, this, [](const QByteArray &frame) {
-        if (BusDataPanel)
-            BusDataPanel->ShowModules(frame);
-    });
+    connect(Core, &BusCore::liveAnswer, &m_livePage, &LivePage::ShowLiveData);
+    connect(Core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::ShowModules);
     connect(Core, &BusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
         if (Params)
             Params->ShowValue(sheet, entry, text);
@@ -254,10 +250,6 @@ void MainWindow::bindCore()
     connect(Core, &BusCore::paramEmptied, this, [this](int sheet, int entry) {
         if (Params)
             Params->ShowNoValue(sheet, entry);
-    });
-    connect(Core, &BusCore::frameRouted, this, [](const QByteArray &frame, RequestId answers) {
-        if (ModDialogs)
-            ModDialogs->DispatchResponse(frame, answers);
     });
     // The counters change as a poll goes out, and its answer repaints the
     // live view a moment later. Shown in the answer's pass, the two cost one
@@ -290,22 +282,19 @@ void MainWindow::reportStartupProblems() const
 void MainWindow::FormShow()
 {
     PageControl2Change();
-    StartConnection(ModBus, StatusPanels[0]);
+    StartConnection(&m_link, StatusPanels[0]);
 }
 
 void MainWindow::FormClose()
 {
-    if (Core)
-        Core->StopPolling();
+    Core->StopPolling();
 }
 
 void MainWindow::FormDestroy()
 {
-    // The link outlives the window; it must not call back into it.
-    if (Core) {
-        Core->StopPolling();
-        Core->detach();
-    }
+    // The core outlives the window; it must not ask it anything again.
+    Core->StopPolling();
+    Core->setViews({});
 }
 
 QSize MainWindow::outerSize() const
@@ -339,10 +328,8 @@ void MainWindow::FormResize()
     in.communicationSheet = CommunicationSheet->size();
     Memo1->setGeometry(computeMainLayout(in).memo1);
 
-    if (Velkfunc)
-        Velkfunc->ArrangeControls();
-    if (BusDataPanel)
-        BusDataPanel->ArrangeControls();
+    m_livePage.ArrangeControls();
+    m_moduleGrid.ArrangeControls();
 }
 
 void MainWindow::placeStatusPanels()
@@ -407,8 +394,7 @@ void MainWindow::ViewTrend()
 {
     if (!m_trendWindow) {
         m_trendWindow = new TrendWindow(this);
-        if (Velkfunc && Velkfunc->LivePanel)
-            connect(Velkfunc->LivePanel, &LiveView::sampleDecoded, m_trendWindow.data(), &TrendWindow::addSample);
+        connect(m_livePage.LivePanel, &LiveView::sampleDecoded, m_trendWindow.data(), &TrendWindow::addSample);
     }
     m_trendWindow->show();
     m_trendWindow->raise();
@@ -473,21 +459,6 @@ void MainWindow::flushLog()
     m_pendingLog.clear();
 }
 
-void MainWindow::ModBusSend(GatewayLink *, const QByteArray &frame)
-{
-    Core->ModBusSend(frame);
-}
-
-void MainWindow::ModBusReceive(GatewayLink *, const QByteArray &frame)
-{
-    Core->ModBusReceive(frame);
-}
-
-void MainWindow::PollTimerTick()
-{
-    Core->PollTimerTick();
-}
-
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -531,10 +502,10 @@ bool MainWindow::event(QEvent *event)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == VelkSheet && Velkfunc)
-            Velkfunc->ArrangeControls();
-        else if (watched == DataSheet && BusDataPanel)
-            BusDataPanel->ArrangeControls();
+        if (watched == VelkSheet)
+            m_livePage.ArrangeControls();
+        else if (watched == DataSheet)
+            m_moduleGrid.ArrangeControls();
         else if (watched == CommunicationSheet && Memo1)
             Memo1->setGeometry(memoRect(CommunicationSheet->size(), Memo1->y()));
     }

@@ -17,7 +17,10 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class BusCore;
+class Configuration;
 class GatewayLink;
+class LivePage;
+class ModuleGrid;
 class ParameterPages;
 
 class QAction;
@@ -41,7 +44,11 @@ public:
     // How long the counters of a request wait for its answer to be shown with.
     static constexpr int CountersLateMs = 40;
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Shows and works what it is given; all of it outlives the window.
+    // addressProblem: the remembered address could not be used (reported
+    // with the other start-up problems).
+    MainWindow(const Configuration &configuration, GatewayLink &link, BusCore &core, LivePage &livePage,
+               ModuleGrid &moduleGrid, const QString &addressProblem = QString(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Problems met while the window was created (bad stored address, faulty
@@ -76,9 +83,6 @@ public:
 
     // The link's handlers and the clocks' ticks, handed to the core.
     static QString HexDump(const QByteArray &frame);
-    void ModBusSend(GatewayLink *sender, const QByteArray &frame);
-    void ModBusReceive(GatewayLink *sender, const QByteArray &frame);
-    void PollTimerTick();
     // "Read" of a sheet or "Set" of a row (the sender says which).
     void ParamRequest(QObject *sender);
     // The next read of the cycle: after an answer (sender the link), at the
@@ -120,7 +124,7 @@ public:
 
     QPointer<ParameterPages> Params;
     // Routing, poll scheduler and parameter cycle.
-    BusCore *Core = nullptr;
+    BusCore *const Core;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -138,6 +142,10 @@ private:
     void showPendingCounters();
     void showSelectedModule();
 
+    const Configuration &m_configuration;
+    GatewayLink &m_link;
+    LivePage &m_livePage;
+    ModuleGrid &m_moduleGrid;
     ProblemReport m_startupProblems;
     // Log lines of this pass of the event loop, shown together at its end.
     QStringList m_pendingLog;

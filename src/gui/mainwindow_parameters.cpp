@@ -18,13 +18,13 @@ void MainWindow::ParamRequest(QObject *sender)
 {
     if (auto *entry = qobject_cast<ParameterRow *>(sender)) {
         const IntConversion value = convertInteger(entry->ValueEdit->text());
-        if (!value.ok || !ModBus) {
+        if (!value.ok) {
             // The operator learns which row it was; the text stays for mending.
             MessageBox(QStringLiteral("SetButtonClick"),
                        entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
             return;
         }
-        Core->QueueParamWrite(Velkfunc ? quint8(Velkfunc->SelectedModule()) : 0, entry->Address, value.value);
+        Core->QueueParamWrite(quint8(m_livePage.SelectedModule()), entry->Address, value.value);
         return;
     }
     if (auto *sheet = qobject_cast<ParameterSheet *>(sender))

@@ -97,17 +97,17 @@ void TestConfigSearch::startUpReadsTheFileFound()
     qputenv("XDG_CONFIG_DIRS", root.filePath(QStringLiteral("system")).toLocal8Bit());
     QVERIFY(writeFile(root.filePath(QStringLiteral("system/Korvane/Korvane.conf")), "Sheet Standard\nitem 'System'\n"));
 
-    Application units;
+    Application application;
     QString error;
-    QVERIFY2(units.start(&error), qPrintable(error));
-    QCOMPARE(ModConf->Lines, (QStringList{"Sheet Standard", "item 'System'"}));
-    units.stop();
+    QVERIFY2(application.start(&error), qPrintable(error));
+    QCOMPARE(application.configuration()->Lines, (QStringList{"Sheet Standard", "item 'System'"}));
+    application.stop();
 
     // The user's own file goes before the machine's.
     QVERIFY(writeFile(root.filePath(QStringLiteral("user/Korvane/Korvane.conf")), "Sheet Trigger\n"));
-    QVERIFY2(units.start(&error), qPrintable(error));
-    QCOMPARE(ModConf->Lines, QStringList{"Sheet Trigger"});
-    units.stop();
+    QVERIFY2(application.start(&error), qPrintable(error));
+    QCOMPARE(application.configuration()->Lines, QStringList{"Sheet Trigger"});
+    application.stop();
 
     QDir::setCurrent(previous);
     qunsetenv("XDG_CONFIG_HOME");
@@ -124,11 +124,11 @@ void TestConfigSearch::noneFoundNamesEveryPlace()
             (root.filePath(QStringLiteral("sys1")) + QLatin1Char(':') + root.filePath(QStringLiteral("sys2")))
                 .toLocal8Bit());
 
-    Application units;
+    Application application;
     QString error;
-    QVERIFY(!units.start(&error));
-    QVERIFY(!units.running());
-    QVERIFY(!ModConf);
+    QVERIFY(!application.start(&error));
+    QVERIFY(!application.running());
+    QVERIFY(!application.configuration());
     const QStringList expected{QDir::cleanPath(root.path()), root.filePath(QStringLiteral("user/Korvane")),
                                root.filePath(QStringLiteral("sys1/Korvane")),
                                root.filePath(QStringLiteral("sys2/Korvane"))};

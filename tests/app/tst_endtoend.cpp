@@ -43,7 +43,7 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     SimProcess sim;
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
-    LiveView *live = Velkfunc->LivePanel;
+    LiveView *live = app.livePage()->LivePanel;
     QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("1000"), kWait);
     QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("1000"));
     QCOMPARE(live->QualifierRow->edbxValue->text(), QStringLiteral("0000"));
@@ -67,9 +67,9 @@ void TestEndToEnd::gridFillsTheTopRow()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app, {QStringLiteral("--missing"), QStringLiteral("5")}));
     app.form->PageControl2->setCurrentIndex(1);
-    QTRY_COMPARE_WITH_TIMEOUT(BusDataPanel->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.moduleGrid()->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
     for (int k = 0; k < 8; ++k) {
-        ModuleCell *cell = BusDataPanel->Units[k * 8];
+        ModuleCell *cell = app.moduleGrid()->Units[k * 8];
         if (k == 5) {
             QCOMPARE(cell->edbxStatus->text(), QStringLiteral("7FFF"));
             QVERIFY(cell->edbxWeight->text().isEmpty());
@@ -78,7 +78,7 @@ void TestEndToEnd::gridFillsTheTopRow()
             QCOMPARE(cell->edbxStatus->text(), QStringLiteral("%1").arg(k, 4, 16, QLatin1Char('0')).toUpper());
         }
     }
-    QCOMPARE(BusDataPanel->Units[1]->edbxStatus->text(), QStringLiteral("##")); // Velk8
+    QCOMPARE(app.moduleGrid()->Units[1]->edbxStatus->text(), QStringLiteral("##")); // Velk8
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x3300 count=40")));
 }
 
@@ -88,7 +88,7 @@ void TestEndToEnd::parameterReadAndWriteBack()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
     ParameterSheet *standard = f.Params->SheetAt(0);
     standard->ReadButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);

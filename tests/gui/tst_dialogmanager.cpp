@@ -80,39 +80,61 @@ bool letThreeRefreshPeriodsPass()
 // The page, the link and the manager as the program has them, with the buttons
 // in a main window; the link never connects, so whatever the buttons and
 // dialogs send stays in its queue to be read back.
+// The core's way to the link, without its clocks: what the dialogs send
+// stays in the link's queue.
+class LinkChannel final : public RequestChannel
+{
+public:
+    LinkChannel(GatewayLink &link, LivePage &page)
+        : m_link(link)
+        , m_page(page)
+    {
+    }
+    RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override
+    {
+        return m_link.QueueRequest(tag, unit, pdu);
+    }
+    int selectedModule() const override { return m_page.SelectedModule(); }
+    bool isPending(RequestId request) const override { return m_link.isPending(request); }
+
+private:
+    GatewayLink &m_link;
+    LivePage &m_page;
+};
+
 class DialogFixture
 {
 public:
     DialogFixture()
     {
         qputenv("KORVANE_REGISTRY_DIR", m_dir.path().toLocal8Bit());
-        Velkfunc = new LivePage;
-        ModBus = new GatewayLink;
-        ModDialogs = new DialogManager;
+        page = std::make_unique<LivePage>(nullptr);
+        link = std::make_unique<GatewayLink>();
+        channel = std::make_unique<LinkChannel>(*link, *page);
         window = std::make_unique<QMainWindow>();
+        dialogs = std::make_unique<DialogManager>(*channel, window.get());
+        QObject::connect(page.get(), &LivePage::buttonClicked, dialogs.get(), &DialogManager::OpenDialogFor);
         auto *sheet = new QWidget;
         window->setCentralWidget(sheet);
         window->resize(609, 557);
-        Velkfunc->BuildSheet(sheet);
-        Velkfunc->ArrangeControls();
-        Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(kModule);
+        page->BuildSheet(sheet);
+        page->ArrangeControls();
+        page->LivePanel->ModuleSelector->setCurrentIndex(kModule);
         window->show();
         setPauseHandler([this](int ms) {
             pauses.append(ms);
-            queuedAtPause.append(int(ModBus->sendQueue().size()));
+            queuedAtPause.append(int(link->sendQueue().size()));
         });
         setMessageBoxHandler([this](const MessageBoxRequest &r) { boxes.append(r); });
     }
 
     ~DialogFixture()
     {
+        dialogs.reset();
         window.reset();
-        delete ModDialogs;
-        ModDialogs = nullptr;
-        delete ModBus;
-        ModBus = nullptr;
-        delete Velkfunc;
-        Velkfunc = nullptr;
+        channel.reset();
+        link.reset();
+        page.reset();
         setPauseHandler(nullptr);
         setMessageBoxHandler(nullptr);
     }
@@ -120,7 +142,7 @@ public:
     FunctionButton *define(int number, quint8 dialogKind, quint8 dataKind, qint32 registerWord,
                       const QString &caption = QStringLiteral("Btn"))
     {
-        FunctionButton *button = Velkfunc->Buttons[std::size_t(number)];
+        FunctionButton *button = page->Buttons[std::size_t(number)];
         button->InUse = true;
         button->setText(caption);
         button->Title = caption + QStringLiteral(" title");
@@ -136,20 +158,20 @@ public:
     QStringList takeSent()
     {
         QStringList out;
-        const QList<QByteArray> &queue = ModBus->sendQueue();
+        const QList<QByteArray> &queue = link->sendQueue();
         for (int i = m_seen; i < queue.size(); ++i)
             out.append(describe(queue.at(i)));
         m_seen = int(queue.size());
         return out;
     }
 
-    ValueDialog *slot(quint8 kind) const { return ModDialogs->DialogSlots[kind]; }
+    ValueDialog *slot(quint8 kind) const { return dialogs->DialogSlots[kind]; }
 
     // The device answers the dialog's read, as it would before the operator
     // types: only then is "Set" usable. The edit is emptied for typing.
     void answerRead(ValueDialog *dialog)
     {
-        ModDialogs->DispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
+        dialogs->DispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
         dialog->ValueEdit->clear();
     }
 
@@ -157,11 +179,18 @@ public:
     // no longer counts as on its way.
     void emptyQueue()
     {
-        ModBus->Restart();
+        link->Restart();
         m_seen = 0;
     }
 
+    // A dialog's click as the application hands it on.
+    void open(FunctionButton *button) { dialogs->OpenDialogFor(button->Tag, button->definition()); }
+
+    std::unique_ptr<LivePage> page;
+    std::unique_ptr<GatewayLink> link;
+    std::unique_ptr<LinkChannel> channel;
     std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<DialogManager> dialogs;
     QList<int> pauses;
     QList<int> queuedAtPause;
     QList<MessageBoxRequest> boxes;
@@ -206,7 +235,7 @@ void TestModDialogs::clickOpensOnce()
     DialogFixture f;
     FunctionButton *direct = f.define(0, DialogKindCode::Direct, DataKindCode::Integer16, 0x00010100);
     FunctionButton *dialog = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
-    FunctionButton *unfinished = Velkfunc->Buttons[11];
+    FunctionButton *unfinished = f.page->Buttons[11];
     unfinished->InUse = true;
     unfinished->DialogKind = DialogKindCode::Direct;
 
@@ -241,9 +270,9 @@ void TestModDialogs::directWrites()
     QFETCH(QString, sent);
     DialogFixture f;
     FunctionButton *button = f.define(0, DialogKindCode::Direct, quint8(dataKind), registerWord);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     QCOMPARE(f.takeSent(), QStringList{sent});
-    for (const auto &slot : ModDialogs->DialogSlots)
+    for (const auto &slot : f.dialogs->DialogSlots)
         QVERIFY(slot.isNull());
     QVERIFY(f.boxes.isEmpty());
 }
@@ -278,14 +307,14 @@ void TestModDialogs::openingReads()
     QFETCH(QStringList, sent);
     DialogFixture f;
     FunctionButton *button = f.define(20, quint8(dialogKind), quint8(dataKind), registerWord, QStringLiteral("Temp"));
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
 
     QCOMPARE(f.takeSent(), sent);
     ValueDialog *dialog = f.slot(quint8(dialogKind));
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->ExpectedTag, quint8(19));
-    QCOMPARE(dialog->BoundButton.data(), button);
+    QCOMPARE(dialog->boundNumber(), button->Tag);
     // The caption names the module the dialog reads and writes.
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Temp title - Velk3"));
     QCOMPARE(dialog->InfoLabel->text(), QStringLiteral("Temp first line\nsecond line"));
@@ -303,7 +332,7 @@ void TestModDialogs::selectorWrittenBeforeEveryRead()
 {
     DialogFixture f;
     FunctionButton *button = f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     auto *dialog = qobject_cast<BankedValueDialog *>(f.slot(DialogKindCode::Dialog2));
     QVERIFY(dialog);
     QCOMPARE(dialog->SelectorCombo->count(), 4);
@@ -325,7 +354,7 @@ void TestModDialogs::selectorWrittenBeforeEveryRead()
     QCOMPARE(f.queuedAtPause.last(), 3);
 
     // Opening again starts from item "1".
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     QCOMPARE(dialog->SelectorCombo->currentIndex(), 0);
     QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")}));
 }
@@ -366,7 +395,7 @@ void TestModDialogs::setWrites()
     QFETCH(QStringList, sent);
     DialogFixture f;
     FunctionButton *button = f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x00771234);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     f.takeSent();
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     f.answerRead(dialog);
@@ -400,7 +429,7 @@ void TestModDialogs::cancelHidesAndSendsNothing()
 {
     DialogFixture f;
     FunctionButton *button = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     f.takeSent();
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     dialog->ValueEdit->setText(QStringLiteral("77"));
@@ -410,7 +439,7 @@ void TestModDialogs::cancelHidesAndSendsNothing()
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
 
     // Shown again by the next click, edit cleared, read again.
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->ValueEdit->text(), QString());
@@ -425,16 +454,16 @@ void TestModDialogs::oneDialogPerKind()
     FunctionButton *loss = f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270, QStringLiteral("L"));
 
     QCursor::setPos(300, 400);
-    ModDialogs->OpenDialogFor(first);
+    f.open(first);
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     QVERIFY(qobject_cast<PlainValueDialog *>(dialog));
     dialog->ValueEdit->setText(QStringLiteral("512"));
 
     // The second button of the kind takes over the shown window.
     QCursor::setPos(500, 450);
-    ModDialogs->OpenDialogFor(second);
+    f.open(second);
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
-    QCOMPARE(dialog->BoundButton.data(), second);
+    QCOMPARE(dialog->boundNumber(), second->Tag);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("B title - Velk3"));
     QCOMPARE(dialog->ValueEdit->text(), QString());
     QCOMPARE(dialog->pos(), QPoint(520, 450 - 185 - 16));
@@ -442,21 +471,21 @@ void TestModDialogs::oneDialogPerKind()
     QCOMPARE(QApplication::topLevelWidgets().count(qobject_cast<QWidget *>(dialog)), 1);
 
     // Another kind: a window of its own, both shown together.
-    ModDialogs->OpenDialogFor(loss);
+    f.open(loss);
     ValueDialog *lossDialog = f.slot(DialogKindCode::LossControl);
     QVERIFY(qobject_cast<LossControlDialog *>(lossDialog));
     QVERIFY(lossDialog != dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(lossDialog->isVisible());
-    QCOMPARE(dialog->BoundButton.data(), second);
-    QCOMPARE(lossDialog->BoundButton.data(), loss);
+    QCOMPARE(dialog->boundNumber(), second->Tag);
+    QCOMPARE(lossDialog->boundNumber(), loss->Tag);
 }
 
 void TestModDialogs::closeBoxForgetsTheDialog()
 {
     DialogFixture f;
     FunctionButton *button = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     QPointer<ValueDialog> closed = f.slot(DialogKindCode::Dialog1);
     QVERIFY(closed);
     const RequestId asked = closed->awaitedRequests().last();
@@ -469,10 +498,10 @@ void TestModDialogs::closeBoxForgetsTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), kWait);
 
     // While forgotten, an answer to its read reaches nobody and nothing breaks.
-    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"), asked);
+    f.dialogs->DispatchResponse(answer(19, "04 02 00 07"), asked);
 
     f.takeSent();
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     ValueDialog *fresh = f.slot(DialogKindCode::Dialog1);
     QVERIFY(fresh);
     QVERIFY(fresh->isVisible());
@@ -483,7 +512,7 @@ void TestModDialogs::liveRefreshFollowsItsTimer()
 {
     DialogFixture f;
     FunctionButton *button = f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     auto *dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(dialog);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
@@ -505,12 +534,12 @@ void TestModDialogs::liveRefreshFollowsItsTimer()
         QCOMPARE(read, request(19, "04 02 60 00 01"));
 
     // The module is looked up for every request, not once.
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    f.page->LivePanel->ModuleSelector->setCurrentIndex(5);
     f.emptyQueue();
     QStringList later;
     QTRY_VERIFY_WITH_TIMEOUT((later += f.takeSent(), !later.isEmpty()), kWait);
     QCOMPARE(later.first(), QStringLiteral("19 5 04 02 60 00 01"));
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(kModule);
+    f.page->LivePanel->ModuleSelector->setCurrentIndex(kModule);
 
     // "Close" hides it and stops the reads.
     QCOMPARE(dialog->CancelButton->text(), QStringLiteral("Close"));
@@ -523,7 +552,7 @@ void TestModDialogs::liveRefreshFollowsItsTimer()
     QCOMPARE(f.takeSent(), QStringList());
 
     // Opened again, it reads at once and runs again.
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
     QVERIFY(dialog->RefreshTimer->isActive());
 }
@@ -532,7 +561,7 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
 {
     DialogFixture f;
     FunctionButton *button = f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250);
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     QPointer<LiveValueDialog> dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(dialog);
     QStringList reads = f.takeSent();
@@ -548,7 +577,7 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
     QCOMPARE(f.takeSent(), QStringList());
 
     // A fresh dialog, reading at once and on its own timer.
-    ModDialogs->OpenDialogFor(button);
+    f.open(button);
     auto *fresh = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(fresh);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 50 00 02")});
@@ -565,7 +594,7 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
 void TestModDialogs::liveRefreshPausesWhileUnseen()
 {
     DialogFixture f;
-    ModDialogs->OpenDialogFor(f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260));
+    f.open(f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260));
     auto *dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(dialog);
     f.takeSent();
@@ -632,9 +661,9 @@ void TestModDialogs::dispatch()
     QFETCH(QStringList, messages);
     DialogFixture f;
     // Three kinds bound at once, one of them hidden: all wait for 19.
-    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
-    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
-    ModDialogs->OpenDialogFor(f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270));
+    f.open(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
+    f.open(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    f.open(f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270));
     const QList<ValueDialog *> dialogs{f.slot(DialogKindCode::Dialog1), f.slot(DialogKindCode::Dialog3),
                                        f.slot(DialogKindCode::LossControl)};
     QTest::mouseClick(dialogs.at(0)->CancelButton, Qt::LeftButton);
@@ -648,7 +677,7 @@ void TestModDialogs::dispatch()
 
     // The same frame, taken in turn as the answer to each one's own read.
     for (ValueDialog *dialog : dialogs)
-        ModDialogs->DispatchResponse(frame, dialog->awaitedRequests().last());
+        f.dialogs->DispatchResponse(frame, dialog->awaitedRequests().last());
     for (int i = 0; i < dialogs.size(); ++i) {
         QCOMPARE(dialogs.at(i)->ValueEdit->text(), edits.at(i));
         QCOMPARE(dialogs.at(i)->MessageLabel->text(), messages.at(i));
@@ -661,25 +690,25 @@ void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
 {
     DialogFixture f;
     // The live converter value open, the bus address opened on top of it.
-    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    f.open(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
     ValueDialog *live = f.slot(DialogKindCode::Dialog3);
     const RequestId liveRead = live->awaitedRequests().last();
     FunctionButton *address = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
-    ModDialogs->OpenDialogFor(address);
+    f.open(address);
     ValueDialog *plain = f.slot(DialogKindCode::Dialog1);
     const RequestId addressRead = plain->awaitedRequests().last();
-    ModDialogs->DispatchResponse(answer(19, "04 02 00 05"), addressRead);
+    f.dialogs->DispatchResponse(answer(19, "04 02 00 05"), addressRead);
     QCOMPARE(plain->ValueEdit->text(), QStringLiteral("5"));
     f.takeSent();
 
     // The operator types while the live dialog's answers keep coming.
     plain->ValueEdit->setText(QStringLiteral("123"));
-    ModDialogs->DispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
+    f.dialogs->DispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
     QCOMPARE(live->ValueEdit->text(), QString::number(0x0ABC0DEF));
     QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
     // A second answer to a read already answered, or to nothing: nobody's.
-    ModDialogs->DispatchResponse(answer(19, "04 02 00 09"), addressRead);
-    ModDialogs->DispatchResponse(answer(19, "04 02 00 09"), 0);
+    f.dialogs->DispatchResponse(answer(19, "04 02 00 09"), addressRead);
+    f.dialogs->DispatchResponse(answer(19, "04 02 00 09"), 0);
     QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
 
     // "Set" writes what was typed, to the register of the button.
@@ -687,10 +716,10 @@ void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
     QCOMPARE(f.takeSent(), QStringList{request(19, "06 02 00 00 7B")});
 
     // Bound to another button, the dialog takes no answer to the first one's read.
-    ModDialogs->OpenDialogFor(address);
+    f.open(address);
     const RequestId firstRead = plain->awaitedRequests().last();
-    ModDialogs->OpenDialogFor(f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0210));
-    ModDialogs->DispatchResponse(answer(19, "04 02 00 07"), firstRead);
+    f.open(f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0210));
+    f.dialogs->DispatchResponse(answer(19, "04 02 00 07"), firstRead);
     QCOMPARE(plain->ValueEdit->text(), QString());
 }
 
@@ -718,7 +747,7 @@ void TestModDialogs::refusedValueKeepsTheDialogOpen()
     QFETCH(QString, text);
     QFETCH(QString, written);
     DialogFixture f;
-    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x0200));
+    f.open(f.define(10, DialogKindCode::Dialog1, quint8(dataKind), 0x0200));
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     f.answerRead(dialog);
     f.takeSent();
@@ -758,7 +787,7 @@ void TestModDialogs::unknownKindWarns()
     QCOMPARE(f.boxes.first().text, QStringLiteral("Unknown dialog type"));
     QCOMPARE(f.boxes.first().icon, MessageBoxRequest::Icon::Warning);
     QCOMPARE(f.takeSent(), QStringList());
-    for (const auto &slot : ModDialogs->DialogSlots)
+    for (const auto &slot : f.dialogs->DialogSlots)
         QVERIFY(slot.isNull());
 }
 
@@ -766,9 +795,9 @@ void TestModDialogs::geometry()
 {
     DialogFixture f;
     QCursor::setPos(400, 500);
-    ModDialogs->OpenDialogFor(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
-    ModDialogs->OpenDialogFor(f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230));
-    ModDialogs->OpenDialogFor(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    f.open(f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200));
+    f.open(f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230));
+    f.open(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
 
     ValueDialog *one = f.slot(DialogKindCode::Dialog1);
     QCOMPARE(one->outerSize(), QSize(249, 185));

@@ -51,8 +51,11 @@ private Q_SLOTS:
     void liveDialogBesideAWriteShowsOnlyValues();
 
 private:
-    static FunctionButton *button(int number) { return Velkfunc->Buttons[std::size_t(number)]; }
-    static ValueDialog *dialog(quint8 kind) { return ModDialogs->DialogSlots[kind]; }
+    static FunctionButton *button(const AppFixture &app, int number)
+    {
+        return app.livePage()->Buttons[std::size_t(number)];
+    }
+    static ValueDialog *dialog(const AppFixture &app, quint8 kind) { return app.dialogs()->DialogSlots[kind]; }
 };
 
 void TestDialogsEndToEnd::initTestCase()
@@ -67,18 +70,18 @@ void TestDialogsEndToEnd::directButtonsWrite()
     SimProcess sim;
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(2);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(2);
 
-    QVERIFY(button(1)->isEnabled());
-    QTest::mouseClick(button(1), Qt::LeftButton);
+    QVERIFY(button(app, 1)->isEnabled());
+    QTest::mouseClick(button(app, 1), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=2 fn=6 addr=0x0300")).size(), 1, kWait);
     QVERIFY(sim.requests(QStringLiteral("fn=6 addr=0x0300")).first().endsWith(QStringLiteral("value=0x0002")));
 
-    QTest::mouseClick(button(3), Qt::LeftButton);
+    QTest::mouseClick(button(app, 3), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=2 fn=16 addr=0x0310 count=2")).size(), 1, kWait);
     // The answers are logged and reach no dialog.
     QTRY_COMPARE_WITH_TIMEOUT(app.form->Memo1->toPlainText().count(QStringLiteral("R<-  ")), 2, kWait);
-    for (const auto &slot : ModDialogs->DialogSlots)
+    for (const auto &slot : app.dialogs()->DialogSlots)
         QVERIFY(slot.isNull());
 }
 
@@ -116,11 +119,11 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite()
     SimProcess sim;
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(4);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(4);
 
-    FunctionButton *b = button(number);
+    FunctionButton *b = button(app, number);
     QTest::mouseClick(b, Qt::LeftButton);
-    ValueDialog *d = dialog(b->DialogKind);
+    ValueDialog *d = dialog(app, b->DialogKind);
     QVERIFY(d);
     QVERIFY(d->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), shown, kWait);
@@ -135,7 +138,7 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite()
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=4 ") + request).size(), 1, kWait);
 
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(dialog(b->DialogKind), d);
+    QCOMPARE(dialog(app, b->DialogKind), d);
     QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), shownAfter, kWait);
 }
 
@@ -145,8 +148,8 @@ void TestDialogsEndToEnd::selectorChangesWhatIsRead()
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
 
-    QTest::mouseClick(button(13), Qt::LeftButton);
-    auto *d = qobject_cast<BankedValueDialog *>(dialog(DialogKindCode::Dialog2));
+    QTest::mouseClick(button(app, 13), Qt::LeftButton);
+    auto *d = qobject_cast<BankedValueDialog *>(dialog(app, DialogKindCode::Dialog2));
     QVERIFY(d);
     QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), QString::number(0x02300231), kWait);
     QVERIFY(sim.requests(QStringLiteral("fn=6 addr=0x2067 count=1 value=0x0000")).size() == 1);
@@ -161,7 +164,7 @@ void TestDialogsEndToEnd::selectorChangesWhatIsRead()
     d->ValueEdit->setText(QStringLiteral("77"));
     d->SetButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("fn=16 addr=0x0230 count=2")).size(), 1, kWait);
-    QTest::mouseClick(button(13), Qt::LeftButton);
+    QTest::mouseClick(button(app, 13), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), QString::number(0x02300231), kWait);
     d->SelectorCombo->setCurrentIndex(2);
     Q_EMIT d->SelectorCombo->activated(2);
@@ -175,8 +178,8 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
 
-    QTest::mouseClick(button(20), Qt::LeftButton);
-    QPointer<ValueDialog> live = dialog(DialogKindCode::Dialog3);
+    QTest::mouseClick(button(app, 20), Qt::LeftButton);
+    QPointer<ValueDialog> live = dialog(app, DialogKindCode::Dialog3);
     QVERIFY(live);
     QList<qint64> seen;
     connect(live->ValueEdit, &QLineEdit::textChanged, this, [&seen](const QString &text) {
@@ -193,7 +196,7 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     // The close box: whatever was queued drains, then no read leaves again.
     QVERIFY(live->close());
     QTRY_VERIFY_WITH_TIMEOUT(live.isNull(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(ModBus->sendQueue().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(app.link()->sendQueue().isEmpty(), kWait);
     int polls = f.Core->state().RxCount;
     QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > polls + 10, kWait);
     const int reads = int(sim.requests(QStringLiteral("addr=0x0250")).size());
@@ -203,8 +206,8 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     QCOMPARE(sim.requests(QStringLiteral("addr=0x0250")).size(), reads);
 
     // The next click brings a new dialog that reads at once.
-    QTest::mouseClick(button(20), Qt::LeftButton);
-    ValueDialog *fresh = dialog(DialogKindCode::Dialog3);
+    QTest::mouseClick(button(app, 20), Qt::LeftButton);
+    ValueDialog *fresh = dialog(app, DialogKindCode::Dialog3);
     QVERIFY(fresh);
     QTRY_VERIFY_WITH_TIMEOUT(fresh->ValueEdit->text().toLongLong() > seen.last(), kWait);
 }
@@ -215,10 +218,10 @@ void TestDialogsEndToEnd::liveDialogBesideAWriteShowsOnlyValues()
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
 
-    QTest::mouseClick(button(20), Qt::LeftButton); // live, INTEGER32
-    QTest::mouseClick(button(11), Qt::LeftButton); // DIALOG_1, INTEGER32
-    ValueDialog *live = dialog(DialogKindCode::Dialog3);
-    ValueDialog *limit = dialog(DialogKindCode::Dialog1);
+    QTest::mouseClick(button(app, 20), Qt::LeftButton); // live, INTEGER32
+    QTest::mouseClick(button(app, 11), Qt::LeftButton); // DIALOG_1, INTEGER32
+    ValueDialog *live = dialog(app, DialogKindCode::Dialog3);
+    ValueDialog *limit = dialog(app, DialogKindCode::Dialog1);
     QVERIFY(live && limit);
     QStringList shown;
     connect(live->ValueEdit, &QLineEdit::textChanged, this, [&shown](const QString &t) { shown.append(t); });

@@ -126,7 +126,7 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QVERIFY(app.createShownAndConnected());
     setPauseHandler(nullptr); // the real pauses from here on
     MainWindow &f = *app.form;
-    QLineEdit *gross = Velkfunc->LivePanel->GrossRow->edbxValue;
+    QLineEdit *gross = app.livePage()->LivePanel->GrossRow->edbxValue;
     QStringList grossTexts;
     connect(gross, &QLineEdit::textChanged, this, [&grossTexts](const QString &t) { grossTexts.append(t); });
 
@@ -217,7 +217,7 @@ void TestFaultMatrix::addressTypedByHand()
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Connected"), kWait);
     const int polls = int(app.gateway.frames().size());
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);
-    QCOMPARE(ModBus->ipAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(app.link()->ipAddress(), QStringLiteral("127.0.0.1"));
 }
 
 QTEST_MAIN(TestFaultMatrix)

@@ -98,10 +98,10 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
                 block[0] = char(state.ParamReadCounter);
                 block[1] = char(paramCursorTag(state.ParamCursor));
             }
-            f.PollTimerTick(); // a poll goes out, or the wait goes on
+            f.Core->PollTimerTick(); // a poll goes out, or the wait goes on
             // The log page polls nothing; the blocks come all the same.
             QCOMPARE(state.PollReady, page == 0);
-            f.ModBusReceive(ModBus, block);
+            f.Core->ModBusReceive(block);
             ++delivered;
             QVERIFY(state.PollReady);
             QCOMPARE(state.SilentTicks, 0);

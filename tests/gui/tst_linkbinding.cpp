@@ -28,7 +28,7 @@ private Q_SLOTS:
     void keysReachTheLinkOnceSettled_data();
     void keysReachTheLinkOnceSettled();
     void panelFollowsTheLinkOnlyOnceStarted();
-    void detachedLinkNoLongerWritesThePanel();
+    void panelGoneBeforeTheLinkIsLeftAlone();
 
 private:
     // A fresh store each time: a link writes its address back when it goes.
@@ -62,7 +62,8 @@ void TestModbusBinding::editShowsRememberedAddressAndTypingReconnects()
     GatewayLink link;
     QLineEdit edit;
     QString problem;
-    AttachAddressEdit(&link, &edit, &problem);
+    link.LoadAddress(&problem);
+    AttachAddressEdit(&link, &edit);
     QCOMPARE(edit.text(), QStringLiteral("10.9.8.7"));
     QVERIFY(problem.isEmpty());
     // Loading the edit is no change of address: the link still has its own.
@@ -112,6 +113,7 @@ void TestModbusBinding::keysReachTheLinkOnceSettled()
     QSignalSpy down(&link, &GatewayLink::linkDown);
     QLineEdit edit;
     QLabel panel;
+    link.LoadAddress();
     AttachAddressEdit(&link, &edit);
     StartConnection(&link, &panel);
     QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
@@ -154,6 +156,7 @@ void TestModbusBinding::panelFollowsTheLinkOnlyOnceStarted()
     GatewayLink link;
     QLineEdit edit;
     QLabel panel;
+    link.LoadAddress();
     AttachAddressEdit(&link, &edit);
     edit.setText(QStringLiteral("127.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(link.clientSocket()->active(), kWait);
@@ -165,19 +168,24 @@ void TestModbusBinding::panelFollowsTheLinkOnlyOnceStarted()
     QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Closed"), kWait);
 }
 
-void TestModbusBinding::detachedLinkNoLongerWritesThePanel()
+void TestModbusBinding::panelGoneBeforeTheLinkIsLeftAlone()
 {
+    // The window goes before the link: the link's next status text must
+    // reach no panel that is gone.
     GatewayLink link;
     QLineEdit edit;
-    QLabel panel;
+    auto panel = std::make_unique<QLabel>();
+    QSignalSpy status(&link, &GatewayLink::statusChanged);
+    link.LoadAddress();
     AttachAddressEdit(&link, &edit);
-    StartConnection(&link, &panel);
+    StartConnection(&link, panel.get());
     edit.setText(QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
-    link.detachWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("Connected"), kWait);
+    panel.reset();
+    const qsizetype before = status.size();
     m_gateway.dropPeer();
     QTRY_VERIFY_WITH_TIMEOUT(!link.clientSocket()->active(), kWait);
-    QCOMPARE(panel.text(), QStringLiteral("Connected"));
+    QTRY_VERIFY_WITH_TIMEOUT(status.size() > before, kWait);
 }
 
 QTEST_MAIN(TestModbusBinding)

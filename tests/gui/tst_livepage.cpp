@@ -86,19 +86,17 @@ void TestVelkfunc::init()
 {
     m_conf = new Configuration;
     m_conf->Lines = kButtonLines;
-    ModConf = m_conf;
 }
 
 void TestVelkfunc::cleanup()
 {
-    ModConf = nullptr;
     delete m_conf;
     m_conf = nullptr;
 }
 
 void TestVelkfunc::creation()
 {
-    LivePage velk;
+    LivePage velk(m_conf);
     QVERIFY(!velk.Sheet);
     QVERIFY(velk.LivePanel);
     QCOMPARE(velk.LivePanel->parent(), &velk);
@@ -120,7 +118,7 @@ void TestVelkfunc::creation()
 
 void TestVelkfunc::holderDeletesWhatNeverGotAPlace()
 {
-    auto *unplaced = new LivePage;
+    auto *unplaced = new LivePage(m_conf);
     const QPointer<QGroupBox> loneGroup = unplaced->ButtonGroup;
     const QPointer<FunctionButton> loneButton = unplaced->Buttons[99];
     const QPointer<QWidget> lonePanel = unplaced->LivePanel->Panel;
@@ -130,7 +128,7 @@ void TestVelkfunc::holderDeletesWhatNeverGotAPlace()
     QVERIFY(lonePanel.isNull());
 
     QWidget sheet;
-    auto *placed = new LivePage;
+    auto *placed = new LivePage(m_conf);
     placed->BuildSheet(&sheet);
     const QPointer<QGroupBox> group = placed->ButtonGroup;
     const QPointer<FunctionButton> button = placed->Buttons[0];
@@ -145,7 +143,7 @@ void TestVelkfunc::holderDeletesWhatNeverGotAPlace()
 void TestVelkfunc::buildPlacesThePage()
 {
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(&sheet);
 
     QCOMPARE(velk.Sheet.data(), &sheet);
@@ -160,7 +158,7 @@ void TestVelkfunc::buildPlacesThePage()
 void TestVelkfunc::pageShowsWithTheSheet()
 {
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(&sheet);
     sheet.show();
     QVERIFY(velk.ButtonGroup->isVisible());
@@ -171,7 +169,7 @@ void TestVelkfunc::pageShowsWithTheSheet()
 
 void TestVelkfunc::arrangeBeforeBuildChangesNothing()
 {
-    LivePage velk;
+    LivePage velk(m_conf);
     const QRect group = velk.ButtonGroup->geometry();
     const QRect panel = velk.LivePanel->Panel->geometry();
     const QRect button = velk.Buttons[37]->geometry();
@@ -203,7 +201,7 @@ void TestVelkfunc::layout()
 
     QWidget page;
     page.resize(500, 400);
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(&page);
     velk.ArrangeControls();
     // The layout follows every resize, not only the first one.
@@ -277,7 +275,7 @@ void TestVelkfunc::fill()
     QFETCH(int, number);
 
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     QList<ConfigProblem> problems;
     velk.BuildSheet(&sheet, &problems);
     QCOMPARE(problems.size(), 0);
@@ -339,7 +337,7 @@ void TestVelkfunc::hintLinesFromTheConfiguration()
                        "still.',0300,DIRECT,NULL"),
     };
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(&sheet);
     const FunctionButton *button = velk.Buttons[5];
     // Wrapped after the first blank past 38 characters, and at the "\\".
@@ -352,7 +350,7 @@ void TestVelkfunc::hintLinesFromTheConfiguration()
 void TestVelkfunc::fillLeavesUnnamedButtons()
 {
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(&sheet);
     for (int i = 0; i < 100; ++i) {
         if (kNamedButtons.contains(i))
@@ -374,7 +372,7 @@ void TestVelkfunc::fillReportsProblems()
         QStringLiteral("fbutton 5 'Five' 'T5' 'D5',0500,DIRECT,NULL"),
     };
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     QList<ConfigProblem> problems;
     velk.BuildSheet(&sheet, &problems);
 
@@ -392,7 +390,7 @@ void TestVelkfunc::fillReportsProblems()
 
     // Without a list to report to, the same lines give the same buttons.
     QWidget otherSheet;
-    LivePage quiet;
+    LivePage quiet(m_conf);
     quiet.BuildSheet(&otherSheet);
     QVERIFY(quiet.Buttons[3]->isEnabled());
     QCOMPARE(quiet.Buttons[4]->text(), QStringLiteral("Four"));
@@ -401,9 +399,8 @@ void TestVelkfunc::fillReportsProblems()
 
 void TestVelkfunc::fillWithoutConfiguration()
 {
-    ModConf = nullptr;
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(nullptr);
     QList<ConfigProblem> problems;
     velk.BuildSheet(&sheet, &problems);
     QVERIFY(problems.isEmpty());
@@ -416,16 +413,20 @@ void TestVelkfunc::clickHandsTheButtonOn()
 {
     QWidget sheet;
     sheet.resize(609, 557);
-    LivePage velk;
-    QList<FunctionButton *> clicked;
-    velk.OnButtonClick = [&clicked](FunctionButton *button) { clicked.append(button); };
+    LivePage velk(m_conf);
+    QSignalSpy clicked(&velk, &LivePage::buttonClicked);
     velk.BuildSheet(&sheet);
     velk.ArrangeControls();
     sheet.show();
 
     QTest::mouseClick(velk.Buttons[7], Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
-    QCOMPARE(clicked.first(), velk.Buttons[7].data());
+    QCOMPARE(clicked.first().at(0).toInt(), 7);
+    // What it holds goes with it: the dialog needs nothing of the widget.
+    const auto definition = clicked.first().at(1).value<ButtonDefinition>();
+    QCOMPARE(definition.Caption, velk.Buttons[7]->text());
+    QCOMPARE(definition.RegisterWord, velk.Buttons[7]->RegisterWord);
+    QCOMPARE(definition.DialogKind, velk.Buttons[7]->DialogKind);
 
     // Disabled buttons cannot be clicked, whether in use or not, and with
     // a button kind nothing knows.
@@ -441,7 +442,7 @@ void TestVelkfunc::clickHandsTheButtonOn()
     QCOMPARE(clicked.size(), 1);
     velk.FnButtonClick(velk.Buttons[12]);
     QCOMPARE(clicked.size(), 2);
-    QCOMPARE(clicked.last(), velk.Buttons[12].data());
+    QCOMPARE(clicked.last().at(0).toInt(), 12);
 }
 
 void TestVelkfunc::scanClickRerunsThePageChange()
@@ -453,7 +454,7 @@ void TestVelkfunc::scanClickRerunsThePageChange()
     pages.addTab(velkSheet, QStringLiteral("Velk Data"));
     pages.setCurrentIndex(2);
 
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(velkSheet);
     QVERIFY(velkSheet->parentWidget() != &pages);
 
@@ -484,7 +485,7 @@ void TestVelkfunc::scanClickNeedsToBeAPage()
     pages.addTab(page, QStringLiteral("Outer"));
     auto *nested = new QWidget(page);
 
-    LivePage velk;
+    LivePage velk(m_conf);
     velk.BuildSheet(nested);
     QSignalSpy spy(&pages, &QTabWidget::currentChanged);
     velk.LivePanel->ScanCheck->click();
@@ -495,7 +496,7 @@ void TestVelkfunc::scanClickNeedsToBeAPage()
 void TestVelkfunc::liveViewPassThrough()
 {
     QWidget sheet;
-    LivePage velk;
+    LivePage velk(m_conf);
     QCOMPARE(velk.SelectedModule(), 0);
     velk.BuildSheet(&sheet);
     velk.LivePanel->ModuleSelector->setCurrentIndex(63);

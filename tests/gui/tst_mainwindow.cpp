@@ -18,6 +18,7 @@
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
 
+#include <QSignalSpy>
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -66,7 +67,7 @@ class TestMainForm : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void startUpAndShutDownTwice();
-    void unitsGoLastCreatedFirst();
+    void partsGoLastCreatedFirst();
     void missingConfigurationStopsStartUp();
     void windowAsDefined();
     void formCreateLeavesTimersReady();
@@ -110,16 +111,18 @@ void TestMainForm::startUpAndShutDownTwice()
     for (int round = 0; round < 2; ++round) {
         AppFixture app(kConfig);
         QVERIFY(app.create());
-        QVERIFY(ModConf && Velkfunc && ModBus && ModDialogs && BusDataPanel);
-        QCOMPARE(ModConf->Lines.size(), 5);
-        // The window sees the units the start-up made.
-        QCOMPARE(Velkfunc->Sheet.data(), app.form->VelkSheet);
-        QCOMPARE(BusDataPanel->Sheet.data(), app.form->DataSheet);
+        QVERIFY(app.application.configuration() && app.livePage() && app.link() && app.core() && app.dialogs()
+                && app.moduleGrid() && app.form);
+        QCOMPARE(app.application.configuration()->Lines.size(), 5);
+        // The window shows the pages the start-up made.
+        QCOMPARE(app.livePage()->Sheet.data(), app.form->VelkSheet);
+        QCOMPARE(app.moduleGrid()->Sheet.data(), app.form->DataSheet);
         QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("127.0.0.1"));
         app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
-        app.form.reset();
-        app.units.stop();
-        QVERIFY(!ModConf && !Velkfunc && !ModBus && !ModDialogs && !BusDataPanel);
+        app.form = nullptr;
+        app.application.stop();
+        QVERIFY(!app.application.configuration() && !app.livePage() && !app.link() && !app.core()
+                && !app.dialogs() && !app.moduleGrid() && !app.application.mainWindow());
         // The link wrote the address back as it went.
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
         QVERIFY(reg.openKeyReadOnly(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane")));
@@ -129,23 +132,27 @@ void TestMainForm::startUpAndShutDownTwice()
     }
 }
 
-void TestMainForm::unitsGoLastCreatedFirst()
+void TestMainForm::partsGoLastCreatedFirst()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
     QStringList gone;
-    const QList<QPair<QObject *, QString>> units = {{ModConf, QStringLiteral("ModConf")},
-                                                    {Velkfunc, QStringLiteral("Velkfunc")},
-                                                    {ModBus, QStringLiteral("ModBus")},
-                                                    {ModDialogs, QStringLiteral("ModDialogs")},
-                                                    {BusDataPanel, QStringLiteral("BusDataPanel")}};
-    for (const auto &unit : units)
-        QObject::connect(unit.first, &QObject::destroyed, [&gone, name = unit.second] { gone.append(name); });
-    app.form.reset();
-    QVERIFY(gone.isEmpty()); // the window goes first and takes no unit with it
-    app.units.stop();
-    QCOMPARE(gone, (QStringList{QStringLiteral("BusDataPanel"), QStringLiteral("ModDialogs"), QStringLiteral("ModBus"),
-                                QStringLiteral("Velkfunc"), QStringLiteral("ModConf")}));
+    const QList<QPair<QObject *, QString>> parts = {
+        {app.application.configuration(), QStringLiteral("configuration")},
+        {app.link(), QStringLiteral("link")},
+        {app.core(), QStringLiteral("core")},
+        {app.livePage(), QStringLiteral("live page")},
+        {app.moduleGrid(), QStringLiteral("module grid")},
+        {app.form, QStringLiteral("window")},
+        {app.dialogs(), QStringLiteral("dialogs")}};
+    for (const auto &part : parts)
+        QObject::connect(part.first, &QObject::destroyed, [&gone, name = part.second] { gone.append(name); });
+    app.form = nullptr;
+    app.application.stop();
+    // Each goes before whatever it was handed.
+    QCOMPARE(gone, (QStringList{QStringLiteral("dialogs"), QStringLiteral("window"), QStringLiteral("module grid"),
+                                QStringLiteral("live page"), QStringLiteral("core"), QStringLiteral("link"),
+                                QStringLiteral("configuration")}));
 }
 
 void TestMainForm::missingConfigurationStopsStartUp()
@@ -156,7 +163,8 @@ void TestMainForm::missingConfigurationStopsStartUp()
     QVERIFY2(app.startError.contains(QDir(app.workingDir()).canonicalPath())
                  || app.startError.contains(app.workingDir()),
              qPrintable(app.startError));
-    QVERIFY(!ModConf && !Velkfunc && !ModBus && !ModDialogs && !BusDataPanel);
+    QVERIFY(!app.application.configuration() && !app.livePage() && !app.link() && !app.core() && !app.dialogs()
+            && !app.moduleGrid());
     QVERIFY(!app.form);
 }
 
@@ -259,7 +267,7 @@ void TestMainForm::countersShowWithTheAnswer()
     // Not repainted as the poll went out, but together with its answer.
     QCOMPARE(asSent.value(0), QString());
     QCOMPARE(asAnswered.first(), QStringLiteral("TxC=1 RxC=0"));
-    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
 }
 
 void TestMainForm::pageChangeSetsPolling_data()
@@ -283,7 +291,7 @@ void TestMainForm::pageChangeSetsPolling()
     f.show();
     // A poll out and unanswered, then a few silent ticks.
     for (int i = 0; i < 8; ++i)
-        f.PollTimerTick();
+        f.Core->PollTimerTick();
     const int silent = f.Core->state().SilentTicks;
     QVERIFY(!f.Core->state().PollReady);
     QVERIFY(silent >= 7);
@@ -344,10 +352,10 @@ void TestMainForm::hintsGoToTheMiddlePanel()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     QStatusTipEvent tip(QStringLiteral("Exit this application"));
-    QCoreApplication::sendEvent(app.form.get(), &tip);
+    QCoreApplication::sendEvent(app.form, &tip);
     QCOMPARE(app.form->StatusPanels[1]->text(), QStringLiteral("Exit this application"));
     // Hints of the configured buttons travel the same way.
-    QCOMPARE(Velkfunc->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
+    QCOMPARE(app.livePage()->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
 }
 
 void TestMainForm::fileDialogsChangeNothing()
@@ -452,7 +460,7 @@ void TestMainForm::moduleChangeIsSaidAndEmptiesTheSheets()
     f.Params->ShowValue(0, 0, QStringLiteral("42"));
     QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
 
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(5);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
     QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk5"));
     // Read from another module: not this one's value.
     QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QString());
@@ -475,8 +483,8 @@ void TestMainForm::startupProblemsAreCollected()
     // The line the failing one kept from being read is named as well.
     QVERIFY2(problems.at(2).contains(QStringLiteral("line 5: not read")), qPrintable(problems.at(2)));
     // Start-up went on all the same.
-    QVERIFY(Velkfunc->Buttons[1]->isEnabled());
-    QVERIFY(!Velkfunc->Buttons[3]->isEnabled()); // after the failing line
+    QVERIFY(app.livePage()->Buttons[1]->isEnabled());
+    QVERIFY(!app.livePage()->Buttons[3]->isEnabled()); // after the failing line
     QVERIFY(app.form->Core && app.form->Params);
     QCOMPARE(app.form->Params->Sheets.size(), 4);
 
@@ -511,7 +519,7 @@ void TestMainForm::unusedLinesAreReported()
                      "    \x01\x02 garbage"}));
     // Only the lines above the mistyped one made rows.
     QCOMPARE(app.form->Params->RowCount(0), 1);
-    QVERIFY(Velkfunc->Buttons[0]->isEnabled());
+    QVERIFY(app.livePage()->Buttons[0]->isEnabled());
 
     app.form->reportStartupProblems();
     QCOMPARE(app.boxes.size(), 1);
@@ -526,20 +534,20 @@ void TestMainForm::unknownButtonKindIsShownNotEnabled()
                               "fbutton 6 'Limit' 'Limit' 'Help.',0200,DIALOG_1,INTEGR32\n";
     AppFixture app(config);
     QVERIFY(app.createShownAndConnected());
-    FunctionButton *unknown = Velkfunc->Buttons[5];
+    FunctionButton *unknown = app.livePage()->Buttons[5];
     QCOMPARE(unknown->text(), QStringLiteral("Zero"));
     QVERIFY(unknown->InUse);
     QVERIFY(unknown->isVisible());
     QVERIFY(!unknown->isEnabled());
     // Clicked, it hands nothing on; a button beside it with an unknown data
     // kind alone can still be used.
-    QList<FunctionButton *> clicked;
-    Velkfunc->OnButtonClick = [&clicked](FunctionButton *button) { clicked.append(button); };
+    QSignalSpy clicked(app.livePage(), &LivePage::buttonClicked);
     QTest::mouseClick(unknown, Qt::LeftButton);
-    QVERIFY(clicked.isEmpty());
-    QVERIFY(Velkfunc->Buttons[6]->isEnabled());
-    QTest::mouseClick(Velkfunc->Buttons[6], Qt::LeftButton);
-    QCOMPARE(clicked, QList<FunctionButton *>{Velkfunc->Buttons[6].data()});
+    QCOMPARE(clicked.size(), 0);
+    QVERIFY(app.livePage()->Buttons[6]->isEnabled());
+    QTest::mouseClick(app.livePage()->Buttons[6], Qt::LeftButton);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().first().toInt(), 6);
 
     const QStringList problems = app.form->startupProblems();
     QCOMPARE(problems.size(), 2);
@@ -608,11 +616,11 @@ void TestMainForm::sendLogsAllButPolls()
     MainWindow &f = *app.form;
     f.Core->StopPolling(); // keep the scheduler out of it
     clearLog(f);
-    ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    app.link()->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.Memo1->toPlainText().isEmpty());
-    const quint8 counter = ModBus->transactionCounter();
-    ModBus->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
-    ModBus->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
+    const quint8 counter = app.link()->transactionCounter();
+    app.link()->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    app.link()->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
     const QString counterHex = QStringLiteral("%1").arg(counter, 2, 16, QLatin1Char('0')).toUpper();
     QCOMPARE(logLines(f),
              QStringList{QStringLiteral("Tx= ") + counterHex + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
@@ -636,17 +644,17 @@ void TestMainForm::receiveRoutesByTag()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     clearLog(f);
-    const int dispatched = ModDialogs->dispatchedFrames();
-    const QString gross = Velkfunc->LivePanel->GrossRow->edbxValue->text();
+    const int dispatched = app.dialogs()->dispatchedFrames();
+    const QString gross = app.livePage()->LivePanel->GrossRow->edbxValue->text();
     f.PageControl2Change(); // the "Velk Data" page is polled
     f.Core->StopPolling();
 
-    f.ModBusReceive(ModBus, frame);
+    f.Core->ModBusReceive(frame);
     QCOMPARE(f.Core->state().RxCount, 1);
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + MainWindow::HexDump(frame)} : QStringList());
-    QCOMPARE(ModDialogs->dispatchedFrames(), dispatched + 1);
+    QCOMPARE(app.dialogs()->dispatchedFrames(), dispatched + 1);
     // Only a poll answer reaches the live view.
-    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
+    QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
 }
 
 void TestMainForm::pollAnswerGoesToThePagePolledNow()
@@ -659,12 +667,12 @@ void TestMainForm::pollAnswerGoesToThePagePolledNow()
     for (int k = 0; k < 8; ++k)
         grid += QByteArray::fromHex("00000000000000640000");
     f.PageControl2->setCurrentIndex(0); // "Communication": the grid takes it
-    f.ModBusReceive(ModBus, grid);
-    QCOMPARE(BusDataPanel->Units[0]->edbxWeight->text(), QStringLiteral("100"));
-    QVERIFY(Velkfunc->LivePanel->GrossRow->edbxValue->text().isEmpty());
+    f.Core->ModBusReceive(grid);
+    QCOMPARE(app.moduleGrid()->Units[0]->edbxWeight->text(), QStringLiteral("100"));
+    QVERIFY(app.livePage()->LivePanel->GrossRow->edbxValue->text().isEmpty());
     f.PageControl2->setCurrentIndex(2);
-    f.ModBusReceive(ModBus, QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
-    QCOMPARE(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+    f.Core->ModBusReceive(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
+    QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
 }
 
 void TestMainForm::logKeepsTheNewestLines()
@@ -679,7 +687,7 @@ void TestMainForm::logKeepsTheNewestLines()
         frame[0] = char(i & 0xFF);
         frame[8] = char((i >> 8) & 0xFF);
         frame[9] = char((i >> 16) & 0xFF);
-        f.ModBusSend(ModBus, frame);
+        f.Core->ModBusSend(frame);
     }
     endPass();
     QCOMPARE(f.Memo1->blockCount(), MainWindow::LogLineLimit);
@@ -696,8 +704,8 @@ void TestMainForm::logShowsAPassAtItsEnd()
     clearLog(f);
     const QByteArray first = QByteArray::fromHex("0013000000050504020001");
     const QByteArray second = QByteArray::fromHex("01990000000300060000");
-    f.ModBusReceive(ModBus, first);
-    f.ModBusSend(ModBus, second);
+    f.Core->ModBusReceive(first);
+    f.Core->ModBusSend(second);
     // Nothing is laid out while the pass goes on...
     QVERIFY(f.Memo1->toPlainText().isEmpty());
     // ...and at its end both lines come, in order, as they were written.
@@ -705,7 +713,7 @@ void TestMainForm::logShowsAPassAtItsEnd()
     QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + MainWindow::HexDump(first),
                                        QStringLiteral("Tx= ") + MainWindow::HexDump(second)}));
     // A later pass appends after them.
-    f.ModBusReceive(ModBus, first);
+    f.Core->ModBusReceive(first);
     QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 3, 10000);
     QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + MainWindow::HexDump(first));
 }
@@ -769,15 +777,15 @@ void TestMainForm::setQueuesWrite()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(module);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(module);
     ParameterRow *entry = f.Params->SheetAt(0)->Entries.at(index);
 
     QTest::keyClicks(entry->ValueEdit, text);
     entry->SetButton->click();
 
     QVERIFY(app.boxes.isEmpty());
-    QCOMPARE(ModBus->sendQueue().size(), 1);
-    const QByteArray frame = ModBus->sendQueue().first();
+    QCOMPARE(app.link()->sendQueue().size(), 1);
+    const QByteArray frame = app.link()->sendQueue().first();
     QCOMPARE(quint8(frame.at(1)), quint8(153));
     QCOMPARE(int(quint8(frame.at(6))), module);
     QCOMPARE(frame.mid(7).toHex(), pdu.toHex());
@@ -813,7 +821,7 @@ void TestMainForm::setRejectsText()
     QCOMPARE(app.boxes.size(), 1);
     QCOMPARE(app.boxes.first().caption, QStringLiteral("SetButtonClick"));
     QCOMPARE(app.boxes.first().text, boxText);
-    QVERIFY(ModBus->sendQueue().isEmpty());
+    QVERIFY(app.link()->sendQueue().isEmpty());
     QCOMPARE(entry->ValueEdit->text(), text);
     QVERIFY(!entry->SetButton->isEnabled());
 }
@@ -829,18 +837,18 @@ void TestMainForm::otherSendersAreIgnored()
     f.ParamRequest(f.Params);
     QCOMPARE(f.Core->state().ParamCursor, 0u);
     QVERIFY(f.Core->pollClock()->isActive());
-    QVERIFY(ModBus->sendQueue().isEmpty());
+    QVERIFY(app.link()->sendQueue().isEmpty());
 
     f.Params->SheetAt(0)->ReadButton->click();
     QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
-    const quint8 counter = ModBus->transactionCounter();
+    const quint8 counter = app.link()->transactionCounter();
     const int readCounter = f.Core->state().ParamReadCounter;
     f.NextParamRead(nullptr);
     f.NextParamRead(f.PageControl1);
     QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
     QCOMPARE(f.Core->state().ParamRetries, 0u);
     QCOMPARE(f.Core->state().ParamReadCounter, readCounter);
-    QCOMPARE(ModBus->transactionCounter(), counter);
+    QCOMPARE(app.link()->transactionCounter(), counter);
     // A timer as sender is a tick of the cycle's clock.
     QTimer tick;
     f.NextParamRead(&tick);

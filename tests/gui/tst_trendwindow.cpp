@@ -68,10 +68,10 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(3);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(3);
     // An answer to a poll of module 0 may still be on its way; the live view
     // shows it as it comes. Open the trend once module 3 is what arrives.
-    QTRY_COMPARE_WITH_TIMEOUT(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
     f.ViewTrend();
     TrendWindow *trend = f.m_trendWindow;
     QTRY_VERIFY_WITH_TIMEOUT(trend->buffer().size() >= 10, kWait);
@@ -83,8 +83,8 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     // Hidden, it takes nothing in.
     trend->hide();
     const int kept = trend->buffer().size();
-    const qint64 shown = Velkfunc->LivePanel->responseCount;
-    QTRY_VERIFY_WITH_TIMEOUT(Velkfunc->LivePanel->responseCount > shown + 10, kWait);
+    const qint64 shown = app.livePage()->LivePanel->responseCount;
+    QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->LivePanel->responseCount > shown + 10, kWait);
     QCOMPARE(trend->buffer().size(), kept);
 }
 
@@ -94,8 +94,8 @@ void TestTrendWindow::recordingHasARowPerAnswer()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    Velkfunc->LivePanel->ModuleSelector->setCurrentIndex(2);
-    QTRY_COMPARE_WITH_TIMEOUT(Velkfunc->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("3000"), kWait);
+    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("3000"), kWait);
     f.ViewTrend();
     TrendWindow *trend = f.m_trendWindow;
     const QString path = app.workingDir() + QStringLiteral("/weights.csv");
@@ -162,8 +162,8 @@ void TestTrendWindow::recordingToAFileThatCannotBeWritten()
     QVERIFY(!trend->recording());
     QVERIFY(app.boxes.first().text.contains(QStringLiteral("Recording has stopped")));
     // The program goes on.
-    const qint64 shown = Velkfunc->LivePanel->responseCount;
-    QTRY_VERIFY_WITH_TIMEOUT(Velkfunc->LivePanel->responseCount > shown + 5, kWait);
+    const qint64 shown = app.livePage()->LivePanel->responseCount;
+    QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->LivePanel->responseCount > shown + 5, kWait);
 }
 
 void TestTrendWindow::saveLogWritesTheLinesShown()
@@ -171,8 +171,8 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    f.ModBusReceive(ModBus, QByteArray::fromHex("0013000000050504020001"));
-    f.ModBusSend(ModBus, QByteArray::fromHex("01990000000300060000"));
+    f.Core->ModBusReceive(QByteArray::fromHex("0013000000050504020001"));
+    f.Core->ModBusSend(QByteArray::fromHex("01990000000300060000"));
     const QString path = app.workingDir() + QStringLiteral("/log.txt");
     QVERIFY(f.writeLogTo(path));
     QFile file(path);

@@ -1,7 +1,13 @@
 #pragma once
 
-#include "gui/mainwindow.h"
 #include "app/application.h"
+#include "core/bus/buscore.h"
+#include "core/config/configuration.h"
+#include "core/link/gatewaylink.h"
+#include "gui/dialogs/dialogmanager.h"
+#include "gui/grid/modulegrid.h"
+#include "gui/live/livepage.h"
+#include "gui/mainwindow.h"
 #include "gui/platform/messagebox.h"
 #include "core/platform/pause.h"
 #include "core/settings/registry.h"
@@ -45,8 +51,8 @@ public:
 
     ~AppFixture()
     {
-        form.reset();
-        units.stop();
+        form = nullptr;
+        application.stop();
         setPauseHandler(nullptr);
         setMessageBoxHandler(nullptr);
         qunsetenv("KORVANE_GATEWAY_PORT");
@@ -62,15 +68,15 @@ public:
             reg.writeString(QStringLiteral("IPADDR"), address);
     }
 
-    // Units and window, not yet shown.
+    // The program's parts and its window, not yet shown.
     bool create()
     {
         QString error;
-        if (!units.start(&error)) {
+        if (!application.start(&error)) {
             startError = error;
             return false;
         }
-        form = std::make_unique<MainWindow>();
+        form = application.mainWindow();
         return true;
     }
 
@@ -87,12 +93,19 @@ public:
 
     QString workingDir() const { return m_dir.path(); }
 
+    // The parts the application built; null before create().
+    GatewayLink *link() const { return application.link(); }
+    BusCore *core() const { return application.core(); }
+    LivePage *livePage() const { return application.livePage(); }
+    ModuleGrid *moduleGrid() const { return application.moduleGrid(); }
+    DialogManager *dialogs() const { return application.dialogManager(); }
+
     QTemporaryDir m_dir;
     QString m_previousDir;
     LoopbackGateway gateway;
     bool gatewayListening = false;
-    Application units;
-    std::unique_ptr<MainWindow> form;
+    Application application;
+    MainWindow *form = nullptr;
     QString startError;
     QList<int> pauses;
     QList<MessageBoxRequest> boxes;

@@ -49,13 +49,18 @@ BusCore::~BusCore()
 {
     m_pollClock->stop();
     m_paramClock->stop();
+    if (m_link)
+        m_link->clearHandlers();
 }
 
-void BusCore::detach()
+RequestId BusCore::queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu)
 {
-    if (m_link)
-        m_link->detachWindow();
-    m_link = nullptr;
+    return m_link ? m_link->QueueRequest(tag, unit, pdu) : 0;
+}
+
+bool BusCore::isPending(RequestId request) const
+{
+    return m_link && m_link->isPending(request);
 }
 
 QString BusCore::HexDump(const QByteArray &frame)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bus/requestchannel.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/tickclock.h"
 
@@ -14,7 +15,7 @@
 // every received frame by its tag, the poll scheduler with its watchdog, and
 // the parameter read cycle. It emits what the views show; the window only
 // connects those signals to its controls.
-class BusCore final : public QObject
+class BusCore final : public QObject, public RequestChannel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BusCore)
@@ -72,7 +73,8 @@ public:
         bool ParamAwaitingLink = false;
     };
 
-    // Takes the link's receive and send handlers. Without clocks of its own
+    // Takes the link's receive and send handlers, and gives them back when
+    // it goes: the link outlives it. Without clocks of its own
     // choosing it runs on timers: 50 ms (precise) for polls, 2 s for the cycle.
     explicit BusCore(GatewayLink *link, QObject *parent = nullptr, std::unique_ptr<TickClock> pollClock = {},
                       std::unique_ptr<TickClock> paramClock = {});
@@ -102,8 +104,10 @@ public:
     void StartParamRead(int sheetTag);
     void NextParamRead(ParamStep step);
 
-    // Forgets the link's handlers; the link outlives the window.
-    void detach();
+    // The dialogs' way to the link.
+    RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override;
+    int selectedModule() const override;
+    bool isPending(RequestId request) const override;
 
     static QString HexDump(const QByteArray &frame);
 
@@ -132,7 +136,6 @@ private:
     void onLinkDown();
     void startClock();
     void sendParamRead();
-    int selectedModule() const;
     int sheetRows(int sheetIndex) const;
 
     GatewayLink *m_link;

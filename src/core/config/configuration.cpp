@@ -78,7 +78,6 @@ QStringList splitConfigText(const QByteArray &bytes)
     return lines;
 }
 
-Configuration *ModConf = nullptr;
 
 Configuration::Configuration(QObject *owner)
     : QObject(owner)

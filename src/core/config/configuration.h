@@ -36,4 +36,3 @@ public:
     int indexOfHeader(const QString &header) const;
 };
 
-extern Configuration *ModConf;

@@ -10,7 +10,6 @@
 using platform::ClientSocket;
 using platform::Registry;
 
-GatewayLink *ModBus = nullptr;
 
 namespace {
 const QString kNoAddress = QStringLiteral("0.0.0.0");
@@ -302,11 +301,10 @@ void GatewayLink::SetOnSend(FrameHandler handler)
     OnSend = std::move(handler);
 }
 
-void GatewayLink::detachWindow()
+void GatewayLink::clearHandlers()
 {
     OnReceive = nullptr;
     OnSend = nullptr;
-    disconnect(this, &GatewayLink::statusChanged, nullptr, nullptr);
 }
 
 void GatewayLink::SocketRead()
@@ -436,6 +434,7 @@ QString GatewayLink::LoadAddress(QString *problem)
                                   "Type the address into the \"IP Addr.\" field.")
                        .arg(shown, m_addressProblem, Registry::storePath(Registry::RootKey::LocalMachine));
     }
+    m_loadedText = shown;
     return shown;
 }
 

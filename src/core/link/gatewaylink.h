@@ -92,14 +92,16 @@ public:
 
     void SetOnReceive(FrameHandler handler);
     void SetOnSend(FrameHandler handler);
-    // Forgets both handlers and whoever listens to the status texts,
-    // touching nothing else: for a window that goes while the link stays.
-    void detachWindow();
+    // Forgets both handlers, touching nothing else: for the core that set
+    // them, when it goes before the link.
+    void clearHandlers();
 
     // Loads the remembered address, makes it the one to connect to and
     // returns the text the address edit shows ("0.0.0.0" when none). A stored
     // value that cannot be used is described in *problem (start-up reports it).
     QString LoadAddress(QString *problem = nullptr);
+    // What LoadAddress returned, for the edit made after it.
+    QString loadedAddressText() const { return m_loadedText; }
     // The edit's text as it stands now; the link follows once the typing has
     // settled (AddressSettleMs), and not at all when the settled text is the
     // address in use.
@@ -214,7 +216,7 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 private:
+    QString m_loadedText;
     std::function<qint64()> m_clock;
 };
 
-extern GatewayLink *ModBus;

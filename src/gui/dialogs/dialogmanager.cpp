@@ -2,43 +2,44 @@
 
 #include "gui/dialogs/valuedialog.h"
 #include "gui/dialogs/valuedialogs.h"
-#include "core/link/gatewaylink.h"
 #include "gui/platform/messagebox.h"
-#include "gui/live/functionbutton.h"
-#include "gui/live/livepage.h"
 
 #include <QLineEdit>
 #include <QLocale>
 
-DialogManager *ModDialogs = nullptr;
-
-DialogManager::DialogManager(QObject *owner)
+DialogManager::DialogManager(RequestChannel &channel, QWidget *dialogParent, QObject *owner)
     : QObject(owner)
+    , m_channel(channel)
+    , m_dialogParent(dialogParent)
 {
 }
 
-ValueDialog *DialogManager::createDialog(quint8 kind, QWidget *owner) const
+DialogManager::~DialogManager()
 {
+    // They hold the channel, which may go before their window does.
+    for (QPointer<ValueDialog> &slot : DialogSlots)
+        delete slot.data();
+}
+
+ValueDialog *DialogManager::createDialog(quint8 kind) const
+{
+    QWidget *owner = m_dialogParent;
     switch (kind) {
-    case DialogKindCode::Dialog1: return new PlainValueDialog(owner);
-    case DialogKindCode::Dialog2: return new BankedValueDialog(owner);
-    case DialogKindCode::Dialog3: return new LiveValueDialog(owner);
-    case DialogKindCode::LossControl: return new LossControlDialog(owner);
+    case DialogKindCode::Dialog1: return new PlainValueDialog(m_channel, owner);
+    case DialogKindCode::Dialog2: return new BankedValueDialog(m_channel, owner);
+    case DialogKindCode::Dialog3: return new LiveValueDialog(m_channel, owner);
+    case DialogKindCode::LossControl: return new LossControlDialog(m_channel, owner);
     default: return nullptr;
     }
 }
 
-void DialogManager::OpenDialogFor(FunctionButton *button)
+void DialogManager::OpenDialogFor(int number, const ButtonDefinition &button)
 {
-    if (!button)
-        return;
-    const quint8 kind = button->DialogKind;
+    const quint8 kind = button.DialogKind;
     switch (kind) {
     case DialogKindCode::Direct:
-        if (ModBus) {
-            const quint8 unit = quint8(Velkfunc ? Velkfunc->SelectedModule() : 0);
-            ModBus->QueueRequest(RequestTags::WriteTag, unit, directWritePdu(button->RegisterWord, button->DataKind));
-        }
+        m_channel.queueRequest(RequestTags::WriteTag, quint8(m_channel.selectedModule()),
+                               directWritePdu(button.RegisterWord, button.DataKind));
         return;
     case DialogKindCode::Dialog1:
     case DialogKindCode::Dialog2:
@@ -46,14 +47,12 @@ void DialogManager::OpenDialogFor(FunctionButton *button)
     case DialogKindCode::LossControl: {
         QPointer<ValueDialog> &slot = DialogSlots[kind];
         if (!slot) {
-            // The window the button is in is the main window; its dialogs go
-            // with it.
-            slot = createDialog(kind, button->window());
+            slot = createDialog(kind);
             slot->OnClose = [this](ValueDialog *sender) { DialogClose(sender); };
         }
         ValueDialog *dialog = slot;
         const bool wasShown = dialog->isVisible();
-        dialog->Setup(button);
+        dialog->Setup(button, number);
         // A window just shown is on top already; one rebound while open may
         // lie under the main window.
         if (wasShown)
@@ -65,8 +64,8 @@ void DialogManager::OpenDialogFor(FunctionButton *button)
     default:
         // The composed text, carriage return and all, is the caption; the
         // fixed text is the message.
-        MessageBox(QStringLiteral("OpenDialog [") + button->text() + QStringLiteral("]\rButton=")
-                       + QString::number(button->Tag),
+        MessageBox(QStringLiteral("OpenDialog [") + button.Caption + QStringLiteral("]\rButton=")
+                       + QString::number(number),
                    QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);
         return;
     }
@@ -81,9 +80,9 @@ void DialogManager::DispatchResponse(const QByteArray &frame, RequestId answers)
     const quint8 tag = quint8(frame.at(1));
     const QLocale locale = QLocale::system();
     for (const QPointer<ValueDialog> &dialog : DialogSlots) {
-        if (!dialog || dialog->ExpectedTag != tag || !dialog->BoundButton || !dialog->claimAnswer(answers))
+        if (!dialog || dialog->ExpectedTag != tag || !dialog->boundButton() || !dialog->claimAnswer(answers))
             continue;
-        dialog->showAnswer(dialogAnswer(frame, dialog->BoundButton->DataKind, locale));
+        dialog->showAnswer(dialogAnswer(frame, dialog->boundButton()->DataKind, locale));
     }
 }
 

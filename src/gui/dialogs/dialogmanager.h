@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/bus/dialoglogic.h"
-#include "core/link/gatewaylink.h"
+#include "core/bus/requestchannel.h"
+#include "core/config/confgrammar.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,8 +10,8 @@
 
 #include <array>
 
+class QWidget;
 class ValueDialog;
-class FunctionButton;
 
 // The function buttons' way to the gateway and the value dialogs' way back.
 class DialogManager final : public QObject
@@ -18,11 +19,14 @@ class DialogManager final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DialogManager)
 public:
-    explicit DialogManager(QObject *owner = nullptr);
+    // Requests go through channel; the dialogs belong to dialogParent (the
+    // main window) and go with it.
+    DialogManager(RequestChannel &channel, QWidget *dialogParent, QObject *owner = nullptr);
+    ~DialogManager() override;
 
     // A direct button writes at once; a dialog button shows the dialog of its
     // kind, made on first use and kept; any other kind is reported.
-    void OpenDialogFor(FunctionButton *button);
+    void OpenDialogFor(int number, const ButtonDefinition &button);
     // Offered every received frame, whatever its tag, with the request it
     // answers: only the dialog that sent that request shows it.
     void DispatchResponse(const QByteArray &frame, RequestId answers);
@@ -32,15 +36,15 @@ public:
 
     int dispatchedFrames() const { return m_dispatched; }
 
-    // Index = dialog kind code. The dialogs belong to the window the clicked
-    // button is in; a slot only remembers them, and empties itself when the
-    // window takes its dialogs along.
+    // Index = dialog kind code. A slot only remembers its dialog, and
+    // empties itself when the window takes its dialogs along.
     std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> DialogSlots;
 
 private:
-    ValueDialog *createDialog(quint8 kind, QWidget *owner) const;
+    ValueDialog *createDialog(quint8 kind) const;
+
+    RequestChannel &m_channel;
+    QPointer<QWidget> m_dialogParent;
 
     int m_dispatched = 0;
 };
-
-extern DialogManager *ModDialogs;

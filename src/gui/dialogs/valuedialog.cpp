@@ -1,8 +1,5 @@
 #include "gui/dialogs/valuedialog.h"
 
-#include "core/link/gatewaylink.h"
-#include "gui/live/functionbutton.h"
-#include "gui/live/livepage.h"
 #include "gui/viewcontrols.h"
 #include "core/layout/viewlayout.h"
 
@@ -28,9 +25,10 @@ QString shownText(QString text)
 
 } // namespace
 
-ValueDialog::ValueDialog(QWidget *owner)
+ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowCloseButtonHint)
+    , m_channel(channel)
     , m_layout(
           dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight, kComboHeight))
 {
@@ -84,23 +82,21 @@ QSize ValueDialog::outerSize() const
 
 quint16 ValueDialog::boundRegister() const
 {
-    return BoundButton ? buttonRegister(BoundButton->RegisterWord) : 0;
+    return m_bound ? buttonRegister(m_bound->RegisterWord) : 0;
 }
 
 RequestId ValueDialog::queueRequest(quint8 tag, const QByteArray &pdu)
 {
-    if (!ModBus)
-        return 0;
-    const int module = Velkfunc ? Velkfunc->SelectedModule() : 0;
+    const int module = m_channel.selectedModule();
     // The caption names the module every request goes to, which follows
     // the live view's selector while the dialog is open.
     showModule(module);
-    return ModBus->QueueRequest(tag, quint8(module), pdu);
+    return m_channel.queueRequest(tag, quint8(module), pdu);
 }
 
 void ValueDialog::showModule(int module)
 {
-    const QString title = BoundButton ? BoundButton->Title : QString();
+    const QString title = m_bound ? m_bound->Title : QString();
     const QString caption = title.isEmpty() ? moduleName(module) : title + QStringLiteral(" - ") + moduleName(module);
     if (windowTitle() != caption)
         setWindowTitle(caption);
@@ -149,9 +145,9 @@ void ValueDialog::showMessage(const QString &text)
 
 void ValueDialog::RequestValue()
 {
-    if (!BoundButton)
+    if (!m_bound)
         return;
-    m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), BoundButton->DataKind));
+    m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), m_bound->DataKind));
 }
 
 void ValueDialog::WriteInteger16(quint16 value)
@@ -171,8 +167,8 @@ void ValueDialog::WriteFloat32(quint32 bits)
 
 void ValueDialog::SetClick()
 {
-    if (BoundButton) {
-        const quint8 kind = BoundButton->DataKind;
+    if (m_bound) {
+        const quint8 kind = m_bound->DataKind;
         const DialogValue value = dialogValueFromText(kind, ValueEdit->text(), QLocale::system());
         if (!value.problem.isEmpty()) {
             // Closing as if written would leave the operator believing it
@@ -200,15 +196,14 @@ void ValueDialog::CancelClick()
     hide();
 }
 
-void ValueDialog::Setup(FunctionButton *button)
+void ValueDialog::Setup(const ButtonDefinition &button, int number)
 {
-    BoundButton = button;
-    const QString title = button ? button->Title : QString();
-    const QString description = button ? shownText(button->Description) : QString();
-    setWindowTitle(title);
+    m_bound = button;
+    m_boundNumber = number;
+    const QString description = shownText(button.Description);
+    setWindowTitle(button.Title);
     setHint(this, description);
-    if (Velkfunc)
-        showModule(Velkfunc->SelectedModule());
+    showModule(m_channel.selectedModule());
     move(dialogPosition(QCursor::pos(), outerSize().height()));
     SetButton->setDefault(true);
     // Until a value is read there is nothing known to be worth writing.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/bus/dialoglogic.h"
+#include "core/bus/requestchannel.h"
+#include "core/config/confgrammar.h"
 #include "core/link/gatewaylink.h"
 
 #include <QByteArray>
@@ -9,17 +11,18 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class QCloseEvent;
 class QHideEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class FunctionButton;
 
 // A small window that reads one register of the selected module, shows it and
 // writes what the operator types. The manager keeps one per kind and rebinds
-// it to whichever button of that kind was clicked last.
+// it to whichever button of that kind was clicked last. Requests go through
+// the channel, never straight to the link.
 class ValueDialog : public QDialog
 {
     Q_OBJECT
@@ -33,7 +36,7 @@ public:
     static constexpr int FrameHeight = 27;
 
     // Hidden, without a caption, owned by owner (the main window).
-    explicit ValueDialog(QWidget *owner);
+    ValueDialog(RequestChannel &channel, QWidget *owner);
     ~ValueDialog() override;
 
     // Queues the read of the bound register.
@@ -41,9 +44,9 @@ public:
     // Writes the edited text by the bound button's data kind, then hides.
     virtual void SetClick();
     virtual void CancelClick();
-    // Binds the dialog to button and prepares it; showing it and reading the
-    // value is up to the concrete dialogs.
-    virtual void Setup(FunctionButton *button);
+    // Binds the dialog to the definition of button number and prepares it;
+    // showing it and reading the value is up to the concrete dialogs.
+    virtual void Setup(const ButtonDefinition &button, int number);
 
     void WriteInteger16(quint16 value);
     void WriteInteger32(qint32 value);
@@ -58,7 +61,6 @@ public:
     QLabel *InfoLabel = nullptr;
     // Why a "Set" was refused; empty otherwise.
     QLabel *MessageLabel = nullptr;
-    QPointer<FunctionButton> BoundButton;
     // Tag of the last request queued; answers carrying it are shown here.
     quint8 ExpectedTag = RequestTags::NoRequestTag;
 
@@ -67,6 +69,10 @@ public:
     std::function<void(ValueDialog *sender)> OnClose;
     // Raised when the program hides the window.
     std::function<void(ValueDialog *sender)> OnHide;
+
+    // The definition bound last, null before the first; and its number.
+    const ButtonDefinition *boundButton() const { return m_bound ? &*m_bound : nullptr; }
+    int boundNumber() const { return m_boundNumber; }
 
     // Whether an answer to request is this dialog's to show: only answers to
     // the requests it sent since it was last bound. Taking one forgets it.
@@ -93,10 +99,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+    RequestChannel &m_channel;
     DialogLayout m_layout;
     // The last read queued, for a dialog that keeps one read at a time.
     RequestId m_lastRead = 0;
 
 private:
     QList<RequestId> m_awaited;
+    std::optional<ButtonDefinition> m_bound;
+    int m_boundNumber = -1;
 };

@@ -11,21 +11,21 @@
 #include <QPushButton>
 #include <QTimer>
 
-PlainValueDialog::PlainValueDialog(QWidget *owner)
-    : ValueDialog(owner)
+PlainValueDialog::PlainValueDialog(RequestChannel &channel, QWidget *owner)
+    : ValueDialog(channel, owner)
 {
     setObjectName(QStringLiteral("DialogForm1"));
 }
 
-void PlainValueDialog::Setup(FunctionButton *button)
+void PlainValueDialog::Setup(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button);
+    ValueDialog::Setup(button, number);
     show();
     RequestValue();
 }
 
-BankedValueDialog::BankedValueDialog(QWidget *owner)
-    : ValueDialog(owner)
+BankedValueDialog::BankedValueDialog(RequestChannel &channel, QWidget *owner)
+    : ValueDialog(channel, owner)
     , SelectorCombo(new QComboBox(this))
 {
     setObjectName(QStringLiteral("DialogForm2"));
@@ -38,7 +38,7 @@ BankedValueDialog::BankedValueDialog(QWidget *owner)
 
 void BankedValueDialog::RequestValue()
 {
-    if (!BoundButton)
+    if (!boundButton())
         return;
     queueRequest(RequestTags::SelectorTag, selectorWritePdu(qMax(0, SelectorCombo->currentIndex())));
     // The device needs the selector settled before the read that depends on it.
@@ -46,9 +46,9 @@ void BankedValueDialog::RequestValue()
     ValueDialog::RequestValue();
 }
 
-void BankedValueDialog::Setup(FunctionButton *button)
+void BankedValueDialog::Setup(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button);
+    ValueDialog::Setup(button, number);
     ValueEdit->setGeometry(m_layout.selectorValueEdit);
     SelectorCombo->setGeometry(m_layout.selectorCombo);
     SelectorCombo->clear();
@@ -63,8 +63,8 @@ void BankedValueDialog::SelectorChange()
     RequestValue();
 }
 
-LiveValueDialog::LiveValueDialog(QWidget *owner)
-    : ValueDialog(owner)
+LiveValueDialog::LiveValueDialog(RequestChannel &channel, QWidget *owner)
+    : ValueDialog(channel, owner)
     , RefreshTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("DialogForm3"));
@@ -77,9 +77,9 @@ LiveValueDialog::~LiveValueDialog()
     RefreshTimer->stop();
 }
 
-void LiveValueDialog::Setup(FunctionButton *button)
+void LiveValueDialog::Setup(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button);
+    ValueDialog::Setup(button, number);
     SetButton->hide();
     CancelButton->setGeometry(m_layout.closeButton);
     CancelButton->setText(QStringLiteral("Close"));
@@ -93,7 +93,7 @@ void LiveValueDialog::Setup(FunctionButton *button)
 
 void LiveValueDialog::RefreshTick()
 {
-    if (ModBus && ModBus->isPending(m_lastRead))
+    if (m_channel.isPending(m_lastRead))
         return;
     RequestValue();
 }
@@ -123,15 +123,15 @@ void LiveValueDialog::showEvent(QShowEvent *event)
     }
 }
 
-LossControlDialog::LossControlDialog(QWidget *owner)
-    : ValueDialog(owner)
+LossControlDialog::LossControlDialog(RequestChannel &channel, QWidget *owner)
+    : ValueDialog(channel, owner)
 {
     setObjectName(QStringLiteral("DialogFormLossCtrl"));
 }
 
-void LossControlDialog::Setup(FunctionButton *button)
+void LossControlDialog::Setup(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button);
+    ValueDialog::Setup(button, number);
     show();
     RequestValue();
 }

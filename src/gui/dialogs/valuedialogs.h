@@ -11,8 +11,8 @@ class PlainValueDialog final : public ValueDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlainValueDialog)
 public:
-    explicit PlainValueDialog(QWidget *owner);
-    void Setup(FunctionButton *button) override;
+    PlainValueDialog(RequestChannel &channel, QWidget *owner);
+    void Setup(const ButtonDefinition &button, int number) override;
 };
 
 // A register with four banks on the device: every read first tells the
@@ -24,9 +24,9 @@ class BankedValueDialog final : public ValueDialog
 public:
     static constexpr int SelectorPauseMs = 50;
 
-    explicit BankedValueDialog(QWidget *owner);
+    BankedValueDialog(RequestChannel &channel, QWidget *owner);
     void RequestValue() override;
-    void Setup(FunctionButton *button) override;
+    void Setup(const ButtonDefinition &button, int number) override;
     // The operator picked a bank.
     void SelectorChange();
 
@@ -42,9 +42,9 @@ class LiveValueDialog final : public ValueDialog
 public:
     static constexpr int RefreshIntervalMs = 330;
 
-    explicit LiveValueDialog(QWidget *owner);
+    LiveValueDialog(RequestChannel &channel, QWidget *owner);
     ~LiveValueDialog() override;
-    void Setup(FunctionButton *button) override;
+    void Setup(const ButtonDefinition &button, int number) override;
     // Reads again unless the last read is still on its way: a link slower
     // than the refresh must not pile up reads that delay everything else.
     void RefreshTick();
@@ -69,6 +69,6 @@ class LossControlDialog final : public ValueDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LossControlDialog)
 public:
-    explicit LossControlDialog(QWidget *owner);
-    void Setup(FunctionButton *button) override;
+    LossControlDialog(RequestChannel &channel, QWidget *owner);
+    void Setup(const ButtonDefinition &button, int number) override;
 };

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QWidget>
 
-ModuleGrid *BusDataPanel = nullptr;
 
 ModuleGrid::ModuleGrid(QObject *owner)
     : QObject(owner)

@@ -34,5 +34,3 @@ public:
     // cells belong to the sheet.
     std::array<QPointer<ModuleCell>, kModuleCount> Units;
 };
-
-extern ModuleGrid *BusDataPanel;

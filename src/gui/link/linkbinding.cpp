@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-void AttachAddressEdit(GatewayLink *link, QLineEdit *edit, QString *problem)
+void AttachAddressEdit(GatewayLink *link, QLineEdit *edit)
 {
-    edit->setText(link->LoadAddress(problem));
+    edit->setText(link->loadedAddressText());
     // Connected last, so that the text set above causes no reconnection.
     QObject::connect(edit, &QLineEdit::textChanged, link, &GatewayLink::addressTyped);
     QObject::connect(edit, &QLineEdit::returnPressed, link, [link, edit] { link->addressEntered(edit->text()); });

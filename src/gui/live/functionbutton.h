@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/confgrammar.h"
 #include "gui/viewcontrols.h"
 
 #include <QPushButton>
@@ -26,6 +27,22 @@ public:
     {
         m_hint = text;
         ::setHint(this, text);
+    }
+
+    // What a click acts on: the definition as the button holds it now.
+    ButtonDefinition definition() const
+    {
+        ButtonDefinition d;
+        d.InUse = InUse;
+        d.Caption = text();
+        d.Title = Title;
+        d.Description = Description;
+        d.Hint = m_hint;
+        d.RegisterWord = RegisterWord;
+        d.DialogKind = DialogKind;
+        d.DataKind = DataKind;
+        d.Enabled = isEnabledTo(parentWidget());
+        return d;
     }
 
     bool InUse = false;

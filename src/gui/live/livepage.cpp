@@ -1,7 +1,6 @@
 #include "gui/live/livepage.h"
 
 #include "core/config/configuration.h"
-#include "gui/dialogs/dialogmanager.h"
 #include "gui/live/functionbutton.h"
 #include "gui/live/liveview.h"
 #include "core/layout/viewlayout.h"
@@ -11,18 +10,13 @@
 #include <QTabWidget>
 #include <QWidget>
 
-LivePage *Velkfunc = nullptr;
-
 static_assert(kButtonCount == kFunctionButtonCount, "the grammar and the page must agree on the number of buttons");
 
-LivePage::LivePage(QObject *owner)
+LivePage::LivePage(const Configuration *configuration, QObject *owner)
     : QObject(owner)
-    , OnButtonClick([](FunctionButton *button) {
-        if (ModDialogs)
-            ModDialogs->OpenDialogFor(button);
-    })
     , LivePanel(new LiveView(this))
     , ButtonGroup(new QGroupBox)
+    , m_configuration(configuration)
 {
     for (int i = 0; i < kButtonCount; ++i) {
         auto *button = new FunctionButton(ButtonGroup);
@@ -62,7 +56,7 @@ void LivePage::BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
 
 void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
 {
-    if (!ModConf)
+    if (!m_configuration)
         return;
     // Start from what the buttons hold, so copying every definition back
     // changes only the buttons that lines name.
@@ -71,19 +65,10 @@ void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
         const FunctionButton *button = Buttons[std::size_t(i)];
         if (!button)
             continue;
-        ButtonDefinition &definition = definitions[std::size_t(i)];
-        definition.InUse = button->InUse;
-        definition.Caption = button->text();
-        definition.Title = button->Title;
-        definition.Description = button->Description;
-        definition.Hint = button->hint();
-        definition.RegisterWord = button->RegisterWord;
-        definition.DialogKind = button->DialogKind;
-        definition.DataKind = button->DataKind;
-        definition.Enabled = button->isEnabledTo(button->parentWidget());
+        definitions[std::size_t(i)] = button->definition();
     }
 
-    scanButtonSection(ModConf->Lines, definitions, problems);
+    scanButtonSection(m_configuration->Lines, definitions, problems);
 
     for (int i = 0; i < kButtonCount; ++i) {
         FunctionButton *button = Buttons[std::size_t(i)];
@@ -156,6 +141,5 @@ void LivePage::FnButtonClick(QObject *sender)
     auto *button = qobject_cast<FunctionButton *>(sender);
     if (!button || !button->InUse)
         return;
-    if (OnButtonClick)
-        OnButtonClick(button);
+    Q_EMIT buttonClicked(button->Tag, button->definition());
 }

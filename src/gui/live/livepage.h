@@ -8,8 +8,8 @@
 #include <QPointer>
 
 #include <array>
-#include <functional>
 
+class Configuration;
 class QGroupBox;
 class QWidget;
 class LiveView;
@@ -23,12 +23,12 @@ class LivePage final : public QObject
     Q_DISABLE_COPY_MOVE(LivePage)
 public:
     // Makes the live view and the group box with 100 disabled buttons; none of
-    // them is on a page yet. Needs the application object to exist.
-    explicit LivePage(QObject *owner = nullptr);
+    // them is on a page yet. The buttons are filled from configuration.
+    explicit LivePage(const Configuration *configuration, QObject *owner = nullptr);
     ~LivePage() override;
 
     // Puts the page's controls on sheet and fills the buttons from the
-    // function-button section of ModConf. Lines that could not be used are
+    // function-button section of the configuration. Lines that could not be used are
     // appended to problems when it is given.
     void BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems = nullptr);
     void ArrangeControls();
@@ -38,12 +38,8 @@ public:
     // Whatever decides the polling of the page control holding the sheet
     // must look at the check box again.
     void ScanClick(QObject *sender);
-    // Shared click handler of all buttons; hands a defined button to
-    // OnButtonClick.
+    // Shared click handler of all buttons; says which defined button it was.
     void FnButtonClick(QObject *sender);
-
-    // Where a clicked button goes; the dialog manager unless replaced.
-    std::function<void(FunctionButton *)> OnButtonClick;
 
     QPointer<QWidget> Sheet;
     LiveView *LivePanel = nullptr;
@@ -53,10 +49,13 @@ public:
     // Index = button number = Tag.
     std::array<QPointer<FunctionButton>, kButtonCount> Buttons;
 
+Q_SIGNALS:
+    // A button in use was clicked: its number (0 to 99) and what it holds.
+    void buttonClicked(int number, const ButtonDefinition &definition);
+
 private:
     void fillButtonsFromConfiguration(QList<ConfigProblem> &problems);
 
+    const Configuration *m_configuration;
     QMetaObject::Connection m_scanConnection;
 };
-
-extern LivePage *Velkfunc;

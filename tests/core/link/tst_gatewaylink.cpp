@@ -86,7 +86,7 @@ private Q_SLOTS:
     void gatewayPortFromEnvironment();
     void pendingAttemptRules();
     void connectionMadeBeforeThePanelIsShownAtOnce();
-    void detachedWindowHearsNothing();
+    void clearedHandlersHearNothing();
     void answersFindTheirRequest_data();
     void answersFindTheirRequest();
     void framesOfOneTagInFlightCarryDistinctCounters();
@@ -701,11 +701,11 @@ void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
     QCOMPARE(f.gateway.connections(), 1);
 }
 
-void TestModbusUnit::detachedWindowHearsNothing()
+void TestModbusUnit::clearedHandlersHearNothing()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
-    f.link.detachWindow();
+    f.link.clearHandlers();
     f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.sent.isEmpty());
     const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
@@ -716,7 +716,8 @@ void TestModbusUnit::detachedWindowHearsNothing()
     QVERIFY(f.receivedFrames.isEmpty());
     f.gateway.dropPeer();
     QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
-    QCOMPARE(shown(f.status), QStringLiteral("Connected")); // no longer told
+    // Only the frame handlers went: whoever shows the status still hears it.
+    QVERIFY(shown(f.status) != QStringLiteral("Connected"));
 }
 
 namespace {
