@@ -32,7 +32,9 @@ function(korvane_add_test source)
   endif()
   add_executable(${name} ${source} ${extra})
   target_link_libraries(${name} PRIVATE Qt6::Test korvane_policy ${KT_LIBS})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # Header-only parts of src (the address store's names) serve tests that
+  # link nothing of ours, too.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   if(KT_NEEDS_PROGRAM)
     target_compile_definitions(${name} PRIVATE KORVANE_PATH="$<TARGET_FILE:korvane>")
     add_dependencies(${name} korvane)

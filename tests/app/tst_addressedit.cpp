@@ -1,3 +1,4 @@
+#include "core/settings/addressstore.h"
 #include "support/automationclient.h"
 #include "support/programprocess.h"
 #include "support/simprocess.h"
@@ -20,7 +21,7 @@ bool writeStore(const QString &path, const QByteArray &address)
 {
     QFile store(path);
     return store.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && store.write("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:" + address + "\n") > 0;
+           && store.write(AddressStore::storeFileText(address)) > 0;
 }
 
 // A command the program must take.

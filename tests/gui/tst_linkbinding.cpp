@@ -1,5 +1,6 @@
 #include "gui/link/linkbinding.h"
 #include "core/link/gatewaylink.h"
+#include "core/settings/addressstore.h"
 #include "core/platform/pause.h"
 #include "core/settings/registry.h"
 #include "support/loopbackgateway.h"
@@ -56,8 +57,8 @@ void TestModbusBinding::editShowsRememberedAddressAndTypingReconnects()
 {
     {
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-        QVERIFY(reg.openKey(QLatin1String(GatewayLink::MachineKey), true));
-        QVERIFY(reg.writeString(QLatin1String(GatewayLink::ValueName), QStringLiteral("10.9.8.7")));
+        QVERIFY(reg.openKey(QLatin1String(AddressStore::MachineKey), true));
+        QVERIFY(reg.writeString(QLatin1String(AddressStore::ValueName), QStringLiteral("10.9.8.7")));
     }
     GatewayLink link;
     QLineEdit edit;
@@ -105,8 +106,8 @@ void TestModbusBinding::keysReachTheLinkOnceSettled()
     const QString stored = QStringLiteral("127.0.0.1:") + port;
     {
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-        QVERIFY(reg.openKey(QLatin1String(GatewayLink::MachineKey), true));
-        QVERIFY(reg.writeString(QLatin1String(GatewayLink::ValueName), stored));
+        QVERIFY(reg.openKey(QLatin1String(AddressStore::MachineKey), true));
+        QVERIFY(reg.writeString(QLatin1String(AddressStore::ValueName), stored));
     }
     const int connectionsBefore = m_gateway.connections();
     GatewayLink link;

@@ -1,3 +1,4 @@
+#include "core/settings/addressstore.h"
 #include "core/bus/buscore.h"
 #include "gui/mainwindow.h"
 #include "app/application.h"
@@ -125,9 +126,9 @@ void TestMainForm::startUpAndShutDownTwice()
                 && !app.dialogs() && !app.moduleGrid() && !app.application.mainWindow());
         // The link wrote the address back as it went.
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-        QVERIFY(reg.openKeyReadOnly(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane")));
+        QVERIFY(reg.openKeyReadOnly(QLatin1String(AddressStore::MachineKey)));
         QString stored;
-        QVERIFY(reg.readString(QStringLiteral("IPADDR"), &stored, nullptr));
+        QVERIFY(reg.readString(QLatin1String(AddressStore::ValueName), &stored, nullptr));
         QCOMPARE(stored, QStringLiteral("127.0.0.%1").arg(round + 2));
     }
 }
@@ -595,12 +596,12 @@ void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
     AppFixture app(kConfig, false);
     {
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-        QVERIFY(reg.openKey(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane"), true));
-        QVERIFY(reg.writeRaw(QStringLiteral("IPADDR"), QStringLiteral("binary"), QStringLiteral("7f000001")));
+        QVERIFY(reg.openKey(QLatin1String(AddressStore::MachineKey), true));
+        QVERIFY(reg.writeRaw(QLatin1String(AddressStore::ValueName), QStringLiteral("binary"), QStringLiteral("7f000001")));
     }
     QVERIFY(app.create());
     QCOMPARE(app.form->startupProblems().size(), 1);
-    QVERIFY(app.form->startupProblems().first().contains(QStringLiteral("IPADDR")));
+    QVERIFY(app.form->startupProblems().first().contains(QLatin1String(AddressStore::ValueName)));
     QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("0.0.0.0"));
     QVERIFY(app.form->Core && app.form->Params);
     // The edit still reconnects as one types.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/addressstore.h"
 #include "app/application.h"
 #include "core/bus/buscore.h"
 #include "core/config/configuration.h"
@@ -64,8 +65,8 @@ public:
     static void rememberAddress(const QString &address)
     {
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-        if (reg.openKey(QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane"), true))
-            reg.writeString(QStringLiteral("IPADDR"), address);
+        if (reg.openKey(QLatin1String(AddressStore::MachineKey), true))
+            reg.writeString(QLatin1String(AddressStore::ValueName), address);
     }
 
     // The program's parts and its window, not yet shown.

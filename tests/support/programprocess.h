@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/addressstore.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,7 +18,7 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("registry"));
         QFile store(m_dir.filePath(QStringLiteral("registry/local-machine.reg")));
         if (store.open(QIODevice::WriteOnly))
-            store.write("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:127.0.0.1\n");
+            store.write(AddressStore::storeFileText("127.0.0.1"));
         writeConfig("Sheet Standard\nitem 'Capacity'\nitem 'Resolution'\n");
     }
     ~ProgramProcess() { stop(); }

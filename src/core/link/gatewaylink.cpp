@@ -2,6 +2,7 @@
 
 #include "core/link/gatewayaddress.h"
 #include "core/platform/pause.h"
+#include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
 
 #include <QElapsedTimer>
@@ -387,39 +388,10 @@ void GatewayLink::SocketError(ClientSocket::ErrorKind kind, int code)
 
 QString GatewayLink::LoadAddress(QString *problem)
 {
-    Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
-    if (Reg->openKeyReadOnly(QLatin1String(MachineKey))) {
-        QString value;
-        QString error;
-        if (Reg->readString(QLatin1String(ValueName), &value, &error)) {
-            IpAddress = value;
-        } else if (problem) {
-            *problem = QStringLiteral("The remembered gateway address cannot be used (%1, in %2). "
-                                      "Type the address into the \"IP Addr.\" field.")
-                           .arg(error, Registry::storePath(Registry::RootKey::LocalMachine));
-        }
-    } else {
-        Reg->setRootKey(Registry::RootKey::CurrentUser);
-        if (Reg->openKeyReadOnly(QLatin1String(UserKey))) {
-            // An address from the older per-user place moves to the machine
-            // place once; any failure leaves it where it is for the next start.
-            QString value;
-            if (Reg->readString(QLatin1String(ValueName), &value, nullptr)) {
-                IpAddress = value;
-                if (!IpAddress.isEmpty()) {
-                    Registry machine(Registry::RootKey::LocalMachine);
-                    Reg->closeKey();
-                    if (machine.createKey(QLatin1String(MachineKey)) && Reg->deleteKey(QLatin1String(UserKey))
-                        && machine.openKey(QLatin1String(MachineKey), true)) {
-                        machine.writeString(QLatin1String(ValueName), IpAddress);
-                        machine.closeKey();
-                    }
-                }
-            }
-        }
-    }
-    Reg->closeKey();
-    Reg.reset();
+    const AddressStore::Loaded stored = AddressStore::load();
+    IpAddress = stored.address;
+    if (problem && !stored.problem.isEmpty())
+        *problem = stored.problem;
 
     const bool nothingStored = IpAddress.isEmpty();
     QString shown = nothingStored ? kNoAddress : IpAddress;
@@ -516,11 +488,5 @@ void GatewayLink::Restart()
 
 void GatewayLink::writeBackAddress()
 {
-    if (IpAddress.isEmpty())
-        return;
-    Reg = std::make_unique<Registry>(Registry::RootKey::LocalMachine);
-    if (Reg->openKey(QLatin1String(MachineKey), true))
-        Reg->writeString(QLatin1String(ValueName), IpAddress);
-    Reg->closeKey();
-    Reg.reset();
+    AddressStore::save(IpAddress);
 }

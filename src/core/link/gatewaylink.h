@@ -50,9 +50,6 @@ public:
     // How long the bytes of an unfinished answer wait for the rest before
     // they are handed on as they stand.
     static constexpr int HeldBytesTimeoutMs = 250;
-    static constexpr const char *MachineKey = "\\SOFTWARE\\Dremholt\\Korvane";
-    static constexpr const char *UserKey = "Korvane";
-    static constexpr const char *ValueName = "IPADDR";
     // Frames that may wait to be sent. A burst beyond this is no longer
     // something an operator asked for one click at a time.
     static constexpr int MaxQueuedFrames = 32;
@@ -187,7 +184,6 @@ private:
     void deliverHeldBytes();
 
     platform::ClientSocket *ClientSocket = nullptr;
-    std::unique_ptr<platform::Registry> Reg;
     // The address to remember: the settled text when it can be used, empty
     // otherwise.
     QString IpAddress;

@@ -1,4 +1,5 @@
 #include "core/link/gatewaylink.h"
+#include "core/settings/addressstore.h"
 #include "core/platform/pause.h"
 #include "core/settings/registry.h"
 #include "support/loopbackgateway.h"
@@ -502,8 +503,8 @@ QString storedAddress()
 {
     platform::Registry reg(platform::Registry::RootKey::LocalMachine);
     QString value;
-    if (!reg.openKeyReadOnly(QLatin1String(GatewayLink::MachineKey))
-        || !reg.readString(QLatin1String(GatewayLink::ValueName), &value, nullptr) || value.isEmpty())
+    if (!reg.openKeyReadOnly(QLatin1String(AddressStore::MachineKey))
+        || !reg.readString(QLatin1String(AddressStore::ValueName), &value, nullptr) || value.isEmpty())
         return QStringLiteral("<none>");
     return value;
 }
@@ -514,8 +515,8 @@ void storeAddress(const QString &address)
     if (address.isEmpty())
         return;
     platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-    if (reg.openKey(QLatin1String(GatewayLink::MachineKey), true))
-        reg.writeString(QLatin1String(GatewayLink::ValueName), address);
+    if (reg.openKey(QLatin1String(AddressStore::MachineKey), true))
+        reg.writeString(QLatin1String(AddressStore::ValueName), address);
 }
 } // namespace
 

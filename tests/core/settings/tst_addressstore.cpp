@@ -1,3 +1,4 @@
+#include "core/settings/addressstore.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/pause.h"
 #include "core/settings/registry.h"
@@ -9,9 +10,9 @@
 using platform::Registry;
 
 namespace {
-const QString kMachineKey = QStringLiteral("\\SOFTWARE\\Dremholt\\Korvane");
-const QString kUserKey = QStringLiteral("Korvane");
-const QString kValue = QStringLiteral("IPADDR");
+const QString kMachineKey = QLatin1String(AddressStore::MachineKey);
+const QString kUserKey = QLatin1String(AddressStore::UserKey);
+const QString kValue = QLatin1String(AddressStore::ValueName);
 
 void store(Registry::RootKey root, const QString &key, const QString &type, const QString &data)
 {

@@ -1,3 +1,4 @@
+#include "core/settings/addressstore.h"
 #include "core/startup/displaycheck.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ void TestDisplayCheck::program()
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("registry")));
     QFile store(dir.filePath(QStringLiteral("registry/local-machine.reg")));
     QVERIFY(store.open(QIODevice::WriteOnly));
-    store.write("[SOFTWARE\\Dremholt\\Korvane]\nIPADDR=sz:127.0.0.1\n");
+    store.write(AddressStore::storeFileText("127.0.0.1"));
     store.close();
     QFile config(dir.filePath(QStringLiteral("Korvane.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
