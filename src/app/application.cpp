@@ -4,6 +4,7 @@
 #include "core/config/configsearch.h"
 #include "core/config/configuration.h"
 #include "core/link/gatewaylink.h"
+#include "core/platform/logging.h"
 #include "gui/dialogs/dialogmanager.h"
 #include "gui/grid/modulegrid.h"
 #include "gui/live/livepage.h"
@@ -32,6 +33,7 @@ bool Application::start(QString *error)
     const QStringList folders = configFolders();
     const QString path = findConfigFile(folders, QLatin1String(Configuration::FileName));
     if (path.isEmpty()) {
+        qCWarning(lcApp).noquote() << "No" << Configuration::FileName << "in" << folders.join(QLatin1String(", "));
         if (error) {
             // The user's own folder is the one to copy the example into.
             const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -59,11 +61,14 @@ bool Application::start(QString *error)
     m_dialogs = std::make_unique<DialogManager>(*m_core, m_window.get());
     QObject::connect(m_livePage.get(), &LivePage::buttonClicked, m_dialogs.get(), &DialogManager::OpenDialogFor);
     QObject::connect(m_core.get(), &BusCore::frameRouted, m_dialogs.get(), &DialogManager::DispatchResponse);
+    qCInfo(lcApp) << "Started";
     return true;
 }
 
 void Application::stop()
 {
+    if (running())
+        qCInfo(lcApp) << "Stopping";
     m_dialogs.reset();
     m_window.reset();
     m_moduleGrid.reset();

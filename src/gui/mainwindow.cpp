@@ -429,11 +429,6 @@ void MainWindow::PageControl2Change()
     Core->ShowPage(PageControl2->currentIndex());
 }
 
-QString MainWindow::HexDump(const QByteArray &frame)
-{
-    return BusCore::HexDump(frame);
-}
-
 void MainWindow::appendLog(const QString &line)
 {
     // One layout and repaint for all the lines of a pass rather than one per

@@ -82,12 +82,8 @@ public:
     void PageControl2Change();
 
     // The link's handlers and the clocks' ticks, handed to the core.
-    static QString HexDump(const QByteArray &frame);
     // "Read" of a sheet or "Set" of a row (the sender says which).
     void ParamRequest(QObject *sender);
-    // The next read of the cycle: after an answer (sender the link), at the
-    // start (a sheet) or at a tick of the cycle's clock (a timer).
-    void NextParamRead(QObject *sender);
 
     // Outer size used by the layout arithmetic.
     QSize outerSize() const;

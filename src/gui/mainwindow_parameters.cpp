@@ -30,13 +30,3 @@ void MainWindow::ParamRequest(QObject *sender)
     if (auto *sheet = qobject_cast<ParameterSheet *>(sender))
         Core->StartParamRead(sheet->Tag);
 }
-
-void MainWindow::NextParamRead(QObject *sender)
-{
-    if (qobject_cast<GatewayLink *>(sender))
-        Core->NextParamRead(BusCore::ParamStep::Answered);
-    else if (qobject_cast<ParameterSheet *>(sender))
-        Core->NextParamRead(BusCore::ParamStep::Started);
-    else if (qobject_cast<QTimer *>(sender))
-        Core->NextParamRead(BusCore::ParamStep::Tick);
-}

@@ -1,3 +1,4 @@
+#include "core/link/modbusframe.h"
 #include "core/bus/buscore.h"
 #include "gui/mainwindow.h"
 #include "core/link/gatewaylink.h"
@@ -146,7 +147,7 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the log's pass
-    const bool inLog = f.Memo1->toPlainText().contains(QStringLiteral("R<-  ") + MainWindow::HexDump(bad));
+    const bool inLog = f.Memo1->toPlainText().contains(QStringLiteral("R<-  ") + frameHexText(bad));
     QCOMPARE(inLog, logged);
     if (!shown.isEmpty())
         QVERIFY2(grossTexts.contains(shown), qPrintable(grossTexts.join(QLatin1Char(','))));
@@ -193,7 +194,7 @@ void TestFaultMatrix::floodOfUnaskedFrames()
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(f.Memo1->blockCount(), MainWindow::LogLineLimit);
-    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + MainWindow::HexDump(echo));
+    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(echo));
 }
 
 void TestFaultMatrix::addressTypedByHand()

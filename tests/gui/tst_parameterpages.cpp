@@ -99,6 +99,25 @@ void typeIntoAll(const ParameterPages &params)
 
 } // namespace
 
+// An answer routed to the sheets as the core routes it: only an answer to
+// the read the cursor names, and with the counter of the read that was built
+// (-2: whatever counter the frame carries), reaches its row.
+bool route(ParameterPages &pages, const QByteArray &frame, quint32 cursor, int expectedCounter = -2)
+{
+    const int counter = expectedCounter == -2 ? (frame.isEmpty() ? -1 : quint8(frame.at(0))) : expectedCounter;
+    if (!paramCounterMatches(frame, counter))
+        return false;
+    const std::optional<ParamAnswer> answer =
+        paramAnswerFor(frame, cursor, pages.RowCount(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
+    if (!answer || !pages.EntryAt(answer->sheetIndex, answer->entryIndex))
+        return false;
+    if (answer->value)
+        pages.ShowValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
+    else
+        pages.ShowNoValue(answer->sheetIndex, answer->entryIndex);
+    return true;
+}
+
 class TestParams : public QObject
 {
     Q_OBJECT
@@ -295,7 +314,7 @@ void TestParams::showResponse()
     typeIntoAll(*params);
     QList<RowState> expected = snapshot(*params);
 
-    QVERIFY(params->ShowResponse(frame, cursor));
+    QVERIFY(route(*params, frame, cursor));
 
     // Only the named row changes; its "Set" is quiet again.
     int flat = entry;
@@ -338,7 +357,7 @@ void TestParams::ignoredResponse()
     typeIntoAll(*params);
     const QList<RowState> before = snapshot(*params);
 
-    QVERIFY(!params->ShowResponse(frame, cursor));
+    QVERIFY(!route(*params, frame, cursor));
     QCOMPARE(snapshot(*params), before);
 }
 
@@ -371,12 +390,12 @@ void TestParams::responseCounter()
     const ParameterRow *row = params->SheetAt(2)->Entries.at(1);
     const QByteArray frame = answer(quint8(frameCounter), 4, QByteArray::fromHex("0000002A"));
 
-    QCOMPARE(params->ShowResponse(frame, 0x04002302, expectedCounter), matches);
+    QCOMPARE(route(*params, frame, 0x04002302, expectedCounter), matches);
     QCOMPARE(row->ValueEdit->text(), matches ? QStringLiteral("42") : QStringLiteral("7"));
 
     // The counter is a further condition, never a replacement for the tag.
     const QByteArray wrongTag = answer(quint8(frameCounter), 3, QByteArray::fromHex("00000001"));
-    QVERIFY(!params->ShowResponse(wrongTag, 0x04002302, expectedCounter));
+    QVERIFY(!route(*params, wrongTag, 0x04002302, expectedCounter));
 }
 
 void TestParams::colours()
@@ -389,7 +408,7 @@ void TestParams::colours()
     const QColor face = row->palette().color(QPalette::Button);
     QVERIFY(window != face);
 
-    QVERIFY(params->ShowResponse(exceptionAnswer(0, 2), 0x02002100));
+    QVERIFY(route(*params, exceptionAnswer(0, 2), 0x02002100));
     QVERIFY(row->showsNoValue());
     QCOMPARE(row->valueColour(), face);
 
@@ -398,7 +417,7 @@ void TestParams::colours()
     QVERIFY(row->showsNoValue());
     QCOMPARE(row->valueColour(), face);
 
-    QVERIFY(params->ShowResponse(answer(0, 2, QByteArray::fromHex("00000003")), 0x02002100));
+    QVERIFY(route(*params, answer(0, 2, QByteArray::fromHex("00000003")), 0x02002100));
     QVERIFY(!row->showsNoValue());
     QCOMPARE(row->valueColour(), window);
     QCOMPARE(row->ValueEdit->text(), QStringLiteral("3"));
@@ -411,7 +430,7 @@ void TestParams::readClick()
     QList<QObject *> senders;
     params->SetOnRequest([&senders](QObject *sender) { senders.append(sender); });
     typeIntoAll(*params);
-    QVERIFY(params->ShowResponse(exceptionAnswer(0, 3), 0x03002400));
+    QVERIFY(route(*params, exceptionAnswer(0, 3), 0x03002400));
     QList<RowState> expected = snapshot(*params);
 
     ParameterSheet *trigger = params->SheetAt(1);

@@ -1,3 +1,5 @@
+#include "core/link/modbusframe.h"
+#include "core/platform/logging.h"
 #include "core/bus/buscore.h"
 
 #include "core/bus/exceptiontext.h"
@@ -61,11 +63,6 @@ RequestId BusCore::queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu)
 bool BusCore::isPending(RequestId request) const
 {
     return m_link && m_link->isPending(request);
-}
-
-QString BusCore::HexDump(const QByteArray &frame)
-{
-    return frameHexText(frame);
 }
 
 int BusCore::selectedModule() const
@@ -166,7 +163,7 @@ void BusCore::StopPolling()
 void BusCore::ModBusSend(const QByteArray &frame)
 {
     if (frame.size() < 2 || quint8(frame.at(1)) != RequestTags::PollTag)
-        Q_EMIT logLine(QStringLiteral("Tx= ") + HexDump(frame));
+        Q_EMIT logLine(QStringLiteral("Tx= ") + frameHexText(frame));
 }
 
 void BusCore::ModBusReceive(const QByteArray &frame)
@@ -174,7 +171,7 @@ void BusCore::ModBusReceive(const QByteArray &frame)
     ++m_state.RxCount;
     if (frame.size() < 2) {
         // No tag byte: nobody asked for it, but it is seen and it ends the wait.
-        Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame));
+        Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame));
     } else {
         const quint8 tag = quint8(frame.at(1));
         switch (tag) {
@@ -188,7 +185,7 @@ void BusCore::ModBusReceive(const QByteArray &frame)
         case RequestTags::FirstSheetTag + 1:
         case RequestTags::FirstSheetTag + 2:
         case RequestTags::LastSheetTag: {
-            Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame));
+            Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame));
             const quint32 cursor = m_state.ParamCursor;
             if (!paramCounterMatches(frame, m_state.ParamReadCounter))
                 break;
@@ -206,7 +203,7 @@ void BusCore::ModBusReceive(const QByteArray &frame)
                 NextParamRead(ParamStep::Answered);
             break;
         }
-        default: Q_EMIT logLine(QStringLiteral("R<-  ") + HexDump(frame)); break;
+        default: Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame)); break;
         }
         int exception = 0;
         if (tag != RequestTags::PollTag && isExceptionAnswer(frame, &exception))
@@ -294,6 +291,7 @@ void BusCore::PollTimerTick()
     if (m_state.SilentTicks > SilentTickLimit) {
         m_saidNoAnswer = false;
         Q_EMIT statusText(QStringLiteral("Restart"));
+        qCInfo(lcBus) << "No answer for" << SilentTickLimit << "ticks: restarting the link";
         if (m_link)
             m_link->Restart();
         m_state.SilentTicks = 0;
@@ -354,6 +352,7 @@ void BusCore::NextParamRead(ParamStep step)
                                  .arg(paramSheetCaption(paramCursorTag(cursor) - RequestTags::FirstSheetTag))
                                  .arg(paramCursorEntryIndex(cursor) + 1)
                                  .arg(registerText(paramCursorAddress(cursor)).mid(2));
+        qCInfo(lcBus).noquote() << text;
         Q_EMIT logLine(text);
         Q_EMIT statusText(text);
     }

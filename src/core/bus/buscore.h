@@ -109,7 +109,6 @@ public:
     int selectedModule() const override;
     bool isPending(RequestId request) const override;
 
-    static QString HexDump(const QByteArray &frame);
 
 Q_SIGNALS:
     // A poll answer for the live view, or for the grid of modules.

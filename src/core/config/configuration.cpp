@@ -1,5 +1,6 @@
 #include "core/config/configuration.h"
 
+#include "core/platform/logging.h"
 #include "core/config/confgrammar.h"
 
 #include <QFile>
@@ -100,6 +101,7 @@ bool Configuration::load(const QString &path, QString *error)
         QFile file(shown);
         if (file.open(QIODevice::ReadOnly)) {
             Lines = splitConfigText(file.readAll());
+            qCInfo(lcConfig).noquote() << "Read" << Lines.size() << "lines of" << shown;
             return true;
         }
         reason = QStringLiteral("the file is not readable (%1)").arg(file.errorString());

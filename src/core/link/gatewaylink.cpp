@@ -2,6 +2,7 @@
 
 #include "core/link/gatewayaddress.h"
 #include "core/platform/pause.h"
+#include "core/platform/logging.h"
 #include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
 
@@ -162,7 +163,9 @@ void GatewayLink::dropStaleQueued()
     const qint64 limit = now() - MaxQueueAgeMs;
     int dropped = 0;
     while (!SendQueue.isEmpty() && SendQueue.constFirst().queuedAt < limit) {
-        Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(SendQueue.takeFirst().frame));
+        const QString line = QStringLiteral("Dropped: ") + frameHexText(SendQueue.takeFirst().frame);
+        qCInfo(lcLink).noquote() << line << "(queued too long)";
+        Q_EMIT notice(line);
         ++dropped;
     }
     if (dropped > 0)
@@ -182,8 +185,10 @@ void GatewayLink::dropQueue(const QString &why)
     if (SendQueue.isEmpty())
         return;
     const qsizetype dropped = SendQueue.size();
-    for (const QueuedFrame &queued : std::as_const(SendQueue))
+    for (const QueuedFrame &queued : std::as_const(SendQueue)) {
+        qCInfo(lcLink).noquote() << "Dropped:" << frameHexText(queued.frame) << '(' << why << ')';
         Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
+    }
     SendQueue.clear();
     showStatus(QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped));
 }
@@ -195,6 +200,7 @@ void GatewayLink::voidWrittenFrames()
     int unconfirmed = 0;
     for (const WrittenFrame &written : std::as_const(m_written)) {
         if (isWrite(written.frame)) {
+            qCInfo(lcLink).noquote() << "Unconfirmed:" << frameHexText(written.frame);
             Q_EMIT notice(QStringLiteral("Unconfirmed: ") + frameHexText(written.frame));
             ++unconfirmed;
         }
@@ -219,8 +225,10 @@ bool GatewayLink::activate()
         showStatus(addressRefusal());
         return false;
     }
-    if (ClientSocket->setActive(true))
+    if (ClientSocket->setActive(true)) {
+        qCInfo(lcLink).noquote() << "Connecting to" << ClientSocket->address() << "port" << ClientSocket->port();
         return true;
+    }
     // No address: say so and carry on; the next activation tries again.
     showStatus(ClientSocket->lastError());
     return false;
@@ -343,6 +351,7 @@ void GatewayLink::SocketConnect()
     m_framer.reset();
     m_written.clear();
     showStatus(QStringLiteral("Connected"));
+    qCInfo(lcLink).noquote() << "Connected to" << ClientSocket->address() << "port" << ClientSocket->port();
     Q_EMIT linkUp();
 }
 
@@ -352,6 +361,7 @@ void GatewayLink::SocketDisconnect()
     m_heldBytesTimer->stop();
     m_framer.reset();
     showStatus(QStringLiteral("Closed"));
+    qCInfo(lcLink) << "Closed";
     voidWrittenFrames();
     // Closed because the operator settled on an address that cannot be used:
     // the reason, not the close, stays on the panel.
@@ -382,6 +392,7 @@ QString GatewayLink::errorText(ClientSocket::ErrorKind kind, int code)
 void GatewayLink::SocketError(ClientSocket::ErrorKind kind, int code)
 {
     showStatus(errorText(kind, code));
+    qCInfo(lcLink).noquote() << errorText(kind, code);
     ClientSocket->setActive(false);
     Pause(100);
 }

@@ -89,26 +89,6 @@ ParameterSheet *ParameterPages::SheetAt(int index) const
     return Sheets.at(index);
 }
 
-bool ParameterPages::ShowResponse(const QByteArray &frame, quint32 cursor)
-{
-    const ParameterSheet *sheet = SheetAt(paramCursorTag(cursor) - RequestTags::FirstSheetTag);
-    const std::optional<ParamAnswer> answer = paramAnswerFor(frame, cursor, sheet ? int(sheet->Entries.size()) : -1);
-    if (!answer || !EntryAt(answer->sheetIndex, answer->entryIndex))
-        return false;
-    // A short answer, an exception above all, still answers the read: the
-    // row is emptied and greyed so that the cycle can move on.
-    if (answer->value)
-        ShowValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
-    else
-        ShowNoValue(answer->sheetIndex, answer->entryIndex);
-    return true;
-}
-
-bool ParameterPages::ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter)
-{
-    return paramCounterMatches(frame, expectedCounter) && ShowResponse(frame, cursor);
-}
-
 ParameterRow *ParameterPages::EntryAt(int sheetIndex, int entryIndex) const
 {
     const ParameterSheet *sheet = SheetAt(sheetIndex);

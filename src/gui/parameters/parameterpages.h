@@ -41,20 +41,6 @@ public:
     // The sheet at index, or nullptr when there is none.
     ParameterSheet *SheetAt(int index) const;
 
-    // Shows the answer to the read the cursor names (tag in bits 24..31,
-    // register in bits 0..15) in its row; false, changing nothing, when the
-    // frame is not for that read. Only the tag byte, the cursor and the
-    // length decide.
-    bool ShowResponse(const QByteArray &frame, quint32 cursor);
-
-    // As above, but the frame must also carry the transaction counter of a
-    // read actually built for that row. A read sent twice and answered twice
-    // must not have its second answer taken for the next row, which would
-    // shift every later value down by one. expectedCounter -1 means that no
-    // frame was built for the read in progress: then no answer can be its
-    // own, and nothing matches.
-    bool ShowResponse(const QByteArray &frame, quint32 cursor, int expectedCounter);
-
     // The row at entryIndex of the sheet at sheetIndex, or nullptr.
     ParameterRow *EntryAt(int sheetIndex, int entryIndex) const;
     // Rows of the sheet at sheetIndex; -1 when there is no such sheet.

@@ -1,3 +1,4 @@
+#include "core/link/modbusframe.h"
 #include "support/corefixture.h"
 
 // Routing of what the link receives and sends, without a window: which view
@@ -111,7 +112,7 @@ void TestBusCore::hexDump()
 {
     QFETCH(QByteArray, frame);
     QFETCH(QString, text);
-    QCOMPARE(BusCore::HexDump(frame), text);
+    QCOMPARE(frameHexText(frame), text);
 }
 
 void TestBusCore::exceptionsAreSaidInWords_data()

@@ -1,3 +1,4 @@
+#include "core/link/modbusframe.h"
 #include "core/bus/paramlogic.h"
 #include "support/corefixture.h"
 
@@ -56,7 +57,7 @@ QString rowText(const CoreFixture &f, int sheet, int index)
 
 bool logged(const CoreFixture &f, const QByteArray &frame)
 {
-    return f.log.contains(QStringLiteral("R<-  ") + BusCore::HexDump(frame));
+    return f.log.contains(QStringLiteral("R<-  ") + frameHexText(frame));
 }
 
 void clickRead(CoreFixture &f, int sheet)

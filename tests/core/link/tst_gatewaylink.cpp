@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,10 +54,26 @@ struct LinkFixture
     }
 };
 
+namespace {
+// Messages of the link's logging category while it lives.
+QStringList *g_linkMessages = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepLinkMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (g_linkMessages && context.category && QByteArray(context.category) == "korvane.link")
+        g_linkMessages->append(text);
+    else if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+} // namespace
+
 class TestModbusUnit : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void connectionEventsInTheLoggingCategory_data();
+    void connectionEventsInTheLoggingCategory();
     void initTestCase();
     void init();
     void cleanup();
@@ -902,6 +919,49 @@ void TestModbusUnit::typedAddressIsStoredOnceSettled()
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("IPADDR=sz:10.1.2.3");
         }(),
         kWait);
+}
+
+void TestModbusUnit::connectionEventsInTheLoggingCategory_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("off by default") << QString() << QStringList();
+    // In this order: each is looked for after the one before.
+    QTest::newRow("on by rule") << QStringLiteral("korvane.link=true")
+                                << QStringList{QStringLiteral("Connecting to 127.0.0.1 port"),
+                                               QStringLiteral("Connected to 127.0.0.1 port"),
+                                               QStringLiteral("Closed"), QStringLiteral("Dropped: "),
+                                               QStringLiteral("Connecting to 127.0.0.1 port")};
+}
+
+void TestModbusUnit::connectionEventsInTheLoggingCategory()
+{
+    QFETCH(QString, rules);
+    QFETCH(QStringList, expected);
+    QStringList messages;
+    g_linkMessages = &messages;
+    g_previousHandler = qInstallMessageHandler(keepLinkMessage);
+    QLoggingCategory::setFilterRules(rules);
+    {
+        LinkFixture f;
+        QVERIFY(f.connectNow());
+        f.gateway.dropPeer();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
+        f.link.QueueRequest(153, 3, QByteArray::fromHex("0601000001"));
+        f.link.Restart(); // drops what waits, and connects again
+    }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(g_previousHandler);
+    g_linkMessages = nullptr;
+    auto from = messages.cbegin();
+    for (const QString &wanted : expected) {
+        from = std::find_if(from, messages.cend(), [&wanted](const QString &m) { return m.startsWith(wanted); });
+        QVERIFY2(from != messages.cend(),
+                 qPrintable(wanted + QStringLiteral(" not in: ") + messages.join(QLatin1Char('|'))));
+        ++from;
+    }
+    if (expected.isEmpty())
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
 }
 
 QTEST_GUILESS_MAIN(TestModbusUnit)
