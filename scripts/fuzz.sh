@@ -10,11 +10,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$here/build-fuzz"
 
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_FUZZ=ON -DKORVANE_WERROR="$werror" \
-    -DBUILD_TESTING=OFF -DKORVANE_BUILD_SIM=OFF >/dev/null
+# The preset fuzz (CMakePresets.json) holds the compiler and the switches;
+# CI adds -Werror, as for every build.
+werror=()
+if [ "${CI:-}" = "true" ]; then werror=(-DKORVANE_WERROR=ON); fi
+cmake -S "$here" --preset fuzz "${werror[@]}" >/dev/null
 cmake --build "$build" -j2 --target korvane_fuzzers
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:symbolize=1"

@@ -80,9 +80,9 @@ tidy() {
         return 1
     fi
     check_version "$clang_tidy"
-    # Nothing is compiled; only the compile commands are needed, and the moc
-    # output in case a source ever includes it.
-    cmake -S "$here" -B "$tidy_build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null &&
+    # Nothing is compiled; only the compile commands are needed (the preset
+    # tidy), and the moc output in case a source ever includes it.
+    cmake -S "$here" --preset tidy -B "$tidy_build" >/dev/null &&
         cmake --build "$tidy_build" --target korvane_core_autogen korvane_gui_autogen korvane_app_autogen >/dev/null || return 1
 
     # Only our sources: moc's output lives in the build folder and never

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages), then configures and builds.
-# Usage: scripts/setup.sh [build-dir]
+# Installs what the build needs (Debian packages), then configures with the
+# preset default (ci when CI=true) and builds.
+# Usage: scripts/setup.sh [build-dir]   (default build)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,7 +25,9 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR="$werror"
+# CI builds with -Werror. A build folder given on the command line takes the
+# place of the preset's.
+preset=default
+if [ "${CI:-}" = "true" ]; then preset=ci; fi
+cmake -S "$here" --preset "$preset" -B "$build"
 cmake --build "$build" -j2

@@ -10,36 +10,39 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$here/build"
-asan="$here/build-asan"
-core="$here/build-core"
+# The folders, flags and test options are CMakePresets.json's; ctest finds
+# the presets in the working directory only.
+cd "$here"
 export QT_QPA_PLATFORM=offscreen
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
+# CI builds with -Werror: the plain build through the preset ci, the others
+# with the switch added to their own preset.
+preset=default
+werror=()
+if [ "${CI:-}" = "true" ]; then
+    preset=ci
+    werror=(-DKORVANE_WERROR=ON)
+fi
 
 plain() {
-    "$here/scripts/setup.sh" "$build" &&
-    ctest --test-dir "$build" --output-on-failure -j2
+    "$here/scripts/setup.sh" "$here/build" &&
+    ctest --preset "$preset"
 }
 
 core_only() {
-    cmake -S "$here" -B "$core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKORVANE_CORE_ONLY=ON -DKORVANE_WERROR="$werror" >/dev/null &&
-    cmake --build "$core" -j2 &&
-    ctest --test-dir "$core" --output-on-failure -j2
+    cmake --preset core-only "${werror[@]}" >/dev/null &&
+    cmake --build --preset core-only &&
+    ctest --preset core-only
 }
 
 sanitized() {
-    cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKORVANE_SANITIZE=ON -DKORVANE_WERROR="$werror" >/dev/null &&
-    cmake --build "$asan" -j2 &&
-    # The first report stops the process, and leaks count: Qt with the
-    # offscreen platform frees what it allocates, so no suppressions are
-    # needed. The installed tree is the plain build's business; a sanitizer
-    # build is never installed.
-    ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
-    UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1" \
-        ctest --test-dir "$asan" --output-on-failure -j2 -E '^install_tree$'
+    cmake --preset asan "${werror[@]}" >/dev/null &&
+    cmake --build --preset asan &&
+    # The test preset asan: the first report stops the process, and leaks
+    # count. Qt with the offscreen platform frees what it allocates, so no
+    # suppressions are needed. The installed tree is the plain build's
+    # business (install_tree is left out); a sanitizer build is never
+    # installed.
+    ctest --preset asan
 }
 
 fuzzing() {

@@ -10,6 +10,7 @@
 #include "gui/parameters/parameterpages.h"
 #include "gui/platform/messagebox.h"
 #include "gui/grid/modulegrid.h"
+#include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
@@ -111,27 +112,8 @@ void MainWindow::createComponents()
     lbIpAddr->setGeometry(360, 8, 38, 13);
     // Our font may be wider than the one the 38 pixels were measured in.
     lbIpAddr->resize(qMax(38, lbIpAddr->sizeHint().width()), 13);
-    Memo1 = new QPlainTextEdit(CommunicationSheet);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 112, 481, 337);
-    Memo1->setReadOnly(true);
-    // Hex columns line up only in a fixed-pitch font.
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // A vertical scroll bar only: long frames wrap rather than hide their tail.
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The oldest lines go first, so a day of dialog traffic cannot eat the memory.
-    Memo1->setMaximumBlockCount(LogLineLimit);
-    // The log's own menu, with a way to keep what it shows.
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu *menu = Memo1->createStandardContextMenu(at);
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Save log as\u2026"), this, &MainWindow::SaveLogAs);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(Memo1->viewport()->mapToGlobal(at));
-    });
+    m_trafficLog = new TrafficLog(CommunicationSheet);
+    m_trafficLog->setGeometry(8, 112, 481, 337);
     edbxIpAddr = new QLineEdit(CommunicationSheet);
     edbxIpAddr->setObjectName(QStringLiteral("edbxIpAddr"));
     edbxIpAddr->setGeometry(360, 24, 121, 21);
@@ -267,7 +249,7 @@ void MainWindow::bindCore()
     connect(Core, &BusCore::frameRouted, this, &MainWindow::showPendingCounters);
     connect(Core, &BusCore::statusText, StatusPanels[0], &QLabel::setText);
     connect(Core, &BusCore::statusText, StatusPanels[0], &QLabel::setToolTip);
-    connect(Core, &BusCore::logLine, this, &MainWindow::appendLog);
+    connect(Core, &BusCore::logLine, m_trafficLog, &TrafficLog::appendLine);
 }
 
 void MainWindow::reportStartupProblems() const
@@ -314,7 +296,7 @@ void MainWindow::FormResize()
     in.bgParameters = bgParameters->geometry();
     in.pageControl1 = PageControl1->geometry();
     in.communicationSheet = CommunicationSheet->size();
-    in.memo1 = Memo1->geometry();
+    in.memo1 = m_trafficLog->geometry();
     const MainLayout out = computeMainLayout(in);
 
     StatusLine->setGeometry(out.statusLine);
@@ -326,7 +308,7 @@ void MainWindow::FormResize()
     sizePages(PageControl1);
     // The log follows its page, which has only just taken its new size.
     in.communicationSheet = CommunicationSheet->size();
-    Memo1->setGeometry(computeMainLayout(in).memo1);
+    m_trafficLog->setGeometry(computeMainLayout(in).memo1);
 
     m_livePage.ArrangeControls();
     m_moduleGrid.ArrangeControls();
@@ -401,57 +383,9 @@ void MainWindow::ViewTrend()
     m_trendWindow->activateWindow();
 }
 
-void MainWindow::SaveLogAs()
-{
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save log as"), QString(),
-                                                      QStringLiteral("Text files (*.txt);;All files (*)"));
-    if (!path.isEmpty())
-        writeLogTo(path);
-}
-
-bool MainWindow::writeLogTo(const QString &path)
-{
-    flushLog();
-    QSaveFile file(path);
-    QByteArray text = Memo1->toPlainText().toUtf8();
-    if (!text.isEmpty())
-        text += '\n';
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-        return true;
-    MessageBox(QStringLiteral("Korvane - save log"),
-               QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
-               MessageBoxRequest::Icon::Warning);
-    return false;
-}
-
 void MainWindow::PageControl2Change()
 {
     Core->ShowPage(PageControl2->currentIndex());
-}
-
-void MainWindow::appendLog(const QString &line)
-{
-    // One layout and repaint for all the lines of a pass rather than one per
-    // line: a gateway that floods the link must not freeze the window.
-    m_pendingLog.append(line);
-    // Lines beyond what the log keeps would only be trimmed again.
-    if (m_pendingLog.size() >= 2 * qsizetype(LogLineLimit))
-        m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
-    if (!m_logFlushPosted) {
-        m_logFlushPosted = true;
-        QMetaObject::invokeMethod(this, &MainWindow::flushLog, Qt::QueuedConnection);
-    }
-}
-
-void MainWindow::flushLog()
-{
-    m_logFlushPosted = false;
-    if (m_pendingLog.isEmpty())
-        return;
-    if (m_pendingLog.size() > LogLineLimit)
-        m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.end() - LogLineLimit);
-    Memo1->appendPlainText(m_pendingLog.join(QLatin1Char('\n')));
-    m_pendingLog.clear();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -501,8 +435,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             m_livePage.ArrangeControls();
         else if (watched == DataSheet)
             m_moduleGrid.ArrangeControls();
-        else if (watched == CommunicationSheet && Memo1)
-            Memo1->setGeometry(memoRect(CommunicationSheet->size(), Memo1->y()));
+        else if (watched == CommunicationSheet && m_trafficLog)
+            m_trafficLog->setGeometry(memoRect(CommunicationSheet->size(), m_trafficLog->y()));
     }
     return QMainWindow::eventFilter(watched, event);
 }

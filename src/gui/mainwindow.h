@@ -12,7 +12,7 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class TrafficLog;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -40,7 +40,6 @@ public:
     // Outer frame the layout numbers assume around the client area.
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 46;
-    static constexpr int LogLineLimit = 50000;
     // How long the counters of a request wait for its answer to be shown with.
     static constexpr int CountersLateMs = 40;
 
@@ -75,10 +74,6 @@ public:
     void HelpAbout();
     // Opens the trend window, made on first use.
     void ViewTrend();
-    // Asks for a file and writes the log's lines to it; writeLogTo does it
-    // for a path chosen already. False, with a box, when it cannot.
-    void SaveLogAs();
-    bool writeLogTo(const QString &path);
     void PageControl2Change();
 
     // The link's handlers and the clocks' ticks, handed to the core.
@@ -95,7 +90,7 @@ public:
     QTabWidget *PageControl2 = nullptr;
     QWidget *CommunicationSheet = nullptr;
     QLabel *lbIpAddr = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+    TrafficLog *trafficLog() const { return m_trafficLog; }
     QLineEdit *edbxIpAddr = nullptr;
     QWidget *DataSheet = nullptr;
     QWidget *VelkSheet = nullptr;
@@ -132,8 +127,6 @@ protected:
 private:
     void createComponents();
     void bindCore();
-    void appendLog(const QString &line);
-    void flushLog();
     void placeStatusPanels();
     void showPendingCounters();
     void showSelectedModule();
@@ -143,9 +136,7 @@ private:
     LivePage &m_livePage;
     ModuleGrid &m_moduleGrid;
     ProblemReport m_startupProblems;
-    // Log lines of this pass of the event loop, shown together at its end.
-    QStringList m_pendingLog;
-    bool m_logFlushPosted = false;
+    TrafficLog *m_trafficLog = nullptr;
     // Counters not shown yet, null when there are none.
     QString m_pendingCounters;
     QTimer *m_countersLate = nullptr;

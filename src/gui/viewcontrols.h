@@ -45,11 +45,18 @@ inline QLineEdit *newEdit(QWidget *parent)
 // Hints from the configuration carry CR line breaks (its own wrapping and
 // the author's "\\"). The tool-tip shows them as lines; the status bar has
 // one line, so there they become blanks.
-inline QString toolTipText(const QString &hint)
+// The configuration breaks its texts with carriage returns, which neither
+// a label nor a tool-tip breaks at.
+inline QString withLineFeeds(QString text)
 {
-    QString text = hint;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+inline QString toolTipText(const QString &hint)
+{
+    QString text = withLineFeeds(hint);
     // Whatever the file says is meant literally, even if it looks like markup.
     if (Qt::mightBeRichText(text))
         text = QLatin1String("<p style='white-space:pre'>")

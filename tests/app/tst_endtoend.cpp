@@ -1,3 +1,4 @@
+#include "gui/trafficlog.h"
 #include "core/bus/buscore.h"
 #include "gui/mainwindow.h"
 #include "core/link/gatewaylink.h"
@@ -58,7 +59,7 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x330F count=5")));
     // Polls are not logged.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    QVERIFY(app.form->Memo1->toPlainText().isEmpty());
+    QVERIFY(app.form->trafficLog()->toPlainText().isEmpty());
 }
 
 void TestEndToEnd::gridFillsTheTopRow()
@@ -103,7 +104,7 @@ void TestEndToEnd::parameterReadAndWriteBack()
     QVERIFY(resolution->SetButton->isEnabled());
     resolution->SetButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("unit=5 fn=16 addr=0x2102 count=2")), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Memo1->toPlainText().contains(QStringLiteral("R<-  ")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.trafficLog()->toPlainText().contains(QStringLiteral("R<-  ")), kWait);
 
     standard->ReadButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(resolution->ValueEdit->text(), QStringLiteral("-2"), kWait);

@@ -200,7 +200,7 @@ private:
     int m_seen = 0;
 };
 
-class TestModDialogs : public QObject
+class TestDialogManager : public QObject
 {
     Q_OBJECT
 
@@ -230,7 +230,7 @@ private Q_SLOTS:
     void userLocale();
 };
 
-void TestModDialogs::clickOpensOnce()
+void TestDialogManager::clickOpensOnce()
 {
     DialogFixture f;
     FunctionButton *direct = f.define(0, DialogKindCode::Direct, DataKindCode::Integer16, 0x00010100);
@@ -250,7 +250,7 @@ void TestModDialogs::clickOpensOnce()
     QCOMPARE(f.takeSent(), QStringList());
 }
 
-void TestModDialogs::directWrites_data()
+void TestDialogManager::directWrites_data()
 {
     QTest::addColumn<qint32>("registerWord");
     QTest::addColumn<int>("dataKind");
@@ -263,7 +263,7 @@ void TestModDialogs::directWrites_data()
     QTest::newRow("NULL") << qint32(0x00020300) << int(DataKindCode::Null) << request(153, "06 03 00 00 02");
 }
 
-void TestModDialogs::directWrites()
+void TestDialogManager::directWrites()
 {
     QFETCH(qint32, registerWord);
     QFETCH(int, dataKind);
@@ -277,7 +277,7 @@ void TestModDialogs::directWrites()
     QVERIFY(f.boxes.isEmpty());
 }
 
-void TestModDialogs::openingReads_data()
+void TestDialogManager::openingReads_data()
 {
     QTest::addColumn<int>("dialogKind");
     QTest::addColumn<int>("dataKind");
@@ -299,7 +299,7 @@ void TestModDialogs::openingReads_data()
         << QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")};
 }
 
-void TestModDialogs::openingReads()
+void TestDialogManager::openingReads()
 {
     QFETCH(int, dialogKind);
     QFETCH(int, dataKind);
@@ -328,7 +328,7 @@ void TestModDialogs::openingReads()
         QCOMPARE(f.slot(quint8(kind)) != nullptr, kind == dialogKind);
 }
 
-void TestModDialogs::selectorWrittenBeforeEveryRead()
+void TestDialogManager::selectorWrittenBeforeEveryRead()
 {
     DialogFixture f;
     FunctionButton *button = f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230);
@@ -359,7 +359,7 @@ void TestModDialogs::selectorWrittenBeforeEveryRead()
     QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")}));
 }
 
-void TestModDialogs::setWrites_data()
+void TestDialogManager::setWrites_data()
 {
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QString>("text");
@@ -387,7 +387,7 @@ void TestModDialogs::setWrites_data()
     QTest::newRow("NULL") << int(DataKindCode::Null) << "5" << false << QStringList();
 }
 
-void TestModDialogs::setWrites()
+void TestDialogManager::setWrites()
 {
     QFETCH(int, dataKind);
     QFETCH(QString, text);
@@ -425,7 +425,7 @@ void TestModDialogs::setWrites()
     }
 }
 
-void TestModDialogs::cancelHidesAndSendsNothing()
+void TestDialogManager::cancelHidesAndSendsNothing()
 {
     DialogFixture f;
     FunctionButton *button = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
@@ -446,7 +446,7 @@ void TestModDialogs::cancelHidesAndSendsNothing()
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 00 00 01")});
 }
 
-void TestModDialogs::oneDialogPerKind()
+void TestDialogManager::oneDialogPerKind()
 {
     DialogFixture f;
     FunctionButton *first = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200, QStringLiteral("A"));
@@ -481,7 +481,7 @@ void TestModDialogs::oneDialogPerKind()
     QCOMPARE(lossDialog->boundNumber(), loss->Tag);
 }
 
-void TestModDialogs::closeBoxForgetsTheDialog()
+void TestDialogManager::closeBoxForgetsTheDialog()
 {
     DialogFixture f;
     FunctionButton *button = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
@@ -508,7 +508,7 @@ void TestModDialogs::closeBoxForgetsTheDialog()
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 00 00 01")});
 }
 
-void TestModDialogs::liveRefreshFollowsItsTimer()
+void TestDialogManager::liveRefreshFollowsItsTimer()
 {
     DialogFixture f;
     FunctionButton *button = f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260);
@@ -557,7 +557,7 @@ void TestModDialogs::liveRefreshFollowsItsTimer()
     QVERIFY(dialog->RefreshTimer->isActive());
 }
 
-void TestModDialogs::liveRefreshEndsWithTheDialog()
+void TestDialogManager::liveRefreshEndsWithTheDialog()
 {
     DialogFixture f;
     FunctionButton *button = f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250);
@@ -591,7 +591,7 @@ void TestModDialogs::liveRefreshEndsWithTheDialog()
     QCOMPARE(f.takeSent(), QStringList());
 }
 
-void TestModDialogs::liveRefreshPausesWhileUnseen()
+void TestDialogManager::liveRefreshPausesWhileUnseen()
 {
     DialogFixture f;
     f.open(f.define(21, DialogKindCode::Dialog3, DataKindCode::Integer16, 0x0260));
@@ -622,7 +622,7 @@ void TestModDialogs::liveRefreshPausesWhileUnseen()
     QVERIFY(!dialog->RefreshTimer->isActive());
 }
 
-void TestModDialogs::dispatch_data()
+void TestDialogManager::dispatch_data()
 {
     // For the 16-bit, 32-bit and float dialog: what each edit shows, and
     // what each says beside it.
@@ -654,7 +654,7 @@ void TestModDialogs::dispatch_data()
         QTest::addRow("tag %d", tag) << answer(tag, "04 04 00 00 00 07") << olds << none;
 }
 
-void TestModDialogs::dispatch()
+void TestDialogManager::dispatch()
 {
     QFETCH(QByteArray, frame);
     QFETCH(QStringList, edits);
@@ -686,7 +686,7 @@ void TestModDialogs::dispatch()
     }
 }
 
-void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
+void TestDialogManager::answerReachesOnlyTheDialogThatAsked()
 {
     DialogFixture f;
     // The live converter value open, the bus address opened on top of it.
@@ -723,7 +723,7 @@ void TestModDialogs::answerReachesOnlyTheDialogThatAsked()
     QCOMPARE(plain->ValueEdit->text(), QString());
 }
 
-void TestModDialogs::refusedValueKeepsTheDialogOpen_data()
+void TestDialogManager::refusedValueKeepsTheDialogOpen_data()
 {
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QString>("text");
@@ -741,7 +741,7 @@ void TestModDialogs::refusedValueKeepsTheDialogOpen_data()
     QTest::newRow("float beyond single") << int(DataKindCode::Float32) << "1E39" << QString();
 }
 
-void TestModDialogs::refusedValueKeepsTheDialogOpen()
+void TestDialogManager::refusedValueKeepsTheDialogOpen()
 {
     QFETCH(int, dataKind);
     QFETCH(QString, text);
@@ -768,7 +768,7 @@ void TestModDialogs::refusedValueKeepsTheDialogOpen()
     }
 }
 
-void TestModDialogs::unknownKindWarns_data()
+void TestDialogManager::unknownKindWarns_data()
 {
     QTest::addColumn<int>("dialogKind");
     QTest::newRow("unknown keyword") << 0;
@@ -776,7 +776,7 @@ void TestModDialogs::unknownKindWarns_data()
     QTest::newRow("far beyond") << 200;
 }
 
-void TestModDialogs::unknownKindWarns()
+void TestDialogManager::unknownKindWarns()
 {
     QFETCH(int, dialogKind);
     DialogFixture f;
@@ -791,7 +791,7 @@ void TestModDialogs::unknownKindWarns()
         QVERIFY(slot.isNull());
 }
 
-void TestModDialogs::geometry()
+void TestDialogManager::geometry()
 {
     DialogFixture f;
     QCursor::setPos(400, 500);
@@ -841,7 +841,7 @@ void TestModDialogs::geometry()
     QCOMPARE(f.takeSent(), QStringList());
 }
 
-void TestModDialogs::userLocale()
+void TestDialogManager::userLocale()
 {
     // Run a second time under a German locale (see CMakeLists.txt), where a
     // dialog showing a point would be caught by the float rows above.
@@ -849,5 +849,5 @@ void TestModDialogs::userLocale()
     QCOMPARE(separator(), expected);
 }
 
-QTEST_MAIN(TestModDialogs)
+QTEST_MAIN(TestDialogManager)
 #include "tst_dialogmanager.moc"

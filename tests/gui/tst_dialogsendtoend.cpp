@@ -1,3 +1,4 @@
+#include "gui/trafficlog.h"
 #include "core/bus/buscore.h"
 #include "gui/mainwindow.h"
 #include "gui/dialogs/valuedialog.h"
@@ -80,7 +81,7 @@ void TestDialogsEndToEnd::directButtonsWrite()
     QTest::mouseClick(button(app, 3), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=2 fn=16 addr=0x0310 count=2")).size(), 1, kWait);
     // The answers are logged and reach no dialog.
-    QTRY_COMPARE_WITH_TIMEOUT(app.form->Memo1->toPlainText().count(QStringLiteral("R<-  ")), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.form->trafficLog()->toPlainText().count(QStringLiteral("R<-  ")), 2, kWait);
     for (const auto &slot : app.dialogs()->DialogSlots)
         QVERIFY(slot.isNull());
 }

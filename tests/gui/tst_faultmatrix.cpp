@@ -1,3 +1,4 @@
+#include "gui/trafficlog.h"
 #include "core/link/modbusframe.h"
 #include "core/bus/buscore.h"
 #include "gui/mainwindow.h"
@@ -147,7 +148,7 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the log's pass
-    const bool inLog = f.Memo1->toPlainText().contains(QStringLiteral("R<-  ") + frameHexText(bad));
+    const bool inLog = f.trafficLog()->toPlainText().contains(QStringLiteral("R<-  ") + frameHexText(bad));
     QCOMPARE(inLog, logged);
     if (!shown.isEmpty())
         QVERIFY2(grossTexts.contains(shown), qPrintable(grossTexts.join(QLatin1Char(','))));
@@ -193,8 +194,8 @@ void TestFaultMatrix::floodOfUnaskedFrames()
     // Polling goes on through it and after it.
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    QCOMPARE(f.Memo1->blockCount(), MainWindow::LogLineLimit);
-    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(echo));
+    QCOMPARE(f.trafficLog()->blockCount(), TrafficLog::LineLimit);
+    QCOMPARE(f.trafficLog()->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(echo));
 }
 
 void TestFaultMatrix::addressTypedByHand()

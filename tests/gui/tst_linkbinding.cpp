@@ -19,7 +19,7 @@ constexpr int kWait = 10000;
 
 // The window's controls bound to the link: the address edit feeds it, the
 // status panel follows it from the moment the window is shown.
-class TestModbusBinding : public QObject
+class TestLinkBinding : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -37,7 +37,7 @@ private:
     LoopbackGateway m_gateway;
 };
 
-void TestModbusBinding::init()
+void TestLinkBinding::init()
 {
     m_registry = std::make_unique<QTemporaryDir>();
     qputenv("KORVANE_REGISTRY_DIR", m_registry->path().toLocal8Bit());
@@ -46,14 +46,14 @@ void TestModbusBinding::init()
     setPauseHandler([](int) {});
 }
 
-void TestModbusBinding::cleanup()
+void TestLinkBinding::cleanup()
 {
     setPauseHandler(nullptr);
     qunsetenv("KORVANE_GATEWAY_PORT");
     m_gateway.close();
 }
 
-void TestModbusBinding::editShowsRememberedAddressAndTypingReconnects()
+void TestLinkBinding::editShowsRememberedAddressAndTypingReconnects()
 {
     {
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
@@ -79,7 +79,7 @@ void TestModbusBinding::editShowsRememberedAddressAndTypingReconnects()
     QCOMPARE(m_gateway.connections(), 1);
 }
 
-void TestModbusBinding::keysReachTheLinkOnceSettled_data()
+void TestLinkBinding::keysReachTheLinkOnceSettled_data()
 {
     // Every row starts connected to the gateway by its address and port. In
     // the keys, %P is that port and %D its last digit; '\b' is Backspace and
@@ -96,7 +96,7 @@ void TestModbusBinding::keysReachTheLinkOnceSettled_data()
     QTest::newRow("retyped by name, then Enter") << QStringLiteral("localhost:%P\r") << false << 1;
 }
 
-void TestModbusBinding::keysReachTheLinkOnceSettled()
+void TestLinkBinding::keysReachTheLinkOnceSettled()
 {
     QFETCH(QString, keys);
     QFETCH(bool, keepsLink);
@@ -152,7 +152,7 @@ void TestModbusBinding::keysReachTheLinkOnceSettled()
     QCOMPARE(down.size(), keepsLink ? 0 : 1);
 }
 
-void TestModbusBinding::panelFollowsTheLinkOnlyOnceStarted()
+void TestLinkBinding::panelFollowsTheLinkOnlyOnceStarted()
 {
     GatewayLink link;
     QLineEdit edit;
@@ -169,7 +169,7 @@ void TestModbusBinding::panelFollowsTheLinkOnlyOnceStarted()
     QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Closed"), kWait);
 }
 
-void TestModbusBinding::panelGoneBeforeTheLinkIsLeftAlone()
+void TestLinkBinding::panelGoneBeforeTheLinkIsLeftAlone()
 {
     // The window goes before the link: the link's next status text must
     // reach no panel that is gone.
@@ -189,5 +189,5 @@ void TestModbusBinding::panelGoneBeforeTheLinkIsLeftAlone()
     QTRY_VERIFY_WITH_TIMEOUT(status.size() > before, kWait);
 }
 
-QTEST_MAIN(TestModbusBinding)
+QTEST_MAIN(TestLinkBinding)
 #include "tst_linkbinding.moc"

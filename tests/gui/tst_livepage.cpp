@@ -50,7 +50,7 @@ const QList<int> kNamedButtons = {0, 7, 8, 9, 10, 12, 40, 99};
 
 } // namespace
 
-class TestVelkfunc : public QObject
+class TestLivePage : public QObject
 {
     Q_OBJECT
 
@@ -82,19 +82,19 @@ private:
     Configuration *m_conf = nullptr;
 };
 
-void TestVelkfunc::init()
+void TestLivePage::init()
 {
     m_conf = new Configuration;
     m_conf->Lines = kButtonLines;
 }
 
-void TestVelkfunc::cleanup()
+void TestLivePage::cleanup()
 {
     delete m_conf;
     m_conf = nullptr;
 }
 
-void TestVelkfunc::creation()
+void TestLivePage::creation()
 {
     LivePage velk(m_conf);
     QVERIFY(!velk.Sheet);
@@ -116,7 +116,7 @@ void TestVelkfunc::creation()
     }
 }
 
-void TestVelkfunc::holderDeletesWhatNeverGotAPlace()
+void TestLivePage::holderDeletesWhatNeverGotAPlace()
 {
     auto *unplaced = new LivePage(m_conf);
     const QPointer<QGroupBox> loneGroup = unplaced->ButtonGroup;
@@ -140,7 +140,7 @@ void TestVelkfunc::holderDeletesWhatNeverGotAPlace()
     button->click();
 }
 
-void TestVelkfunc::buildPlacesThePage()
+void TestLivePage::buildPlacesThePage()
 {
     QWidget sheet;
     LivePage velk(m_conf);
@@ -155,7 +155,7 @@ void TestVelkfunc::buildPlacesThePage()
     QVERIFY(velk.LivePanel->ScanEnabled());
 }
 
-void TestVelkfunc::pageShowsWithTheSheet()
+void TestLivePage::pageShowsWithTheSheet()
 {
     QWidget sheet;
     LivePage velk(m_conf);
@@ -167,7 +167,7 @@ void TestVelkfunc::pageShowsWithTheSheet()
     QVERIFY(velk.LivePanel->Panel->isVisible());
 }
 
-void TestVelkfunc::arrangeBeforeBuildChangesNothing()
+void TestLivePage::arrangeBeforeBuildChangesNothing()
 {
     LivePage velk(m_conf);
     const QRect group = velk.ButtonGroup->geometry();
@@ -180,7 +180,7 @@ void TestVelkfunc::arrangeBeforeBuildChangesNothing()
     QVERIFY(!velk.LivePanel->GrossRow);
 }
 
-void TestVelkfunc::layout_data()
+void TestLivePage::layout_data()
 {
     QTest::addColumn<QSize>("sheet");
     QTest::addColumn<QRect>("panel");
@@ -195,7 +195,7 @@ void TestVelkfunc::layout_data()
                                << QRect(2, 16, 79, 32) << QRect(555, 112, 79, 32) << QRect(713, 304, 79, 32);
 }
 
-void TestVelkfunc::layout()
+void TestLivePage::layout()
 {
     QFETCH(QSize, sheet);
 
@@ -218,7 +218,7 @@ void TestVelkfunc::layout()
     QCOMPARE(velk.LivePanel->ScanCheck->text(), QStringLiteral("Scan Modules"));
 }
 
-void TestVelkfunc::fill_data()
+void TestLivePage::fill_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<bool>("inUse");
@@ -270,7 +270,7 @@ void TestVelkfunc::fill_data()
                                        << "" << 0 << 0 << 0;
 }
 
-void TestVelkfunc::fill()
+void TestLivePage::fill()
 {
     QFETCH(int, number);
 
@@ -293,7 +293,7 @@ void TestVelkfunc::fill()
     QCOMPARE(button->Tag, number);
 }
 
-void TestVelkfunc::hintDisplay_data()
+void TestLivePage::hintDisplay_data()
 {
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("toolTip");
@@ -319,7 +319,7 @@ void TestVelkfunc::hintDisplay_data()
                            << "";
 }
 
-void TestVelkfunc::hintDisplay()
+void TestLivePage::hintDisplay()
 {
     QFETCH(QString, hint);
     FunctionButton button;
@@ -329,7 +329,7 @@ void TestVelkfunc::hintDisplay()
     QTEST(button.statusTip(), "statusTip");
 }
 
-void TestVelkfunc::hintLinesFromTheConfiguration()
+void TestLivePage::hintLinesFromTheConfiguration()
 {
     m_conf->Lines = QStringList{
         QStringLiteral("[FunctionButtons]"),
@@ -347,7 +347,7 @@ void TestVelkfunc::hintLinesFromTheConfiguration()
              QStringLiteral("Set zero - Takes the present gross weight as the new  zero point. Only when still."));
 }
 
-void TestVelkfunc::fillLeavesUnnamedButtons()
+void TestLivePage::fillLeavesUnnamedButtons()
 {
     QWidget sheet;
     LivePage velk(m_conf);
@@ -363,7 +363,7 @@ void TestVelkfunc::fillLeavesUnnamedButtons()
     }
 }
 
-void TestVelkfunc::fillReportsProblems()
+void TestLivePage::fillReportsProblems()
 {
     m_conf->Lines = QStringList{
         QStringLiteral("[FunctionButtons]"),
@@ -397,7 +397,7 @@ void TestVelkfunc::fillReportsProblems()
     verifyInitial(quiet.Buttons[5]);
 }
 
-void TestVelkfunc::fillWithoutConfiguration()
+void TestLivePage::fillWithoutConfiguration()
 {
     QWidget sheet;
     LivePage velk(nullptr);
@@ -409,7 +409,7 @@ void TestVelkfunc::fillWithoutConfiguration()
         verifyInitial(velk.Buttons[std::size_t(i)]);
 }
 
-void TestVelkfunc::clickHandsTheButtonOn()
+void TestLivePage::clickHandsTheButtonOn()
 {
     QWidget sheet;
     sheet.resize(609, 557);
@@ -445,7 +445,7 @@ void TestVelkfunc::clickHandsTheButtonOn()
     QCOMPARE(clicked.last().at(0).toInt(), 12);
 }
 
-void TestVelkfunc::scanClickRerunsThePageChange()
+void TestLivePage::scanClickRerunsThePageChange()
 {
     QTabWidget pages;
     pages.addTab(new QWidget, QStringLiteral("Communication"));
@@ -478,7 +478,7 @@ void TestVelkfunc::scanClickRerunsThePageChange()
     QCOMPARE(scanning, QList<bool>{true});
 }
 
-void TestVelkfunc::scanClickNeedsToBeAPage()
+void TestLivePage::scanClickNeedsToBeAPage()
 {
     QTabWidget pages;
     auto *page = new QWidget;
@@ -493,7 +493,7 @@ void TestVelkfunc::scanClickNeedsToBeAPage()
     QVERIFY(!velk.LivePanel->ScanEnabled());
 }
 
-void TestVelkfunc::liveViewPassThrough()
+void TestLivePage::liveViewPassThrough()
 {
     QWidget sheet;
     LivePage velk(m_conf);
@@ -509,5 +509,5 @@ void TestVelkfunc::liveViewPassThrough()
     QCOMPARE(velk.LivePanel->CounterEdit->text(), QStringLiteral("1"));
 }
 
-QTEST_MAIN(TestVelkfunc)
+QTEST_MAIN(TestLivePage)
 #include "tst_livepage.moc"

@@ -33,7 +33,7 @@ void runScript(LiveView &view, const QStringList &script)
 
 } // namespace
 
-class TestVelkPanel : public QObject
+class TestLiveView : public QObject
 {
     Q_OBJECT
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void moduleChangeEmptiesTheValues();
 };
 
-void TestVelkPanel::rowControls()
+void TestLiveView::rowControls()
 {
     QWidget owner;
     ValueRow row(&owner);
@@ -83,7 +83,7 @@ void TestVelkPanel::rowControls()
     QCOMPARE(row.range.MaxValue, 0);
 }
 
-void TestVelkPanel::rowTakesNoInputAndOwnsItsControls()
+void TestLiveView::rowTakesNoInputAndOwnsItsControls()
 {
     auto *row = new ValueRow(nullptr);
     for (QLineEdit *edit : {row->edbxValue, row->edbxMin, row->edbxMax}) {
@@ -99,7 +99,7 @@ void TestVelkPanel::rowTakesNoInputAndOwnsItsControls()
         QVERIFY(control.isNull());
 }
 
-void TestVelkPanel::buildCreatesTheControls()
+void TestLiveView::buildCreatesTheControls()
 {
     QWidget sheet;
     LiveView view;
@@ -136,7 +136,7 @@ void TestVelkPanel::buildCreatesTheControls()
     QCOMPARE(view.ScanCheck->text(), QString());
 }
 
-void TestVelkPanel::buildTwiceOnlyMovesThePanel()
+void TestLiveView::buildTwiceOnlyMovesThePanel()
 {
     QWidget first;
     QWidget second;
@@ -157,7 +157,7 @@ void TestVelkPanel::buildTwiceOnlyMovesThePanel()
     QCOMPARE(view.SelectedModule(), 5);
 }
 
-void TestVelkPanel::panelShowsWithTheSheet()
+void TestLiveView::panelShowsWithTheSheet()
 {
     QWidget sheet;
     LiveView view;
@@ -176,7 +176,7 @@ void TestVelkPanel::panelShowsWithTheSheet()
     QVERIFY(view.GrossRow->isVisible());
 }
 
-void TestVelkPanel::panelBelongsToItsHolderUntilPlaced()
+void TestLiveView::panelBelongsToItsHolderUntilPlaced()
 {
     auto *unplaced = new LiveView;
     const QPointer<QWidget> lonePanel = unplaced->Panel;
@@ -192,7 +192,7 @@ void TestVelkPanel::panelBelongsToItsHolderUntilPlaced()
     QCOMPARE(panel->parentWidget(), &sheet);
 }
 
-void TestVelkPanel::selector()
+void TestLiveView::selector()
 {
     QWidget sheet;
     LiveView view;
@@ -218,7 +218,7 @@ void TestVelkPanel::selector()
     QCOMPARE(view.GrossRow->edbxMax->text(), QStringLiteral("1000"));
 }
 
-void TestVelkPanel::scanEnabledFollowsTheCheckBox()
+void TestLiveView::scanEnabledFollowsTheCheckBox()
 {
     QWidget sheet;
     LiveView view;
@@ -232,7 +232,7 @@ void TestVelkPanel::scanEnabledFollowsTheCheckBox()
     QVERIFY(view.ScanEnabled());
 }
 
-void TestVelkPanel::arrangeControls()
+void TestLiveView::arrangeControls()
 {
     QWidget sheet;
     LiveView view;
@@ -251,7 +251,7 @@ void TestVelkPanel::arrangeControls()
     QCOMPARE(view.ClearButton->geometry(), QRect(287, 93, 65, 21));
 }
 
-void TestVelkPanel::arrangeBeforeBuildChangesNothing()
+void TestLiveView::arrangeBeforeBuildChangesNothing()
 {
     LiveView view;
     const QRect before = view.Panel->geometry();
@@ -260,7 +260,7 @@ void TestVelkPanel::arrangeBeforeBuildChangesNothing()
     QVERIFY(view.Panel->children().isEmpty());
 }
 
-void TestVelkPanel::setters()
+void TestLiveView::setters()
 {
     QWidget sheet;
     LiveView view;
@@ -273,7 +273,7 @@ void TestVelkPanel::setters()
     QCOMPARE(view.height(), 222);
 }
 
-void TestVelkPanel::liveView_data()
+void TestLiveView::liveView_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QString>("gross");
@@ -368,7 +368,7 @@ void TestVelkPanel::liveView_data()
                                                  << "1";
 }
 
-void TestVelkPanel::liveView()
+void TestLiveView::liveView()
 {
     QFETCH(QStringList, script);
 
@@ -390,7 +390,7 @@ void TestVelkPanel::liveView()
     QCOMPARE(view.QualifierRow->edbxMax->text(), QString());
 }
 
-void TestVelkPanel::notBuiltIgnoresFrames()
+void TestLiveView::notBuiltIgnoresFrames()
 {
     LiveView view;
     view.ShowLiveData(liveFrame("000003E8 00000064 000A"));
@@ -399,7 +399,7 @@ void TestVelkPanel::notBuiltIgnoresFrames()
     QVERIFY(view.Panel->children().isEmpty());
 }
 
-void TestVelkPanel::silenceMarksTheValuesStale()
+void TestLiveView::silenceMarksTheValuesStale()
 {
     QWidget sheet;
     LiveView view;
@@ -430,7 +430,7 @@ void TestVelkPanel::silenceMarksTheValuesStale()
     }
 }
 
-void TestVelkPanel::moduleChangeEmptiesTheValues()
+void TestLiveView::moduleChangeEmptiesTheValues()
 {
     QWidget sheet;
     LiveView view;
@@ -456,5 +456,5 @@ void TestVelkPanel::moduleChangeEmptiesTheValues()
     QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("0005"));
 }
 
-QTEST_MAIN(TestVelkPanel)
+QTEST_MAIN(TestLiveView)
 #include "tst_liveview.moc"

@@ -1,3 +1,4 @@
+#include "gui/trafficlog.h"
 #include "core/link/modbusframe.h"
 #include "core/settings/addressstore.h"
 #include "core/bus/buscore.h"
@@ -54,17 +55,17 @@ void endPass()
 void clearLog(MainWindow &form)
 {
     endPass();
-    form.Memo1->clear();
+    form.trafficLog()->clear();
 }
 
 QStringList logLines(const MainWindow &form)
 {
     endPass();
-    return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return form.trafficLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 } // namespace
 
-class TestMainForm : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -108,7 +109,7 @@ private Q_SLOTS:
     void otherSendersAreIgnored();
 };
 
-void TestMainForm::startUpAndShutDownTwice()
+void TestMainWindow::startUpAndShutDownTwice()
 {
     for (int round = 0; round < 2; ++round) {
         AppFixture app(kConfig);
@@ -134,7 +135,7 @@ void TestMainForm::startUpAndShutDownTwice()
     }
 }
 
-void TestMainForm::partsGoLastCreatedFirst()
+void TestMainWindow::partsGoLastCreatedFirst()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -157,7 +158,7 @@ void TestMainForm::partsGoLastCreatedFirst()
                                 QStringLiteral("configuration")}));
 }
 
-void TestMainForm::missingConfigurationStopsStartUp()
+void TestMainWindow::missingConfigurationStopsStartUp()
 {
     AppFixture app(QByteArray(), false); // no file written
     QVERIFY(!app.create());
@@ -170,7 +171,7 @@ void TestMainForm::missingConfigurationStopsStartUp()
     QVERIFY(!app.form);
 }
 
-void TestMainForm::windowAsDefined()
+void TestMainWindow::windowAsDefined()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -212,7 +213,7 @@ void TestMainForm::windowAsDefined()
     QCOMPARE(f.HelpAboutItem->statusTip(), QStringLiteral("Show program information"));
 }
 
-void TestMainForm::formCreateLeavesTimersReady()
+void TestMainWindow::formCreateLeavesTimersReady()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -236,7 +237,7 @@ void TestMainForm::formCreateLeavesTimersReady()
     QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 1, kWait);
 }
 
-void TestMainForm::showStartsPollingAndConnects()
+void TestMainWindow::showStartsPollingAndConnects()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -251,7 +252,7 @@ void TestMainForm::showStartsPollingAndConnects()
     QVERIFY(app.form->StatusPanels[2]->text().endsWith(QLatin1String(" RxC=0")));
 }
 
-void TestMainForm::countersShowWithTheAnswer()
+void TestMainWindow::countersShowWithTheAnswer()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -272,7 +273,7 @@ void TestMainForm::countersShowWithTheAnswer()
     QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
 }
 
-void TestMainForm::pageChangeSetsPolling_data()
+void TestMainWindow::pageChangeSetsPolling_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("tag");
@@ -282,7 +283,7 @@ void TestMainForm::pageChangeSetsPolling_data()
     QTest::newRow("Velk Data") << 2 << 2 << true;
 }
 
-void TestMainForm::pageChangeSetsPolling()
+void TestMainWindow::pageChangeSetsPolling()
 {
     QFETCH(int, page);
     QFETCH(int, tag);
@@ -308,7 +309,7 @@ void TestMainForm::pageChangeSetsPolling()
     QCOMPARE(f.Core->state().SilentTicks, silent);
 }
 
-void TestMainForm::resizeLaysOutToTheOuterSize()
+void TestMainWindow::resizeLaysOutToTheOuterSize()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -319,37 +320,37 @@ void TestMainForm::resizeLaysOutToTheOuterSize()
     QCOMPARE(f.PageControl2->geometry(), QRect(0, 8, 621, 594));
     QCOMPARE(f.bgParameters->geometry(), QRect(623, 0, 329, 602));
     QCOMPARE(f.PageControl1->geometry(), QRect(4, 16, 321, 582));
-    QCOMPARE(f.Memo1->x(), 4);
-    QCOMPARE(f.Memo1->width(), f.CommunicationSheet->width() - 8);
-    QCOMPARE(f.Memo1->geometry().bottom() + 1, f.CommunicationSheet->height() - 4);
+    QCOMPARE(f.trafficLog()->x(), 4);
+    QCOMPARE(f.trafficLog()->width(), f.CommunicationSheet->width() - 8);
+    QCOMPARE(f.trafficLog()->geometry().bottom() + 1, f.CommunicationSheet->height() - 4);
 }
 
-void TestMainForm::logWrapsAndFollowsItsPage()
+void TestMainWindow::logWrapsAndFollowsItsPage()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.show();
-    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(f.trafficLog()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(f.trafficLog()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.trafficLog()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // Whoever resizes the page, the log keeps its 4-pixel margins.
     f.PageControl2->setCurrentIndex(0);
-    const int top = f.Memo1->y();
+    const int top = f.trafficLog()->y();
     f.CommunicationSheet->resize(700, 500);
-    QCOMPARE(f.Memo1->geometry(), QRect(4, top, 692, 500 - top - 4));
+    QCOMPARE(f.trafficLog()->geometry(), QRect(4, top, 692, 500 - top - 4));
     f.CommunicationSheet->resize(300, 260);
-    QCOMPARE(f.Memo1->geometry(), QRect(4, top, 292, 260 - top - 4));
+    QCOMPARE(f.trafficLog()->geometry(), QRect(4, top, 292, 260 - top - 4));
 
     // A frame longer than the log is wide goes on in the next visual line.
     const QString longLine = QStringLiteral("Tx= ") + frameHexText(QByteArray(120, '\x5A'));
-    f.Memo1->appendPlainText(longLine);
-    QCOMPARE(f.Memo1->blockCount(), 1);
-    QVERIFY(f.Memo1->document()->firstBlock().layout()->lineCount() > 1);
+    f.trafficLog()->appendPlainText(longLine);
+    QCOMPARE(f.trafficLog()->blockCount(), 1);
+    QVERIFY(f.trafficLog()->document()->firstBlock().layout()->lineCount() > 1);
 }
 
-void TestMainForm::hintsGoToTheMiddlePanel()
+void TestMainWindow::hintsGoToTheMiddlePanel()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -360,13 +361,13 @@ void TestMainForm::hintsGoToTheMiddlePanel()
     QCOMPARE(app.livePage()->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
 }
 
-void TestMainForm::fileDialogsChangeNothing()
+void TestMainWindow::fileDialogsChangeNothing()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.show();
-    const QString log = f.Memo1->toPlainText();
+    const QString log = f.trafficLog()->toPlainText();
     const int page = f.PageControl2->currentIndex();
     // The dialogs are made on first use; each answers as the operator would.
     QVERIFY(!f.OpenDialog && !f.SaveDialog);
@@ -384,13 +385,13 @@ void TestMainForm::fileDialogsChangeNothing()
     });
     f.FileSaveItem->trigger();
     QVERIFY(f.OpenDialog && f.SaveDialog);
-    QCOMPARE(f.Memo1->toPlainText(), log);
+    QCOMPARE(f.trafficLog()->toPlainText(), log);
     QCOMPARE(f.PageControl2->currentIndex(), page);
     QVERIFY(f.isVisible());
     QVERIFY(!QFile::exists(chosen));
 }
 
-void TestMainForm::exitClosesAndStopsPolling()
+void TestMainWindow::exitClosesAndStopsPolling()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -401,14 +402,14 @@ void TestMainForm::exitClosesAndStopsPolling()
     QVERIFY(!app.form->Core->pollClock()->isActive());
 }
 
-void TestMainForm::exitHasCtrlQ()
+void TestMainWindow::exitHasCtrlQ()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
     QCOMPARE(app.form->FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-void TestMainForm::quittingWhileRecordingAsks_data()
+void TestMainWindow::quittingWhileRecordingAsks_data()
 {
     QTest::addColumn<bool>("bySignal");
     QTest::addColumn<bool>("answer");
@@ -420,7 +421,7 @@ void TestMainForm::quittingWhileRecordingAsks_data()
     QTest::newRow("a signal") << true << false << false << true;
 }
 
-void TestMainForm::quittingWhileRecordingAsks()
+void TestMainWindow::quittingWhileRecordingAsks()
 {
     QFETCH(bool, bySignal);
     QFETCH(bool, answer);
@@ -454,7 +455,7 @@ void TestMainForm::quittingWhileRecordingAsks()
     QVERIFY(QFile::exists(path));
 }
 
-void TestMainForm::moduleChangeIsSaidAndEmptiesTheSheets()
+void TestMainWindow::moduleChangeIsSaidAndEmptiesTheSheets()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -468,7 +469,7 @@ void TestMainForm::moduleChangeIsSaidAndEmptiesTheSheets()
     QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QString());
 }
 
-void TestMainForm::startupProblemsAreCollected()
+void TestMainWindow::startupProblemsAreCollected()
 {
     const QByteArray config = "[FunctionButtons]\n"
                               "fbutton 1 'A' 'B' 'C',0200,DIALOG_1,INTEGER16\n"
@@ -499,7 +500,7 @@ void TestMainForm::startupProblemsAreCollected()
     QCOMPARE(app.boxes.first().icon, MessageBoxRequest::Icon::Warning);
 }
 
-void TestMainForm::unusedLinesAreReported()
+void TestMainWindow::unusedLinesAreReported()
 {
     const QByteArray config = "Sheet Standard\n"
                               "item 'Capacity'\n"
@@ -529,7 +530,7 @@ void TestMainForm::unusedLinesAreReported()
     QVERIFY(app.boxes.first().text.contains(problems.last()));
 }
 
-void TestMainForm::unknownButtonKindIsShownNotEnabled()
+void TestMainWindow::unknownButtonKindIsShownNotEnabled()
 {
     const QByteArray config = "[FunctionButtons]\n"
                               "fbutton 5 'Zero' 'Set zero' 'Help.',0300,DIALG_1,NULL\n"
@@ -561,14 +562,14 @@ void TestMainForm::unknownButtonKindIsShownNotEnabled()
              qPrintable(problems.at(1)));
 }
 
-void TestMainForm::startupReportIsBounded_data()
+void TestMainWindow::startupReportIsBounded_data()
 {
     QTest::addColumn<int>("badLines");
     QTest::newRow("one over the limit") << ProblemReport::ShownLimit + 1;
     QTest::newRow("ten thousand") << 10000;
 }
 
-void TestMainForm::startupReportIsBounded()
+void TestMainWindow::startupReportIsBounded()
 {
     QFETCH(int, badLines);
     QByteArray config = "[FunctionButtons]\n";
@@ -592,7 +593,7 @@ void TestMainForm::startupReportIsBounded()
     QVERIFY(text.size() < 20000);
 }
 
-void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
+void TestMainWindow::badStoredAddressIsReportedAndStartUpGoesOn()
 {
     AppFixture app(kConfig, false);
     {
@@ -611,7 +612,7 @@ void TestMainForm::badStoredAddressIsReportedAndStartUpGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
 }
 
-void TestMainForm::sendLogsAllButPolls()
+void TestMainWindow::sendLogsAllButPolls()
 {
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
@@ -619,7 +620,7 @@ void TestMainForm::sendLogsAllButPolls()
     f.Core->StopPolling(); // keep the scheduler out of it
     clearLog(f);
     app.link()->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
-    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    QVERIFY(f.trafficLog()->toPlainText().isEmpty());
     const quint8 counter = app.link()->transactionCounter();
     app.link()->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
     app.link()->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
@@ -628,7 +629,7 @@ void TestMainForm::sendLogsAllButPolls()
              QStringList{QStringLiteral("Tx= ") + counterHex + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
 }
 
-void TestMainForm::receiveRoutesByTag_data()
+void TestMainWindow::receiveRoutesByTag_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<bool>("logged");
@@ -638,7 +639,7 @@ void TestMainForm::receiveRoutesByTag_data()
     QTest::newRow("poll answer") << QByteArray::fromHex("00010000000dff040a000003e8000003840000") << false;
 }
 
-void TestMainForm::receiveRoutesByTag()
+void TestMainWindow::receiveRoutesByTag()
 {
     QFETCH(QByteArray, frame);
     QFETCH(bool, logged);
@@ -659,7 +660,7 @@ void TestMainForm::receiveRoutesByTag()
     QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
 }
 
-void TestMainForm::pollAnswerGoesToThePagePolledNow()
+void TestMainWindow::pollAnswerGoesToThePagePolledNow()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -677,14 +678,14 @@ void TestMainForm::pollAnswerGoesToThePagePolledNow()
     QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
 }
 
-void TestMainForm::logKeepsTheNewestLines()
+void TestMainWindow::logKeepsTheNewestLines()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     clearLog(f);
     const int extra = 5;
-    for (int i = 0; i < MainWindow::LogLineLimit + extra; ++i) {
+    for (int i = 0; i < TrafficLog::LineLimit + extra; ++i) {
         QByteArray frame = QByteArray::fromHex("00990000000300060000");
         frame[0] = char(i & 0xFF);
         frame[8] = char((i >> 8) & 0xFF);
@@ -692,13 +693,13 @@ void TestMainForm::logKeepsTheNewestLines()
         f.Core->ModBusSend(frame);
     }
     endPass();
-    QCOMPARE(f.Memo1->blockCount(), MainWindow::LogLineLimit);
+    QCOMPARE(f.trafficLog()->blockCount(), TrafficLog::LineLimit);
     // The oldest lines went: the first kept is line number `extra`.
-    QCOMPARE(f.Memo1->document()->firstBlock().text(), QStringLiteral("Tx= 05 99 00 00 00 03 00 06 00 00"));
-    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("Tx= 54 99 00 00 00 03 00 06 C3 00"));
+    QCOMPARE(f.trafficLog()->document()->firstBlock().text(), QStringLiteral("Tx= 05 99 00 00 00 03 00 06 00 00"));
+    QCOMPARE(f.trafficLog()->document()->lastBlock().text(), QStringLiteral("Tx= 54 99 00 00 00 03 00 06 C3 00"));
 }
 
-void TestMainForm::logShowsAPassAtItsEnd()
+void TestMainWindow::logShowsAPassAtItsEnd()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
@@ -709,18 +710,18 @@ void TestMainForm::logShowsAPassAtItsEnd()
     f.Core->ModBusReceive(first);
     f.Core->ModBusSend(second);
     // Nothing is laid out while the pass goes on...
-    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    QVERIFY(f.trafficLog()->toPlainText().isEmpty());
     // ...and at its end both lines come, in order, as they were written.
-    QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.trafficLog()->blockCount(), 2, 10000);
     QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + frameHexText(first),
                                        QStringLiteral("Tx= ") + frameHexText(second)}));
     // A later pass appends after them.
     f.Core->ModBusReceive(first);
-    QTRY_COMPARE_WITH_TIMEOUT(f.Memo1->blockCount(), 3, 10000);
-    QCOMPARE(f.Memo1->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(first));
+    QTRY_COMPARE_WITH_TIMEOUT(f.trafficLog()->blockCount(), 3, 10000);
+    QCOMPARE(f.trafficLog()->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(first));
 }
 
-void TestMainForm::readShowsAnswersInTheRows()
+void TestMainWindow::readShowsAnswersInTheRows()
 {
     AppFixture app(kConfig);
     // The module answers the first parameter read with 256 and refuses the
@@ -749,7 +750,7 @@ void TestMainForm::readShowsAnswersInTheRows()
     QVERIFY(f.Core->pollClock()->isActive());
 }
 
-void TestMainForm::setQueuesWrite_data()
+void TestMainWindow::setQueuesWrite_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("module");
@@ -770,7 +771,7 @@ void TestMainForm::setQueuesWrite_data()
                                                            "047FFFFFFF");
 }
 
-void TestMainForm::setQueuesWrite()
+void TestMainWindow::setQueuesWrite()
 {
     QFETCH(int, index);
     QFETCH(int, module);
@@ -795,7 +796,7 @@ void TestMainForm::setQueuesWrite()
     QCOMPARE(f.Core->state().ParamCursor, 0u);
 }
 
-void TestMainForm::setRejectsText_data()
+void TestMainWindow::setRejectsText_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
@@ -808,7 +809,7 @@ void TestMainForm::setRejectsText_data()
                                     << "Gain\r1";
 }
 
-void TestMainForm::setRejectsText()
+void TestMainWindow::setRejectsText()
 {
     QFETCH(int, index);
     QFETCH(QString, text);
@@ -828,7 +829,7 @@ void TestMainForm::setRejectsText()
     QVERIFY(!entry->SetButton->isEnabled());
 }
 
-void TestMainForm::otherSendersAreIgnored()
+void TestMainWindow::otherSendersAreIgnored()
 {
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
@@ -845,5 +846,5 @@ void TestMainForm::otherSendersAreIgnored()
     QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
 }
 
-QTEST_MAIN(TestMainForm)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

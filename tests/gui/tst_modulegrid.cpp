@@ -53,7 +53,7 @@ QStringList mix(const QStringList &now, const QStringList &before, int n)
 
 } // namespace
 
-class TestBusData : public QObject
+class TestModuleGrid : public QObject
 {
     Q_OBJECT
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void lowerRowsNeverChange();
 };
 
-void TestBusData::buildMakesTheCells()
+void TestModuleGrid::buildMakesTheCells()
 {
     QWidget sheet;
     sheet.resize(609, 557);
@@ -96,7 +96,7 @@ void TestBusData::buildMakesTheCells()
     QVERIFY(!grid.unitOfModule(64));
 }
 
-void TestBusData::cellControls()
+void TestModuleGrid::cellControls()
 {
     QWidget sheet;
     const CellBounds bounds{82, 75, 156, 142};
@@ -117,7 +117,7 @@ void TestBusData::cellControls()
     QVERIFY(weight.isNull());
 }
 
-void TestBusData::buildOnlyOnce()
+void TestModuleGrid::buildOnlyOnce()
 {
     QWidget sheet;
     sheet.resize(609, 557);
@@ -133,7 +133,7 @@ void TestBusData::buildOnlyOnce()
     QCOMPARE(grid.Units[9].data(), velk9.data());
 }
 
-void TestBusData::arrangeBeforeBuildDoesNothing()
+void TestModuleGrid::arrangeBeforeBuildDoesNothing()
 {
     ModuleGrid grid;
     grid.ArrangeControls();
@@ -143,7 +143,7 @@ void TestBusData::arrangeBeforeBuildDoesNothing()
         QVERIFY(!unit);
 }
 
-void TestBusData::layout_data()
+void TestModuleGrid::layout_data()
 {
     QTest::addColumn<QSize>("built");
     QTest::addColumn<QSize>("arranged");
@@ -165,7 +165,7 @@ void TestBusData::layout_data()
     QTest::newRow("too narrow after building") << base << QSize(10, 557) << 13 << QRect(8, 75, 0, 67) << 0 << 66;
 }
 
-void TestBusData::layout()
+void TestModuleGrid::layout()
 {
     QFETCH(QSize, built);
     QFETCH(QSize, arranged);
@@ -189,7 +189,7 @@ void TestBusData::layout()
     QCOMPARE(unit->lbModule->pos(), QPoint(4, 2));
 }
 
-void TestBusData::showModules_data()
+void TestModuleGrid::showModules_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("frame");
@@ -218,7 +218,7 @@ void TestBusData::showModules_data()
     }
 }
 
-void TestBusData::showModules()
+void TestModuleGrid::showModules()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, frame);
@@ -243,7 +243,7 @@ void TestBusData::showModules()
     QCOMPARE(shownStatuses, statuses);
 }
 
-void TestBusData::lowerRowsNeverChange()
+void TestModuleGrid::lowerRowsNeverChange()
 {
     QWidget sheet;
     sheet.resize(609, 557);
@@ -268,5 +268,5 @@ void TestBusData::lowerRowsNeverChange()
     QCOMPARE(grid.unitOfModule(7)->edbxWeight->text(), QStringLiteral("17"));
 }
 
-QTEST_MAIN(TestBusData)
+QTEST_MAIN(TestModuleGrid)
 #include "tst_modulegrid.moc"

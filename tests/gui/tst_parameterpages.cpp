@@ -118,7 +118,7 @@ bool route(ParameterPages &pages, const QByteArray &frame, quint32 cursor, int e
     return true;
 }
 
-class TestParams : public QObject
+class TestParameterPages : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void rowsOutliveParams();
 };
 
-void TestParams::buildsSheets_data()
+void TestParameterPages::buildsSheets_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("labels");
@@ -158,7 +158,7 @@ void TestParams::buildsSheets_data()
     QTest::newRow("Mass Flow, no block") << 3 << QStringList{};
 }
 
-void TestParams::buildsSheets()
+void TestParameterPages::buildsSheets()
 {
     QFETCH(int, index);
     QFETCH(QStringList, labels);
@@ -190,7 +190,7 @@ void TestParams::buildsSheets()
     }
 }
 
-void TestParams::buildsRows()
+void TestParameterPages::buildsRows()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -214,7 +214,7 @@ void TestParams::buildsRows()
     QCOMPARE(entry->valueColour(), entry->palette().color(QPalette::Base));
 }
 
-void TestParams::fewerPages()
+void TestParameterPages::fewerPages()
 {
     auto pages = makePages(2);
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -223,7 +223,7 @@ void TestParams::fewerPages()
     QVERIFY(!params->SheetAt(2));
 }
 
-void TestParams::refusesBeyond127()
+void TestParameterPages::refusesBeyond127()
 {
     QStringList lines = {"Sheet Filling", "item 'F1'", "", "Sheet Standard"};
     for (int n = 1; n <= 130; ++n)
@@ -262,7 +262,7 @@ void TestParams::refusesBeyond127()
     QVERIFY(params2->refusalReport().isEmpty());
 }
 
-void TestParams::sheetAt()
+void TestParameterPages::sheetAt()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -273,7 +273,7 @@ void TestParams::sheetAt()
     QVERIFY(!params->SheetAt(-2));
 }
 
-void TestParams::showResponse_data()
+void TestParameterPages::showResponse_data()
 {
     QTest::addColumn<quint32>("cursor");
     QTest::addColumn<QByteArray>("frame");
@@ -300,7 +300,7 @@ void TestParams::showResponse_data()
                               << QString() << true;
 }
 
-void TestParams::showResponse()
+void TestParameterPages::showResponse()
 {
     QFETCH(quint32, cursor);
     QFETCH(QByteArray, frame);
@@ -327,7 +327,7 @@ void TestParams::showResponse()
     QCOMPARE(row->valueColour(), row->palette().color(role));
 }
 
-void TestParams::ignoredResponse_data()
+void TestParameterPages::ignoredResponse_data()
 {
     QTest::addColumn<quint32>("cursor");
     QTest::addColumn<QByteArray>("frame");
@@ -347,7 +347,7 @@ void TestParams::ignoredResponse_data()
     QTest::newRow("empty") << quint32(0x02002100) << QByteArray();
 }
 
-void TestParams::ignoredResponse()
+void TestParameterPages::ignoredResponse()
 {
     QFETCH(quint32, cursor);
     QFETCH(QByteArray, frame);
@@ -361,7 +361,7 @@ void TestParams::ignoredResponse()
     QCOMPARE(snapshot(*params), before);
 }
 
-void TestParams::responseCounter_data()
+void TestParameterPages::responseCounter_data()
 {
     QTest::addColumn<int>("frameCounter");
     QTest::addColumn<int>("expectedCounter");
@@ -378,7 +378,7 @@ void TestParams::responseCounter_data()
     QTest::newRow("out of range") << 0 << 256 << false;
 }
 
-void TestParams::responseCounter()
+void TestParameterPages::responseCounter()
 {
     QFETCH(int, frameCounter);
     QFETCH(int, expectedCounter);
@@ -398,7 +398,7 @@ void TestParams::responseCounter()
     QVERIFY(!route(*params, wrongTag, 0x04002302, expectedCounter));
 }
 
-void TestParams::colours()
+void TestParameterPages::colours()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -423,7 +423,7 @@ void TestParams::colours()
     QCOMPARE(row->ValueEdit->text(), QStringLiteral("3"));
 }
 
-void TestParams::readClick()
+void TestParameterPages::readClick()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -443,7 +443,7 @@ void TestParams::readClick()
     QCOMPARE(snapshot(*params), expected);
 }
 
-void TestParams::readClickFromOtherSender()
+void TestParameterPages::readClickFromOtherSender()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -458,7 +458,7 @@ void TestParams::readClickFromOtherSender()
     QCOMPARE(snapshot(*params), before);
 }
 
-void TestParams::typingEnablesSet()
+void TestParameterPages::typingEnablesSet()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -472,7 +472,7 @@ void TestParams::typingEnablesSet()
     QVERIFY(!params->SheetAt(2)->Entries.at(1)->SetButton->isEnabled());
 }
 
-void TestParams::setRaisesRequest()
+void TestParameterPages::setRaisesRequest()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -498,7 +498,7 @@ void TestParams::setRaisesRequest()
     QCOMPARE(senders.size(), 1);
 }
 
-void TestParams::setWithoutHandler()
+void TestParameterPages::setWithoutHandler()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -509,7 +509,7 @@ void TestParams::setWithoutHandler()
     QVERIFY(!row->SetButton->isDefault());
 }
 
-void TestParams::enterInTheValueEdit_data()
+void TestParameterPages::enterInTheValueEdit_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
@@ -520,7 +520,7 @@ void TestParams::enterInTheValueEdit_data()
     QTest::newRow("Return without an edit") << QString() << int(Qt::Key_Return) << 0;
 }
 
-void TestParams::enterInTheValueEdit()
+void TestParameterPages::enterInTheValueEdit()
 {
     QFETCH(QString, typed);
     QFETCH(int, key);
@@ -542,7 +542,7 @@ void TestParams::enterInTheValueEdit()
     QCOMPARE(senders.size(), requests);
 }
 
-void TestParams::rowsOutliveParams()
+void TestParameterPages::rowsOutliveParams()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
@@ -561,5 +561,5 @@ void TestParams::rowsOutliveParams()
     QVERIFY(!row->SetButton->isEnabled());
 }
 
-QTEST_MAIN(TestParams)
+QTEST_MAIN(TestParameterPages)
 #include "tst_parameterpages.moc"

@@ -1,3 +1,4 @@
+#include "gui/trafficlog.h"
 #include "gui/mainwindow.h"
 #include "core/link/gatewaylink.h"
 #include "support/appfixture.h"
@@ -174,15 +175,15 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
     f.Core->ModBusReceive(QByteArray::fromHex("0013000000050504020001"));
     f.Core->ModBusSend(QByteArray::fromHex("01990000000300060000"));
     const QString path = app.workingDir() + QStringLiteral("/log.txt");
-    QVERIFY(f.writeLogTo(path));
+    QVERIFY(f.trafficLog()->writeTo(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString saved = QString::fromUtf8(file.readAll());
-    QCOMPARE(saved, f.Memo1->toPlainText() + QLatin1Char('\n'));
+    QCOMPARE(saved, f.trafficLog()->toPlainText() + QLatin1Char('\n'));
     QCOMPARE(saved, QStringLiteral("R<-  00 13 00 00 00 05 05 04 02 00 01\nTx= 01 99 00 00 00 03 00 06 00 00\n"));
     QVERIFY(app.boxes.isEmpty());
 
-    QVERIFY(!f.writeLogTo(QStringLiteral("/nonexistent-folder/log.txt")));
+    QVERIFY(!f.trafficLog()->writeTo(QStringLiteral("/nonexistent-folder/log.txt")));
     QCOMPARE(app.boxes.size(), 1);
 }
 

@@ -38,7 +38,7 @@ struct SendOutcome
 // The program's only door to the gateway: frames requests, keeps the send
 // queue and the connection, and hands every received frame to one handler.
 // It knows no widget: what it has to say goes out as status texts, and the
-// window binds those and its address edit (see modbusbinding.h).
+// window binds those and its address edit (see gui/link/linkbinding.h).
 class GatewayLink : public QObject
 {
     Q_OBJECT

@@ -11,7 +11,7 @@ class QWidget;
 struct AutomationCommand;
 
 // A local socket through which a test drives the running program as an
-// operator would, one command a line (app/automationcommand.h names them),
+// operator would, one command a line (core/automation/automationcommand.h names them),
 // one answer a line: "ok", "ok <value>" or "error <reason>". Off unless
 // KORVANE_AUTOMATION_SOCKET names where to listen.
 //

@@ -12,19 +12,6 @@
 #include <QPalette>
 #include <QPushButton>
 
-namespace {
-
-// Descriptions carry their line breaks as carriage returns, which a label
-// would not break at.
-QString shownText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
-} // namespace
-
 ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowCloseButtonHint)
@@ -200,7 +187,7 @@ void ValueDialog::Setup(const ButtonDefinition &button, int number)
 {
     m_bound = button;
     m_boundNumber = number;
-    const QString description = shownText(button.Description);
+    const QString description = withLineFeeds(button.Description);
     setWindowTitle(button.Title);
     setHint(this, description);
     showModule(m_channel.selectedModule());

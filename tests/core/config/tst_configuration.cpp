@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestModConf : public QObject
+class TestConfiguration : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ private Q_SLOTS:
     void indexOfHeader();
 };
 
-void TestModConf::split_data()
+void TestConfiguration::split_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
@@ -49,7 +49,7 @@ void TestModConf::split_data()
         << QByteArray("\xEF\xBB\xBFSheet Standard\r\nitem 'A'") << QStringList{"Sheet Standard", "item 'A'"};
 }
 
-void TestModConf::decode_data()
+void TestConfiguration::decode_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
@@ -76,13 +76,13 @@ void TestModConf::decode_data()
     QTest::newRow("NUL ends the text") << QByteArray("\x80\0\xc3", 3) << QStringLiteral("\u20AC");
 }
 
-void TestModConf::decode()
+void TestConfiguration::decode()
 {
     QFETCH(QByteArray, bytes);
     QTEST(decodeConfigText(bytes), "expected");
 }
 
-void TestModConf::split()
+void TestConfiguration::split()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
@@ -90,7 +90,7 @@ void TestModConf::split()
     QCOMPARE(splitConfigText(bytes), expected);
 }
 
-void TestModConf::loadReadsLinesAsStored()
+void TestConfiguration::loadReadsLinesAsStored()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -111,7 +111,7 @@ void TestModConf::loadReadsLinesAsStored()
     QCOMPARE(conf.line(1), QStringLiteral("item 'A' "));
 }
 
-void TestModConf::loadFailure_data()
+void TestConfiguration::loadFailure_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("makeFolder");
@@ -121,7 +121,7 @@ void TestModConf::loadFailure_data()
     QTest::newRow("folder") << "folder.conf" << true << "folder";
 }
 
-void TestModConf::loadFailure()
+void TestConfiguration::loadFailure()
 {
     QFETCH(QString, name);
     QFETCH(bool, makeFolder);
@@ -147,7 +147,7 @@ void TestModConf::loadFailure()
     QVERIFY(conf.Lines.isEmpty());
 }
 
-void TestModConf::loadFailureDropsEarlierLines()
+void TestConfiguration::loadFailureDropsEarlierLines()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -167,7 +167,7 @@ void TestModConf::loadFailureDropsEarlierLines()
     QVERIFY(!conf.load(dir.filePath(QStringLiteral("second.conf")), nullptr));
 }
 
-void TestModConf::indexOfHeader_data()
+void TestConfiguration::indexOfHeader_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("header");
@@ -187,7 +187,7 @@ void TestModConf::indexOfHeader_data()
     QTest::newRow("no lines") << QStringList() << "Sheet Standard" << -1;
 }
 
-void TestModConf::indexOfHeader()
+void TestConfiguration::indexOfHeader()
 {
     QFETCH(QStringList, lines);
     QFETCH(QString, header);
@@ -198,5 +198,5 @@ void TestModConf::indexOfHeader()
     QCOMPARE(conf.indexOfHeader(header), expected);
 }
 
-QTEST_GUILESS_MAIN(TestModConf)
+QTEST_GUILESS_MAIN(TestConfiguration)
 #include "tst_configuration.moc"

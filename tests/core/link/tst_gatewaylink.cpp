@@ -68,7 +68,7 @@ void keepLinkMessage(QtMsgType type, const QMessageLogContext &context, const QS
 }
 } // namespace
 
-class TestModbusUnit : public QObject
+class TestGatewayLink : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -122,25 +122,25 @@ private:
     LoopbackGateway m_typingGateway;
 };
 
-void TestModbusUnit::initTestCase()
+void TestGatewayLink::initTestCase()
 {
     QVERIFY(m_typingGateway.listen());
 }
 
-void TestModbusUnit::init()
+void TestGatewayLink::init()
 {
     m_pauses.clear();
     setPauseHandler([this](int ms) { m_pauses.append(ms); });
     qputenv("KORVANE_REGISTRY_DIR", m_registry.path().toLocal8Bit());
 }
 
-void TestModbusUnit::cleanup()
+void TestGatewayLink::cleanup()
 {
     setPauseHandler(nullptr);
     qunsetenv("KORVANE_GATEWAY_PORT");
 }
 
-void TestModbusUnit::sendRequestFramesAndCounts()
+void TestGatewayLink::sendRequestFramesAndCounts()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -160,7 +160,7 @@ void TestModbusUnit::sendRequestFramesAndCounts()
     QCOMPARE(f.link.transactionCounter(), quint8(2));
 }
 
-void TestModbusUnit::counterWrapsAfter256Frames()
+void TestGatewayLink::counterWrapsAfter256Frames()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -172,7 +172,7 @@ void TestModbusUnit::counterWrapsAfter256Frames()
     QCOMPARE(f.link.transactionCounter(), quint8(1));
 }
 
-void TestModbusUnit::queuedFramesShareTheCounterAndGoFirst()
+void TestGatewayLink::queuedFramesShareTheCounterAndGoFirst()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -197,7 +197,7 @@ void TestModbusUnit::queuedFramesShareTheCounterAndGoFirst()
     QCOMPARE(f.gateway.frames().last(), f.sent.last());
 }
 
-void TestModbusUnit::sendNextQueued()
+void TestGatewayLink::sendNextQueued()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -211,7 +211,7 @@ void TestModbusUnit::sendNextQueued()
     QCOMPARE(f.gateway.frames().first().toHex(' '), QByteArray("00 13 00 00 00 06 03 04 00 10 00 01"));
 }
 
-void TestModbusUnit::notConnectedDropsRequest()
+void TestGatewayLink::notConnectedDropsRequest()
 {
     LinkFixture f;
     QVERIFY(f.gateway.listen());
@@ -233,7 +233,7 @@ void TestModbusUnit::notConnectedDropsRequest()
     QVERIFY(f.gateway.received().isEmpty());
 }
 
-void TestModbusUnit::notConnectedSendNextQueuedKeepsQueue()
+void TestGatewayLink::notConnectedSendNextQueuedKeepsQueue()
 {
     LinkFixture f;
     f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
@@ -243,7 +243,7 @@ void TestModbusUnit::notConnectedSendNextQueuedKeepsQueue()
     QVERIFY(f.sent.isEmpty());
 }
 
-void TestModbusUnit::splitAndMergedResponses()
+void TestGatewayLink::splitAndMergedResponses()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -259,7 +259,7 @@ void TestModbusUnit::splitAndMergedResponses()
     QCOMPARE(f.receivedFrames.at(1), param);
 }
 
-void TestModbusUnit::dropInMidFrameDiscardsThePiece()
+void TestGatewayLink::dropInMidFrameDiscardsThePiece()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -280,7 +280,7 @@ void TestModbusUnit::dropInMidFrameDiscardsThePiece()
     QCOMPARE(f.receivedFrames.first(), live);
 }
 
-void TestModbusUnit::garbageIsDeliveredAsOneBlock()
+void TestGatewayLink::garbageIsDeliveredAsOneBlock()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -294,7 +294,7 @@ void TestModbusUnit::garbageIsDeliveredAsOneBlock()
     QCOMPARE(f.receivedFrames.last(), good);
 }
 
-void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence_data()
+void TestGatewayLink::unfinishedAnswerIsHandedOnAfterASilence_data()
 {
     QTest::addColumn<QByteArray>("held");
     QTest::newRow("length beyond what is sent") << QByteArray::fromHex("09010000"
@@ -304,7 +304,7 @@ void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence_data()
     QTest::newRow("header only") << QByteArray::fromHex("090100000006");
 }
 
-void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence()
+void TestGatewayLink::unfinishedAnswerIsHandedOnAfterASilence()
 {
     QFETCH(QByteArray, held);
     LinkFixture f;
@@ -325,7 +325,7 @@ void TestModbusUnit::unfinishedAnswerIsHandedOnAfterASilence()
     QCOMPARE(f.receivedFrames.last(), param);
 }
 
-void TestModbusUnit::answerSplitByAShortPauseArrivesWhole()
+void TestGatewayLink::answerSplitByAShortPauseArrivesWhole()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -341,7 +341,7 @@ void TestModbusUnit::answerSplitByAShortPauseArrivesWhole()
     }
 }
 
-void TestModbusUnit::statusTexts_data()
+void TestGatewayLink::statusTexts_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("useClosedPort");
@@ -359,7 +359,7 @@ void TestModbusUnit::statusTexts_data()
     QTest::newRow("any address reaches nothing") << QStringLiteral("0.0.0.0") << false << notAvailable;
 }
 
-void TestModbusUnit::statusTexts()
+void TestGatewayLink::statusTexts()
 {
     QFETCH(QString, address);
     QFETCH(bool, useClosedPort);
@@ -382,7 +382,7 @@ void TestModbusUnit::statusTexts()
     QCOMPARE(m_pauses, QList<int>{100});
 }
 
-void TestModbusUnit::errorTextsSayTheReason_data()
+void TestGatewayLink::errorTextsSayTheReason_data()
 {
     using Kind = platform::ClientSocket::ErrorKind;
     QTest::addColumn<Kind>("kind");
@@ -404,7 +404,7 @@ void TestModbusUnit::errorTextsSayTheReason_data()
     QTest::newRow("zero") << Kind::General << 0 << QStringLiteral("GeneralError(0)");
 }
 
-void TestModbusUnit::errorTextsSayTheReason()
+void TestGatewayLink::errorTextsSayTheReason()
 {
     QFETCH(platform::ClientSocket::ErrorKind, kind);
     QFETCH(int, code);
@@ -412,7 +412,7 @@ void TestModbusUnit::errorTextsSayTheReason()
     QCOMPARE(GatewayLink::errorText(kind, code), expected);
 }
 
-void TestModbusUnit::emptyAddressSaysSoAndRetries()
+void TestGatewayLink::emptyAddressSaysSoAndRetries()
 {
     LinkFixture f;
     QVERIFY(f.gateway.listen());
@@ -430,7 +430,7 @@ void TestModbusUnit::emptyAddressSaysSoAndRetries()
     QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
 }
 
-void TestModbusUnit::peerCloseShowsClosed()
+void TestGatewayLink::peerCloseShowsClosed()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -439,7 +439,7 @@ void TestModbusUnit::peerCloseShowsClosed()
     QVERIFY(!f.link.clientSocket()->active());
 }
 
-void TestModbusUnit::restartEmptiesQueueAndReconnects()
+void TestGatewayLink::restartEmptiesQueueAndReconnects()
 {
     LinkFixture f;
     QSignalSpy notices(&f.link, &GatewayLink::notice);
@@ -461,7 +461,7 @@ void TestModbusUnit::restartEmptiesQueueAndReconnects()
     QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
 }
 
-void TestModbusUnit::addressChangeReconnects()
+void TestGatewayLink::addressChangeReconnects()
 {
     LoopbackGateway gateway;
     QVERIFY(gateway.listen());
@@ -537,7 +537,7 @@ void storeAddress(const QString &address)
 }
 } // namespace
 
-void TestModbusUnit::typedAddressIsFollowedOnceSettled_data()
+void TestGatewayLink::typedAddressIsFollowedOnceSettled_data()
 {
     QTest::addColumn<QString>("stored");    // empty: nothing stored
     QTest::addColumn<QStringList>("edits"); // the edit's text after each keystroke
@@ -589,7 +589,7 @@ void TestModbusUnit::typedAddressIsFollowedOnceSettled_data()
         << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << QStringLiteral("<none>");
 }
 
-void TestModbusUnit::typedAddressIsFollowedOnceSettled()
+void TestGatewayLink::typedAddressIsFollowedOnceSettled()
 {
     QFETCH(QString, stored);
     QFETCH(QStringList, edits);
@@ -643,7 +643,7 @@ void TestModbusUnit::typedAddressIsFollowedOnceSettled()
     QCOMPARE(storedAddress(), storedAfter);
 }
 
-void TestModbusUnit::gatewayPortFromEnvironment_data()
+void TestGatewayLink::gatewayPortFromEnvironment_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("expected");
@@ -654,7 +654,7 @@ void TestModbusUnit::gatewayPortFromEnvironment_data()
     QTest::newRow("too big") << QByteArray("70000") << 502;
 }
 
-void TestModbusUnit::gatewayPortFromEnvironment()
+void TestGatewayLink::gatewayPortFromEnvironment()
 {
     QFETCH(QByteArray, value);
     QFETCH(int, expected);
@@ -668,7 +668,7 @@ void TestModbusUnit::gatewayPortFromEnvironment()
     qunsetenv("KORVANE_GATEWAY_PORT");
 }
 
-void TestModbusUnit::pendingAttemptRules()
+void TestGatewayLink::pendingAttemptRules()
 {
     LoopbackGateway gateway;
     QVERIFY(gateway.listen());
@@ -705,7 +705,7 @@ void TestModbusUnit::pendingAttemptRules()
     QVERIFY(!socket.active());
 }
 
-void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
+void TestGatewayLink::connectionMadeBeforeThePanelIsShownAtOnce()
 {
     LinkFixture f;
     QVERIFY(f.gateway.listen());
@@ -719,7 +719,7 @@ void TestModbusUnit::connectionMadeBeforeThePanelIsShownAtOnce()
     QCOMPARE(f.gateway.connections(), 1);
 }
 
-void TestModbusUnit::clearedHandlersHearNothing()
+void TestGatewayLink::clearedHandlersHearNothing()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -763,7 +763,7 @@ struct AnswerLog
 };
 } // namespace
 
-void TestModbusUnit::answersFindTheirRequest_data()
+void TestGatewayLink::answersFindTheirRequest_data()
 {
     // Which of two written dialog reads each answer names; -1 for none.
     QTest::addColumn<QList<int>>("answerOrder");
@@ -773,7 +773,7 @@ void TestModbusUnit::answersFindTheirRequest_data()
     QTest::newRow("answered twice") << QList<int>{0, 0, 1} << QList<int>{0, -1, 1};
 }
 
-void TestModbusUnit::answersFindTheirRequest()
+void TestGatewayLink::answersFindTheirRequest()
 {
     QFETCH(QList<int>, answerOrder);
     QFETCH(QList<int>, expected);
@@ -799,7 +799,7 @@ void TestModbusUnit::answersFindTheirRequest()
     QVERIFY(!f.link.isPending(second));
 }
 
-void TestModbusUnit::framesOfOneTagInFlightCarryDistinctCounters()
+void TestGatewayLink::framesOfOneTagInFlightCarryDistinctCounters()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
@@ -823,7 +823,7 @@ void TestModbusUnit::framesOfOneTagInFlightCarryDistinctCounters()
     QVERIFY(quint8(f.link.sendQueue().last().at(0)) != quint8(queue.at(0).at(0)));
 }
 
-void TestModbusUnit::fullQueueRefusesAndSaysSo()
+void TestGatewayLink::fullQueueRefusesAndSaysSo()
 {
     LinkFixture f;
     QSignalSpy notices(&f.link, &GatewayLink::notice);
@@ -841,7 +841,7 @@ void TestModbusUnit::fullQueueRefusesAndSaysSo()
     QVERIFY2(shown(f.status).contains(QStringLiteral("refused")), qPrintable(shown(f.status)));
 }
 
-void TestModbusUnit::staleQueuedFramesAreDropped_data()
+void TestGatewayLink::staleQueuedFramesAreDropped_data()
 {
     QTest::addColumn<int>("ageMs");
     QTest::addColumn<bool>("sent");
@@ -851,7 +851,7 @@ void TestModbusUnit::staleQueuedFramesAreDropped_data()
     QTest::newRow("a minute old") << 60000 << false;
 }
 
-void TestModbusUnit::staleQueuedFramesAreDropped()
+void TestGatewayLink::staleQueuedFramesAreDropped()
 {
     QFETCH(int, ageMs);
     QFETCH(bool, sent);
@@ -882,7 +882,7 @@ void TestModbusUnit::staleQueuedFramesAreDropped()
     }
 }
 
-void TestModbusUnit::closedConnectionVoidsWhatWasWritten()
+void TestGatewayLink::closedConnectionVoidsWhatWasWritten()
 {
     LinkFixture f;
     QSignalSpy notices(&f.link, &GatewayLink::notice);
@@ -905,7 +905,7 @@ void TestModbusUnit::closedConnectionVoidsWhatWasWritten()
     QVERIFY2(shown(f.status).contains(QStringLiteral("not confirmed")), qPrintable(shown(f.status)));
 }
 
-void TestModbusUnit::typedAddressIsStoredOnceSettled()
+void TestGatewayLink::typedAddressIsStoredOnceSettled()
 {
     const QString store = m_registry.filePath(QStringLiteral("local-machine.reg"));
     QFile::remove(store);
@@ -921,7 +921,7 @@ void TestModbusUnit::typedAddressIsStoredOnceSettled()
         kWait);
 }
 
-void TestModbusUnit::connectionEventsInTheLoggingCategory_data()
+void TestGatewayLink::connectionEventsInTheLoggingCategory_data()
 {
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QStringList>("expected");
@@ -934,7 +934,7 @@ void TestModbusUnit::connectionEventsInTheLoggingCategory_data()
                                                QStringLiteral("Connecting to 127.0.0.1 port")};
 }
 
-void TestModbusUnit::connectionEventsInTheLoggingCategory()
+void TestGatewayLink::connectionEventsInTheLoggingCategory()
 {
     QFETCH(QString, rules);
     QFETCH(QStringList, expected);
@@ -964,5 +964,5 @@ void TestModbusUnit::connectionEventsInTheLoggingCategory()
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
 }
 
-QTEST_GUILESS_MAIN(TestModbusUnit)
+QTEST_GUILESS_MAIN(TestGatewayLink)
 #include "tst_gatewaylink.moc"
