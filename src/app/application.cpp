@@ -52,15 +52,15 @@ bool Application::start(QString *error)
     // The address comes first: the core taking the link's handlers starts
     // the first connection attempt.
     QString addressProblem;
-    m_link->LoadAddress(&addressProblem);
+    m_link->loadAddress(&addressProblem);
     m_core = std::make_unique<BusCore>(m_link.get());
     m_livePage = std::make_unique<LivePage>(m_configuration.get());
     m_moduleGrid = std::make_unique<ModuleGrid>();
     m_window = std::make_unique<MainWindow>(*m_configuration, *m_link, *m_core, *m_livePage, *m_moduleGrid,
                                             addressProblem);
     m_dialogs = std::make_unique<DialogManager>(*m_core, m_window.get());
-    QObject::connect(m_livePage.get(), &LivePage::buttonClicked, m_dialogs.get(), &DialogManager::OpenDialogFor);
-    QObject::connect(m_core.get(), &BusCore::frameRouted, m_dialogs.get(), &DialogManager::DispatchResponse);
+    QObject::connect(m_livePage.get(), &LivePage::buttonClicked, m_dialogs.get(), &DialogManager::openDialogFor);
+    QObject::connect(m_core.get(), &BusCore::frameRouted, m_dialogs.get(), &DialogManager::dispatchResponse);
     qCInfo(lcApp) << "Started";
     return true;
 }

@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     QString error;
     if (!application.start(&error)) {
         std::fprintf(stderr, "korvane: %s\n", qPrintable(error));
-        MessageBox(QStringLiteral("Korvane"), error, MessageBoxRequest::Icon::Critical);
+        showMessageBox(QStringLiteral("Korvane"), error, MessageBoxRequest::Icon::Critical);
         return 1;
     }
 

@@ -62,12 +62,12 @@ MainWindow::MainWindow(const Configuration &configuration, GatewayLink &link, Bu
     if (!addressProblem.isEmpty())
         m_startupProblems.add(addressProblem);
     createComponents();
-    FormCreate();
+    createParts();
 }
 
 MainWindow::~MainWindow()
 {
-    FormDestroy();
+    onDestroy();
 }
 
 void MainWindow::createComponents()
@@ -139,23 +139,23 @@ void MainWindow::createComponents()
     sizePages(PageControl1);
 
     FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileOpenItem = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::FileOpen);
+    FileOpenItem = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::fileOpen);
     FileOpenItem->setStatusTip(QStringLiteral("Open an existing file"));
-    FileSaveItem = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::FileSave);
+    FileSaveItem = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::fileSave);
     FileSaveItem->setStatusTip(QStringLiteral("Save current file"));
     FileMenu->addSeparator();
-    FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::FileExit);
+    FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::fileExit);
     FileExitItem->setStatusTip(QStringLiteral("Exit this application"));
     FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    ViewTrendItem = ViewMenu->addAction(QStringLiteral("&Trend"), this, &MainWindow::ViewTrend);
+    ViewTrendItem = ViewMenu->addAction(QStringLiteral("&Trend"), this, &MainWindow::viewTrend);
     ViewTrendItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     ViewTrendItem->setStatusTip(QStringLiteral("Show the weights of the module in the live view over time"));
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::HelpAbout);
+    HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::helpAbout);
     HelpAboutItem->setStatusTip(QStringLiteral("Show program information"));
 
-    connect(PageControl2, &QTabWidget::currentChanged, this, [this] { PageControl2Change(); });
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this] { onDataPageChanged(); });
 
     // Keep the pages' contents in step with the pages themselves, whoever resizes them.
     VelkSheet->installEventFilter(this);
@@ -166,13 +166,13 @@ void MainWindow::createComponents()
     resize(InitialWidth - FrameWidth, InitialHeight - FrameHeight + m_menuHeight);
 }
 
-void MainWindow::FormCreate()
+void MainWindow::createParts()
 {
     // Hints of controls and menu items reach us as status tips (see event()).
 
-    AttachAddressEdit(&m_link, edbxIpAddr);
+    attachAddressEdit(&m_link, edbxIpAddr);
 
-    m_livePage.BuildSheet(VelkSheet);
+    m_livePage.buildSheet(VelkSheet);
     // Every line of the file that neither the buttons nor the sheets use,
     // the button section's own errors among them, in line order.
     QStringList sheetCaptions;
@@ -187,10 +187,10 @@ void MainWindow::FormCreate()
     }
     for (qint64 i = 0; i < unused.unlisted; ++i)
         m_startupProblems.addUnshown();
-    m_moduleGrid.BuildSheet(DataSheet);
+    m_moduleGrid.buildSheet(DataSheet);
 
     Params = new ParameterPages(PageControl1, m_configuration.Lines);
-    Params->SetOnRequest([this](QObject *sender) { ParamRequest(sender); });
+    Params->setOnRequest([this](QObject *sender) { onParameterRequest(sender); });
     for (const QString &refused : Params->refusalReport())
         m_startupProblems.add(refused);
 
@@ -201,16 +201,16 @@ void MainWindow::showSelectedModule()
 {
     // Sheets, dialogs and direct buttons all act on the module chosen on
     // "Velk Data"; the sheets say which.
-    const int module = m_livePage.SelectedModule();
+    const int module = m_livePage.selectedModule();
     bgParameters->setTitle(QStringLiteral("Parameters - ") + moduleName(module));
 }
 
 void MainWindow::bindCore()
 {
     BusCore::Views views;
-    views.scanEnabled = [this] { return m_livePage.LivePanel->ScanEnabled(); };
-    views.selectedModule = [this] { return m_livePage.SelectedModule(); };
-    views.sheetRows = [this](int sheetIndex) { return Params ? Params->RowCount(sheetIndex) : -1; };
+    views.scanEnabled = [this] { return m_livePage.LivePanel->scanEnabled(); };
+    views.selectedModule = [this] { return m_livePage.selectedModule(); };
+    views.sheetRows = [this](int sheetIndex) { return Params ? Params->rowCount(sheetIndex) : -1; };
     Core->setViews(std::move(views));
 
     showSelectedModule();
@@ -223,15 +223,15 @@ void MainWindow::bindCore()
         });
     }
 
-    connect(Core, &BusCore::liveAnswer, &m_livePage, &LivePage::ShowLiveData);
-    connect(Core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::ShowModules);
+    connect(Core, &BusCore::liveAnswer, &m_livePage, &LivePage::showLiveData);
+    connect(Core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::showModules);
     connect(Core, &BusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
         if (Params)
-            Params->ShowValue(sheet, entry, text);
+            Params->showValue(sheet, entry, text);
     });
     connect(Core, &BusCore::paramEmptied, this, [this](int sheet, int entry) {
         if (Params)
-            Params->ShowNoValue(sheet, entry);
+            Params->showNoValue(sheet, entry);
     });
     // The counters change as a poll goes out, and its answer repaints the
     // live view a moment later. Shown in the answer's pass, the two cost one
@@ -256,26 +256,26 @@ void MainWindow::reportStartupProblems() const
 {
     if (m_startupProblems.isEmpty())
         return;
-    MessageBox(QStringLiteral("Korvane - start-up"),
+    showMessageBox(QStringLiteral("Korvane - start-up"),
                QStringLiteral("Start-up went on, but not everything could be used:\n\n") + m_startupProblems.text(),
                MessageBoxRequest::Icon::Warning);
 }
 
-void MainWindow::FormShow()
+void MainWindow::onFirstShow()
 {
-    PageControl2Change();
-    StartConnection(&m_link, StatusPanels[0]);
+    onDataPageChanged();
+    startConnection(&m_link, StatusPanels[0]);
 }
 
-void MainWindow::FormClose()
+void MainWindow::onClose()
 {
-    Core->StopPolling();
+    Core->stopPolling();
 }
 
-void MainWindow::FormDestroy()
+void MainWindow::onDestroy()
 {
     // The core outlives the window; it must not ask it anything again.
-    Core->StopPolling();
+    Core->stopPolling();
     Core->setViews({});
 }
 
@@ -286,7 +286,7 @@ QSize MainWindow::outerSize() const
     return QSize(width() + FrameWidth, height() - m_menuHeight + FrameHeight);
 }
 
-void MainWindow::FormResize()
+void MainWindow::arrangeParts()
 {
     if (!Client)
         return;
@@ -310,8 +310,8 @@ void MainWindow::FormResize()
     in.communicationSheet = CommunicationSheet->size();
     m_trafficLog->setGeometry(computeMainLayout(in).memo1);
 
-    m_livePage.ArrangeControls();
-    m_moduleGrid.ArrangeControls();
+    m_livePage.arrangeControls();
+    m_moduleGrid.arrangeControls();
 }
 
 void MainWindow::placeStatusPanels()
@@ -333,12 +333,12 @@ void MainWindow::showPendingCounters()
     m_pendingCounters = QString();
 }
 
-void MainWindow::ShowHint(const QString &hint)
+void MainWindow::showHint(const QString &hint)
 {
     StatusPanels[1]->setText(hint);
 }
 
-void MainWindow::FileOpen()
+void MainWindow::fileOpen()
 {
     // Offered for habit's sake: whatever is chosen, nothing changes.
     // Made on first use, as a file dialog takes long to build.
@@ -350,7 +350,7 @@ void MainWindow::FileOpen()
     OpenDialog->exec();
 }
 
-void MainWindow::FileSave()
+void MainWindow::fileSave()
 {
     if (!SaveDialog) {
         SaveDialog = new QFileDialog(this);
@@ -359,7 +359,7 @@ void MainWindow::FileSave()
     SaveDialog->exec();
 }
 
-void MainWindow::FileExit()
+void MainWindow::fileExit()
 {
     close();
 }
@@ -370,9 +370,9 @@ void MainWindow::exitWithoutAsking()
     close();
 }
 
-void MainWindow::HelpAbout() {}
+void MainWindow::helpAbout() {}
 
-void MainWindow::ViewTrend()
+void MainWindow::viewTrend()
 {
     if (!m_trendWindow) {
         m_trendWindow = new TrendWindow(this);
@@ -383,9 +383,9 @@ void MainWindow::ViewTrend()
     m_trendWindow->activateWindow();
 }
 
-void MainWindow::PageControl2Change()
+void MainWindow::onDataPageChanged()
 {
-    Core->ShowPage(PageControl2->currentIndex());
+    Core->showPage(PageControl2->currentIndex());
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -393,7 +393,7 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        onFirstShow();
     }
 }
 
@@ -402,27 +402,27 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // A recording stopped by a slip of the hand is a shift's evidence cut
     // short; the rows written so far are kept either way.
     if (!m_exitWithoutAsking && m_trendWindow && m_trendWindow->recording()
-        && !AskYesNo(
+        && !askYesNo(
             QStringLiteral("Korvane - quit"),
             QStringLiteral("%1.\n\nQuit anyway? The rows recorded so far are kept.").arg(m_trendWindow->recordText()))) {
         event->ignore();
         return;
     }
-    FormClose();
+    onClose();
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    arrangeParts();
 }
 
 bool MainWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
         // Hints go to the middle panel of our own status line.
-        ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
+        showHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);
@@ -432,9 +432,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
         if (watched == VelkSheet)
-            m_livePage.ArrangeControls();
+            m_livePage.arrangeControls();
         else if (watched == DataSheet)
-            m_moduleGrid.ArrangeControls();
+            m_moduleGrid.arrangeControls();
         else if (watched == CommunicationSheet && m_trafficLog)
             m_trafficLog->setGeometry(memoRect(CommunicationSheet->size(), m_trafficLog->y()));
     }

@@ -59,26 +59,26 @@ public:
     void reportStartupProblems() const;
 
     // Handlers, public so that tests can drive them the way the toolkit would.
-    void FormCreate();
-    void FormShow();
-    void FormClose();
-    void FormDestroy();
-    void FormResize();
-    void ShowHint(const QString &hint);
-    void FileOpen();
-    void FileSave();
-    void FileExit();
+    void createParts();
+    void onFirstShow();
+    void onClose();
+    void onDestroy();
+    void arrangeParts();
+    void showHint(const QString &hint);
+    void fileOpen();
+    void fileSave();
+    void fileExit();
     // As File > Exit, but never asks: for a signal, when nobody may be there
     // to answer.
     void exitWithoutAsking();
-    void HelpAbout();
+    void helpAbout();
     // Opens the trend window, made on first use.
-    void ViewTrend();
-    void PageControl2Change();
+    void viewTrend();
+    void onDataPageChanged();
 
     // The link's handlers and the clocks' ticks, handed to the core.
     // "Read" of a sheet or "Set" of a row (the sender says which).
-    void ParamRequest(QObject *sender);
+    void onParameterRequest(QObject *sender);
 
     // Outer size used by the layout arithmetic.
     QSize outerSize() const;

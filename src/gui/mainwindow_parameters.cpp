@@ -14,19 +14,19 @@
 #include <QLineEdit>
 #include <QTimer>
 
-void MainWindow::ParamRequest(QObject *sender)
+void MainWindow::onParameterRequest(QObject *sender)
 {
     if (auto *entry = qobject_cast<ParameterRow *>(sender)) {
         const IntConversion value = convertInteger(entry->ValueEdit->text());
         if (!value.ok) {
             // The operator learns which row it was; the text stays for mending.
-            MessageBox(QStringLiteral("SetButtonClick"),
+            showMessageBox(QStringLiteral("SetButtonClick"),
                        entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
             return;
         }
-        Core->QueueParamWrite(quint8(m_livePage.SelectedModule()), entry->Address, value.value);
+        Core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->Address, value.value);
         return;
     }
     if (auto *sheet = qobject_cast<ParameterSheet *>(sender))
-        Core->StartParamRead(sheet->Tag);
+        Core->startParamRead(sheet->Tag);
 }

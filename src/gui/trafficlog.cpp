@@ -73,7 +73,7 @@ bool TrafficLog::writeTo(const QString &path)
         text += '\n';
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return true;
-    MessageBox(QStringLiteral("Korvane - save log"),
+    showMessageBox(QStringLiteral("Korvane - save log"),
                QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
                MessageBoxRequest::Icon::Warning);
     return false;

@@ -90,7 +90,7 @@ void TestEndToEnd::parameterReadAndWriteBack()
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
-    ParameterSheet *standard = f.Params->SheetAt(0);
+    ParameterSheet *standard = f.Params->sheetAt(0);
     standard->ReadButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
     QCOMPARE(standard->Entries.at(0)->ValueEdit->text(), QStringLiteral("1000001"));

@@ -92,9 +92,9 @@ public:
     }
     RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override
     {
-        return m_link.QueueRequest(tag, unit, pdu);
+        return m_link.queueRequest(tag, unit, pdu);
     }
-    int selectedModule() const override { return m_page.SelectedModule(); }
+    int selectedModule() const override { return m_page.selectedModule(); }
     bool isPending(RequestId request) const override { return m_link.isPending(request); }
 
 private:
@@ -113,12 +113,12 @@ public:
         channel = std::make_unique<LinkChannel>(*link, *page);
         window = std::make_unique<QMainWindow>();
         dialogs = std::make_unique<DialogManager>(*channel, window.get());
-        QObject::connect(page.get(), &LivePage::buttonClicked, dialogs.get(), &DialogManager::OpenDialogFor);
+        QObject::connect(page.get(), &LivePage::buttonClicked, dialogs.get(), &DialogManager::openDialogFor);
         auto *sheet = new QWidget;
         window->setCentralWidget(sheet);
         window->resize(609, 557);
-        page->BuildSheet(sheet);
-        page->ArrangeControls();
+        page->buildSheet(sheet);
+        page->arrangeControls();
         page->LivePanel->ModuleSelector->setCurrentIndex(kModule);
         window->show();
         setPauseHandler([this](int ms) {
@@ -171,7 +171,7 @@ public:
     // types: only then is "Set" usable. The edit is emptied for typing.
     void answerRead(ValueDialog *dialog)
     {
-        dialogs->DispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
+        dialogs->dispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
         dialog->ValueEdit->clear();
     }
 
@@ -179,12 +179,12 @@ public:
     // no longer counts as on its way.
     void emptyQueue()
     {
-        link->Restart();
+        link->restart();
         m_seen = 0;
     }
 
     // A dialog's click as the application hands it on.
-    void open(FunctionButton *button) { dialogs->OpenDialogFor(button->Tag, button->definition()); }
+    void open(FunctionButton *button) { dialogs->openDialogFor(button->Tag, button->definition()); }
 
     std::unique_ptr<LivePage> page;
     std::unique_ptr<GatewayLink> link;
@@ -498,7 +498,7 @@ void TestDialogManager::closeBoxForgetsTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), kWait);
 
     // While forgotten, an answer to its read reaches nobody and nothing breaks.
-    f.dialogs->DispatchResponse(answer(19, "04 02 00 07"), asked);
+    f.dialogs->dispatchResponse(answer(19, "04 02 00 07"), asked);
 
     f.takeSent();
     f.open(button);
@@ -677,7 +677,7 @@ void TestDialogManager::dispatch()
 
     // The same frame, taken in turn as the answer to each one's own read.
     for (ValueDialog *dialog : dialogs)
-        f.dialogs->DispatchResponse(frame, dialog->awaitedRequests().last());
+        f.dialogs->dispatchResponse(frame, dialog->awaitedRequests().last());
     for (int i = 0; i < dialogs.size(); ++i) {
         QCOMPARE(dialogs.at(i)->ValueEdit->text(), edits.at(i));
         QCOMPARE(dialogs.at(i)->MessageLabel->text(), messages.at(i));
@@ -697,18 +697,18 @@ void TestDialogManager::answerReachesOnlyTheDialogThatAsked()
     f.open(address);
     ValueDialog *plain = f.slot(DialogKindCode::Dialog1);
     const RequestId addressRead = plain->awaitedRequests().last();
-    f.dialogs->DispatchResponse(answer(19, "04 02 00 05"), addressRead);
+    f.dialogs->dispatchResponse(answer(19, "04 02 00 05"), addressRead);
     QCOMPARE(plain->ValueEdit->text(), QStringLiteral("5"));
     f.takeSent();
 
     // The operator types while the live dialog's answers keep coming.
     plain->ValueEdit->setText(QStringLiteral("123"));
-    f.dialogs->DispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
+    f.dialogs->dispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
     QCOMPARE(live->ValueEdit->text(), QString::number(0x0ABC0DEF));
     QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
     // A second answer to a read already answered, or to nothing: nobody's.
-    f.dialogs->DispatchResponse(answer(19, "04 02 00 09"), addressRead);
-    f.dialogs->DispatchResponse(answer(19, "04 02 00 09"), 0);
+    f.dialogs->dispatchResponse(answer(19, "04 02 00 09"), addressRead);
+    f.dialogs->dispatchResponse(answer(19, "04 02 00 09"), 0);
     QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
 
     // "Set" writes what was typed, to the register of the button.
@@ -719,7 +719,7 @@ void TestDialogManager::answerReachesOnlyTheDialogThatAsked()
     f.open(address);
     const RequestId firstRead = plain->awaitedRequests().last();
     f.open(f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0210));
-    f.dialogs->DispatchResponse(answer(19, "04 02 00 07"), firstRead);
+    f.dialogs->dispatchResponse(answer(19, "04 02 00 07"), firstRead);
     QCOMPARE(plain->ValueEdit->text(), QString());
 }
 

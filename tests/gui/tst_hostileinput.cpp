@@ -90,7 +90,7 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
         for (int i = 0; i < 1500; ++i) {
             // Now and then a parameter read is in progress, so answers get matched.
             if (i % 50 == 0)
-                f.Params->SheetAt(int(random.bounded(4)))->ReadButton->click();
+                f.Params->sheetAt(int(random.bounded(4)))->ReadButton->click();
             QByteArray block = randomBlock(random);
             const BusCore::State &state = f.Core->state();
             // Half of the blocks claim to answer the read in progress.
@@ -98,10 +98,10 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
                 block[0] = char(state.ParamReadCounter);
                 block[1] = char(paramCursorTag(state.ParamCursor));
             }
-            f.Core->PollTimerTick(); // a poll goes out, or the wait goes on
+            f.Core->onPollTick(); // a poll goes out, or the wait goes on
             // The log page polls nothing; the blocks come all the same.
             QCOMPARE(state.PollReady, page == 0);
-            f.Core->ModBusReceive(block);
+            f.Core->onFrameReceived(block);
             ++delivered;
             QVERIFY(state.PollReady);
             QCOMPARE(state.SilentTicks, 0);

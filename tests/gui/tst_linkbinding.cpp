@@ -63,8 +63,8 @@ void TestLinkBinding::editShowsRememberedAddressAndTypingReconnects()
     GatewayLink link;
     QLineEdit edit;
     QString problem;
-    link.LoadAddress(&problem);
-    AttachAddressEdit(&link, &edit);
+    link.loadAddress(&problem);
+    attachAddressEdit(&link, &edit);
     QCOMPARE(edit.text(), QStringLiteral("10.9.8.7"));
     QVERIFY(problem.isEmpty());
     // Loading the edit is no change of address: the link still has its own.
@@ -114,9 +114,9 @@ void TestLinkBinding::keysReachTheLinkOnceSettled()
     QSignalSpy down(&link, &GatewayLink::linkDown);
     QLineEdit edit;
     QLabel panel;
-    link.LoadAddress();
-    AttachAddressEdit(&link, &edit);
-    StartConnection(&link, &panel);
+    link.loadAddress();
+    attachAddressEdit(&link, &edit);
+    startConnection(&link, &panel);
     QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_gateway.connections(), connectionsBefore + 1, kWait);
     edit.show();
@@ -157,13 +157,13 @@ void TestLinkBinding::panelFollowsTheLinkOnlyOnceStarted()
     GatewayLink link;
     QLineEdit edit;
     QLabel panel;
-    link.LoadAddress();
-    AttachAddressEdit(&link, &edit);
+    link.loadAddress();
+    attachAddressEdit(&link, &edit);
     edit.setText(QStringLiteral("127.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(link.clientSocket()->active(), kWait);
     QVERIFY(panel.text().isEmpty()); // not bound yet
 
-    StartConnection(&link, &panel);
+    startConnection(&link, &panel);
     QCOMPARE(panel.text(), QStringLiteral("Connected"));
     m_gateway.dropPeer();
     QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Closed"), kWait);
@@ -177,9 +177,9 @@ void TestLinkBinding::panelGoneBeforeTheLinkIsLeftAlone()
     QLineEdit edit;
     auto panel = std::make_unique<QLabel>();
     QSignalSpy status(&link, &GatewayLink::statusChanged);
-    link.LoadAddress();
-    AttachAddressEdit(&link, &edit);
-    StartConnection(&link, panel.get());
+    link.loadAddress();
+    attachAddressEdit(&link, &edit);
+    startConnection(&link, panel.get());
     edit.setText(QStringLiteral("127.0.0.1"));
     QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("Connected"), kWait);
     panel.reset();

@@ -129,7 +129,7 @@ void TestLivePage::holderDeletesWhatNeverGotAPlace()
 
     QWidget sheet;
     auto *placed = new LivePage(m_conf);
-    placed->BuildSheet(&sheet);
+    placed->buildSheet(&sheet);
     const QPointer<QGroupBox> group = placed->ButtonGroup;
     const QPointer<FunctionButton> button = placed->Buttons[0];
     delete placed;
@@ -144,7 +144,7 @@ void TestLivePage::buildPlacesThePage()
 {
     QWidget sheet;
     LivePage velk(m_conf);
-    velk.BuildSheet(&sheet);
+    velk.buildSheet(&sheet);
 
     QCOMPARE(velk.Sheet.data(), &sheet);
     QCOMPARE(velk.LivePanel->Panel->parentWidget(), &sheet);
@@ -152,14 +152,14 @@ void TestLivePage::buildPlacesThePage()
     QCOMPARE(velk.ButtonGroup->parentWidget(), &sheet);
     QCOMPARE(velk.ButtonGroup->title(), QStringLiteral("Velk Functions"));
     QCOMPARE(velk.Buttons[37]->parentWidget(), velk.ButtonGroup.data());
-    QVERIFY(velk.LivePanel->ScanEnabled());
+    QVERIFY(velk.LivePanel->scanEnabled());
 }
 
 void TestLivePage::pageShowsWithTheSheet()
 {
     QWidget sheet;
     LivePage velk(m_conf);
-    velk.BuildSheet(&sheet);
+    velk.buildSheet(&sheet);
     sheet.show();
     QVERIFY(velk.ButtonGroup->isVisible());
     QVERIFY(velk.Buttons[0]->isVisible());
@@ -173,7 +173,7 @@ void TestLivePage::arrangeBeforeBuildChangesNothing()
     const QRect group = velk.ButtonGroup->geometry();
     const QRect panel = velk.LivePanel->Panel->geometry();
     const QRect button = velk.Buttons[37]->geometry();
-    velk.ArrangeControls();
+    velk.arrangeControls();
     QCOMPARE(velk.ButtonGroup->geometry(), group);
     QCOMPARE(velk.LivePanel->Panel->geometry(), panel);
     QCOMPARE(velk.Buttons[37]->geometry(), button);
@@ -202,11 +202,11 @@ void TestLivePage::layout()
     QWidget page;
     page.resize(500, 400);
     LivePage velk(m_conf);
-    velk.BuildSheet(&page);
-    velk.ArrangeControls();
+    velk.buildSheet(&page);
+    velk.arrangeControls();
     // The layout follows every resize, not only the first one.
     page.resize(sheet);
-    velk.ArrangeControls();
+    velk.arrangeControls();
 
     QTEST(velk.LivePanel->Panel->geometry(), "panel");
     QTEST(velk.ButtonGroup->geometry(), "group");
@@ -277,7 +277,7 @@ void TestLivePage::fill()
     QWidget sheet;
     LivePage velk(m_conf);
     QList<ConfigProblem> problems;
-    velk.BuildSheet(&sheet, &problems);
+    velk.buildSheet(&sheet, &problems);
     QCOMPARE(problems.size(), 0);
 
     const FunctionButton *button = velk.Buttons[std::size_t(number)];
@@ -338,7 +338,7 @@ void TestLivePage::hintLinesFromTheConfiguration()
     };
     QWidget sheet;
     LivePage velk(m_conf);
-    velk.BuildSheet(&sheet);
+    velk.buildSheet(&sheet);
     const FunctionButton *button = velk.Buttons[5];
     // Wrapped after the first blank past 38 characters, and at the "\\".
     QCOMPARE(button->toolTip(),
@@ -351,7 +351,7 @@ void TestLivePage::fillLeavesUnnamedButtons()
 {
     QWidget sheet;
     LivePage velk(m_conf);
-    velk.BuildSheet(&sheet);
+    velk.buildSheet(&sheet);
     for (int i = 0; i < 100; ++i) {
         if (kNamedButtons.contains(i))
             continue;
@@ -374,7 +374,7 @@ void TestLivePage::fillReportsProblems()
     QWidget sheet;
     LivePage velk(m_conf);
     QList<ConfigProblem> problems;
-    velk.BuildSheet(&sheet, &problems);
+    velk.buildSheet(&sheet, &problems);
 
     QCOMPARE(problems.size(), 1);
     QCOMPARE(problems.first().lineNumber, 3);
@@ -391,7 +391,7 @@ void TestLivePage::fillReportsProblems()
     // Without a list to report to, the same lines give the same buttons.
     QWidget otherSheet;
     LivePage quiet(m_conf);
-    quiet.BuildSheet(&otherSheet);
+    quiet.buildSheet(&otherSheet);
     QVERIFY(quiet.Buttons[3]->isEnabled());
     QCOMPARE(quiet.Buttons[4]->text(), QStringLiteral("Four"));
     verifyInitial(quiet.Buttons[5]);
@@ -402,7 +402,7 @@ void TestLivePage::fillWithoutConfiguration()
     QWidget sheet;
     LivePage velk(nullptr);
     QList<ConfigProblem> problems;
-    velk.BuildSheet(&sheet, &problems);
+    velk.buildSheet(&sheet, &problems);
     QVERIFY(problems.isEmpty());
     QCOMPARE(velk.ButtonGroup->parentWidget(), &sheet);
     for (int i = 0; i < 100; ++i)
@@ -415,8 +415,8 @@ void TestLivePage::clickHandsTheButtonOn()
     sheet.resize(609, 557);
     LivePage velk(m_conf);
     QSignalSpy clicked(&velk, &LivePage::buttonClicked);
-    velk.BuildSheet(&sheet);
-    velk.ArrangeControls();
+    velk.buildSheet(&sheet);
+    velk.arrangeControls();
     sheet.show();
 
     QTest::mouseClick(velk.Buttons[7], Qt::LeftButton);
@@ -436,11 +436,11 @@ void TestLivePage::clickHandsTheButtonOn()
     QCOMPARE(clicked.size(), 1);
 
     // Only a button in use is handed on.
-    velk.FnButtonClick(velk.Buttons[50]);
-    velk.FnButtonClick(&sheet);
-    velk.FnButtonClick(nullptr);
+    velk.onFunctionButtonClicked(velk.Buttons[50]);
+    velk.onFunctionButtonClicked(&sheet);
+    velk.onFunctionButtonClicked(nullptr);
     QCOMPARE(clicked.size(), 1);
-    velk.FnButtonClick(velk.Buttons[12]);
+    velk.onFunctionButtonClicked(velk.Buttons[12]);
     QCOMPARE(clicked.size(), 2);
     QCOMPARE(clicked.last().at(0).toInt(), 12);
 }
@@ -455,7 +455,7 @@ void TestLivePage::scanClickRerunsThePageChange()
     pages.setCurrentIndex(2);
 
     LivePage velk(m_conf);
-    velk.BuildSheet(velkSheet);
+    velk.buildSheet(velkSheet);
     QVERIFY(velkSheet->parentWidget() != &pages);
 
     // The handler must already see the new state of the box.
@@ -463,7 +463,7 @@ void TestLivePage::scanClickRerunsThePageChange()
     QList<bool> scanning;
     connect(&pages, &QTabWidget::currentChanged, this, [&](int index) {
         indexes.append(index);
-        scanning.append(velk.LivePanel->ScanEnabled());
+        scanning.append(velk.LivePanel->scanEnabled());
     });
 
     velk.LivePanel->ScanCheck->click();
@@ -486,23 +486,23 @@ void TestLivePage::scanClickNeedsToBeAPage()
     auto *nested = new QWidget(page);
 
     LivePage velk(m_conf);
-    velk.BuildSheet(nested);
+    velk.buildSheet(nested);
     QSignalSpy spy(&pages, &QTabWidget::currentChanged);
     velk.LivePanel->ScanCheck->click();
     QCOMPARE(spy.count(), 0);
-    QVERIFY(!velk.LivePanel->ScanEnabled());
+    QVERIFY(!velk.LivePanel->scanEnabled());
 }
 
 void TestLivePage::liveViewPassThrough()
 {
     QWidget sheet;
     LivePage velk(m_conf);
-    QCOMPARE(velk.SelectedModule(), 0);
-    velk.BuildSheet(&sheet);
+    QCOMPARE(velk.selectedModule(), 0);
+    velk.buildSheet(&sheet);
     velk.LivePanel->ModuleSelector->setCurrentIndex(63);
-    QCOMPARE(velk.SelectedModule(), 63);
+    QCOMPARE(velk.selectedModule(), 63);
 
-    velk.ShowLiveData(QByteArray::fromHex("0001 0000 000D FF 04 0A FFFFFFFE 000003E8 7FFF"));
+    velk.showLiveData(QByteArray::fromHex("0001 0000 000D FF 04 0A FFFFFFFE 000003E8 7FFF"));
     QCOMPARE(velk.LivePanel->GrossRow->edbxValue->text(), QStringLiteral("-2"));
     QCOMPARE(velk.LivePanel->NetRow->edbxValue->text(), QStringLiteral("1000"));
     QCOMPARE(velk.LivePanel->QualifierRow->edbxValue->text(), QStringLiteral("7FFF"));

@@ -24,9 +24,9 @@ void runScript(LiveView &view, const QStringList &script)
             view.ClearButton->click();
         } else if (step.startsWith(QLatin1String("cut:"))) {
             const int size = step.mid(4).toInt();
-            view.ShowLiveData(liveFrame("00000001 00000002 0003").left(size));
+            view.showLiveData(liveFrame("00000001 00000002 0003").left(size));
         } else {
-            view.ShowLiveData(liveFrame(step.toLatin1()));
+            view.showLiveData(liveFrame(step.toLatin1()));
         }
     }
 }
@@ -105,7 +105,7 @@ void TestLiveView::buildCreatesTheControls()
     LiveView view;
     QVERIFY(view.Panel);
     QVERIFY(!view.GrossRow);
-    view.BuildSheet(&sheet);
+    view.buildSheet(&sheet);
 
     QCOMPARE(view.Panel->parentWidget(), &sheet);
     const QList<QWidget *> controls = {view.GrossRow,  view.NetRow,      view.QualifierRow, view.ModuleSelector,
@@ -141,27 +141,27 @@ void TestLiveView::buildTwiceOnlyMovesThePanel()
     QWidget first;
     QWidget second;
     LiveView view;
-    view.BuildSheet(&first);
+    view.buildSheet(&first);
     const QPointer<ValueRow> gross = view.GrossRow;
     const QPointer<QComboBox> selector = view.ModuleSelector;
     view.ModuleSelector->setCurrentIndex(5);
     const int childCount = view.Panel->findChildren<QWidget *>().size();
 
-    view.BuildSheet(&second);
+    view.buildSheet(&second);
     QCOMPARE(view.Panel->parentWidget(), &second);
     QVERIFY(first.findChildren<QWidget *>().isEmpty());
     QCOMPARE(view.GrossRow.data(), gross.data());
     QCOMPARE(view.ModuleSelector.data(), selector.data());
     QCOMPARE(view.Panel->findChildren<QWidget *>().size(), childCount);
     QCOMPARE(view.Panel->findChildren<ValueRow *>().size(), 3);
-    QCOMPARE(view.SelectedModule(), 5);
+    QCOMPARE(view.selectedModule(), 5);
 }
 
 void TestLiveView::panelShowsWithTheSheet()
 {
     QWidget sheet;
     LiveView view;
-    view.BuildSheet(&sheet);
+    view.buildSheet(&sheet);
     sheet.show();
     QVERIFY(view.Panel->isVisible());
     QVERIFY(view.GrossRow->isVisible());
@@ -171,7 +171,7 @@ void TestLiveView::panelShowsWithTheSheet()
     // Moving the panel to a sheet already on screen must not leave it hidden.
     QWidget other;
     other.show();
-    view.BuildSheet(&other);
+    view.buildSheet(&other);
     QVERIFY(view.Panel->isVisible());
     QVERIFY(view.GrossRow->isVisible());
 }
@@ -185,7 +185,7 @@ void TestLiveView::panelBelongsToItsHolderUntilPlaced()
 
     QWidget sheet;
     auto *placed = new LiveView;
-    placed->BuildSheet(&sheet);
+    placed->buildSheet(&sheet);
     const QPointer<QWidget> panel = placed->Panel;
     delete placed;
     QVERIFY(!panel.isNull());
@@ -196,8 +196,8 @@ void TestLiveView::selector()
 {
     QWidget sheet;
     LiveView view;
-    QCOMPARE(view.SelectedModule(), 0);
-    view.BuildSheet(&sheet);
+    QCOMPARE(view.selectedModule(), 0);
+    view.buildSheet(&sheet);
 
     QComboBox *selector = view.ModuleSelector;
     QVERIFY(!selector->isEditable());
@@ -205,15 +205,15 @@ void TestLiveView::selector()
     for (int i = 0; i < selector->count(); ++i)
         QCOMPARE(selector->itemText(i), QStringLiteral("Velk%1").arg(i));
     QCOMPARE(selector->currentIndex(), 0);
-    QCOMPARE(view.SelectedModule(), 0);
+    QCOMPARE(view.selectedModule(), 0);
 
     selector->setCurrentIndex(63);
-    QCOMPARE(view.SelectedModule(), 63);
+    QCOMPARE(view.selectedModule(), 63);
 
     // A new choice keeps what the view has gathered so far.
-    view.ShowLiveData(liveFrame("000003E8 00000000 0000"));
+    view.showLiveData(liveFrame("000003E8 00000000 0000"));
     selector->setCurrentIndex(3);
-    QCOMPARE(view.SelectedModule(), 3);
+    QCOMPARE(view.selectedModule(), 3);
     QCOMPARE(view.CounterEdit->text(), QStringLiteral("1"));
     QCOMPARE(view.GrossRow->edbxMax->text(), QStringLiteral("1000"));
 }
@@ -222,22 +222,22 @@ void TestLiveView::scanEnabledFollowsTheCheckBox()
 {
     QWidget sheet;
     LiveView view;
-    QVERIFY(!view.ScanEnabled());
-    view.BuildSheet(&sheet);
+    QVERIFY(!view.scanEnabled());
+    view.buildSheet(&sheet);
     QVERIFY(view.ScanCheck->isChecked());
-    QVERIFY(view.ScanEnabled());
+    QVERIFY(view.scanEnabled());
     view.ScanCheck->click();
-    QVERIFY(!view.ScanEnabled());
+    QVERIFY(!view.scanEnabled());
     view.ScanCheck->click();
-    QVERIFY(view.ScanEnabled());
+    QVERIFY(view.scanEnabled());
 }
 
 void TestLiveView::arrangeControls()
 {
     QWidget sheet;
     LiveView view;
-    view.BuildSheet(&sheet);
-    view.ArrangeControls();
+    view.buildSheet(&sheet);
+    view.arrangeControls();
 
     QCOMPARE(view.GrossRow->geometry(), QRect(32, 40, 251, 39));
     QCOMPARE(view.NetRow->geometry(), QRect(32, 80, 251, 39));
@@ -255,7 +255,7 @@ void TestLiveView::arrangeBeforeBuildChangesNothing()
 {
     LiveView view;
     const QRect before = view.Panel->geometry();
-    view.ArrangeControls();
+    view.arrangeControls();
     QCOMPARE(view.Panel->geometry(), before);
     QVERIFY(view.Panel->children().isEmpty());
 }
@@ -264,7 +264,7 @@ void TestLiveView::setters()
 {
     QWidget sheet;
     LiveView view;
-    view.BuildSheet(&sheet);
+    view.buildSheet(&sheet);
     view.setLeft(4);
     view.setTop(6);
     view.setWidth(601);
@@ -374,7 +374,7 @@ void TestLiveView::liveView()
 
     QWidget sheet;
     LiveView view;
-    view.BuildSheet(&sheet);
+    view.buildSheet(&sheet);
     runScript(view, script);
 
     QTEST(view.GrossRow->edbxValue->text(), "gross");
@@ -393,8 +393,8 @@ void TestLiveView::liveView()
 void TestLiveView::notBuiltIgnoresFrames()
 {
     LiveView view;
-    view.ShowLiveData(liveFrame("000003E8 00000064 000A"));
-    view.ClearClick();
+    view.showLiveData(liveFrame("000003E8 00000064 000A"));
+    view.onClearClicked();
     QCOMPARE(view.responseCount, qint64(0));
     QVERIFY(view.Panel->children().isEmpty());
 }
@@ -403,10 +403,10 @@ void TestLiveView::silenceMarksTheValuesStale()
 {
     QWidget sheet;
     LiveView view;
-    view.BuildSheet(&sheet);
+    view.buildSheet(&sheet);
     const QList<ValueField *> fields{view.GrossRow->edbxValue, view.NetRow->edbxValue, view.QualifierRow->edbxValue};
     const QColor fresh = fields.first()->palette().color(QPalette::Text);
-    view.ShowLiveData(liveFrame("000003E8 00000064 000A"));
+    view.showLiveData(liveFrame("000003E8 00000064 000A"));
     for (ValueField *field : fields)
         QVERIFY(!field->isStale());
 
@@ -422,7 +422,7 @@ void TestLiveView::silenceMarksTheValuesStale()
     QVERIFY(!view.GrossRow->edbxMin->isStale());
 
     // The next answer, even one without weights, is fresh again.
-    view.ShowLiveData(liveFrame("000003E9 00000064 000A"));
+    view.showLiveData(liveFrame("000003E9 00000064 000A"));
     for (ValueField *field : fields) {
         QVERIFY(!field->isStale());
         QCOMPARE(field->toolTip(), QString());
@@ -434,9 +434,9 @@ void TestLiveView::moduleChangeEmptiesTheValues()
 {
     QWidget sheet;
     LiveView view;
-    view.BuildSheet(&sheet);
-    view.ShowLiveData(liveFrame("00000000 00000000 7FFF"));
-    view.ShowLiveData(liveFrame("000003E8 00000064 000A"));
+    view.buildSheet(&sheet);
+    view.showLiveData(liveFrame("00000000 00000000 7FFF"));
+    view.showLiveData(liveFrame("000003E8 00000064 000A"));
     QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("000A"));
 
     // Another module: nothing of the one before stands in for it.
@@ -451,7 +451,7 @@ void TestLiveView::moduleChangeEmptiesTheValues()
     view.checkStale();
     QVERIFY(!view.GrossRow->edbxValue->isStale());
 
-    view.ShowLiveData(liveFrame("00001770 00001388 0005"));
+    view.showLiveData(liveFrame("00001770 00001388 0005"));
     QCOMPARE(view.GrossRow->edbxValue->text(), QStringLiteral("6000"));
     QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("0005"));
 }

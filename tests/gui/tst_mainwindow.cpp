@@ -194,7 +194,7 @@ void TestMainWindow::windowAsDefined()
     QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
     QCOMPARE(f.StatusPanels[0]->width(), 200);
     QCOMPARE(f.StatusPanels[1]->width(), 600);
-    f.FormResize();
+    f.arrangeParts();
     QCOMPARE(f.StatusPanels[2]->geometry().right(), f.StatusLine->width() - 1); // counters run to the end
     QCOMPARE(f.outerSize(), QSize(962, 673));
 
@@ -294,7 +294,7 @@ void TestMainWindow::pageChangeSetsPolling()
     f.show();
     // A poll out and unanswered, then a few silent ticks.
     for (int i = 0; i < 8; ++i)
-        f.Core->PollTimerTick();
+        f.Core->onPollTick();
     const int silent = f.Core->state().SilentTicks;
     QVERIFY(!f.Core->state().PollReady);
     QVERIFY(silent >= 7);
@@ -315,7 +315,7 @@ void TestMainWindow::resizeLaysOutToTheOuterSize()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.show();
-    f.FormResize();
+    f.arrangeParts();
     QCOMPARE(f.StatusLine->geometry(), QRect(0, 604, 954, 23));
     QCOMPARE(f.PageControl2->geometry(), QRect(0, 8, 621, 594));
     QCOMPARE(f.bgParameters->geometry(), QRect(623, 0, 329, 602));
@@ -431,7 +431,7 @@ void TestMainWindow::quittingWhileRecordingAsks()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.show();
-    f.ViewTrend();
+    f.viewTrend();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("weights.csv"));
     QVERIFY(f.m_trendWindow->startRecording(path));
@@ -460,13 +460,13 @@ void TestMainWindow::moduleChangeIsSaidAndEmptiesTheSheets()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    f.Params->ShowValue(0, 0, QStringLiteral("42"));
-    QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
+    f.Params->showValue(0, 0, QStringLiteral("42"));
+    QCOMPARE(f.Params->rowAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
 
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
     QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk5"));
     // Read from another module: not this one's value.
-    QCOMPARE(f.Params->EntryAt(0, 0)->ValueEdit->text(), QString());
+    QCOMPARE(f.Params->rowAt(0, 0)->ValueEdit->text(), QString());
 }
 
 void TestMainWindow::startupProblemsAreCollected()
@@ -521,7 +521,7 @@ void TestMainWindow::unusedLinesAreReported()
                      "Korvane.conf line 8: not a configuration line: it holds control characters\n"
                      "    \x01\x02 garbage"}));
     // Only the lines above the mistyped one made rows.
-    QCOMPARE(app.form->Params->RowCount(0), 1);
+    QCOMPARE(app.form->Params->rowCount(0), 1);
     QVERIFY(app.livePage()->Buttons[0]->isEnabled());
 
     app.form->reportStartupProblems();
@@ -617,13 +617,13 @@ void TestMainWindow::sendLogsAllButPolls()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     MainWindow &f = *app.form;
-    f.Core->StopPolling(); // keep the scheduler out of it
+    f.Core->stopPolling(); // keep the scheduler out of it
     clearLog(f);
-    app.link()->SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    app.link()->sendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.trafficLog()->toPlainText().isEmpty());
     const quint8 counter = app.link()->transactionCounter();
-    app.link()->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
-    app.link()->SendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
+    app.link()->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    app.link()->sendRequest(1, 255, QByteArray::fromHex("0433000005")); // the queued write goes instead
     const QString counterHex = QStringLiteral("%1").arg(counter, 2, 16, QLatin1Char('0')).toUpper();
     QCOMPARE(logLines(f),
              QStringList{QStringLiteral("Tx= ") + counterHex + QStringLiteral(" 99 00 00 00 06 00 06 01 00 00 01")});
@@ -649,10 +649,10 @@ void TestMainWindow::receiveRoutesByTag()
     clearLog(f);
     const int dispatched = app.dialogs()->dispatchedFrames();
     const QString gross = app.livePage()->LivePanel->GrossRow->edbxValue->text();
-    f.PageControl2Change(); // the "Velk Data" page is polled
-    f.Core->StopPolling();
+    f.onDataPageChanged(); // the "Velk Data" page is polled
+    f.Core->stopPolling();
 
-    f.Core->ModBusReceive(frame);
+    f.Core->onFrameReceived(frame);
     QCOMPARE(f.Core->state().RxCount, 1);
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + frameHexText(frame)} : QStringList());
     QCOMPARE(app.dialogs()->dispatchedFrames(), dispatched + 1);
@@ -670,11 +670,11 @@ void TestMainWindow::pollAnswerGoesToThePagePolledNow()
     for (int k = 0; k < 8; ++k)
         grid += QByteArray::fromHex("00000000000000640000");
     f.PageControl2->setCurrentIndex(0); // "Communication": the grid takes it
-    f.Core->ModBusReceive(grid);
+    f.Core->onFrameReceived(grid);
     QCOMPARE(app.moduleGrid()->Units[0]->edbxWeight->text(), QStringLiteral("100"));
     QVERIFY(app.livePage()->LivePanel->GrossRow->edbxValue->text().isEmpty());
     f.PageControl2->setCurrentIndex(2);
-    f.Core->ModBusReceive(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
+    f.Core->onFrameReceived(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
     QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
 }
 
@@ -690,7 +690,7 @@ void TestMainWindow::logKeepsTheNewestLines()
         frame[0] = char(i & 0xFF);
         frame[8] = char((i >> 8) & 0xFF);
         frame[9] = char((i >> 16) & 0xFF);
-        f.Core->ModBusSend(frame);
+        f.Core->onFrameSent(frame);
     }
     endPass();
     QCOMPARE(f.trafficLog()->blockCount(), TrafficLog::LineLimit);
@@ -707,8 +707,8 @@ void TestMainWindow::logShowsAPassAtItsEnd()
     clearLog(f);
     const QByteArray first = QByteArray::fromHex("0013000000050504020001");
     const QByteArray second = QByteArray::fromHex("01990000000300060000");
-    f.Core->ModBusReceive(first);
-    f.Core->ModBusSend(second);
+    f.Core->onFrameReceived(first);
+    f.Core->onFrameSent(second);
     // Nothing is laid out while the pass goes on...
     QVERIFY(f.trafficLog()->toPlainText().isEmpty());
     // ...and at its end both lines come, in order, as they were written.
@@ -716,7 +716,7 @@ void TestMainWindow::logShowsAPassAtItsEnd()
     QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + frameHexText(first),
                                        QStringLiteral("Tx= ") + frameHexText(second)}));
     // A later pass appends after them.
-    f.Core->ModBusReceive(first);
+    f.Core->onFrameReceived(first);
     QTRY_COMPARE_WITH_TIMEOUT(f.trafficLog()->blockCount(), 3, 10000);
     QCOMPARE(f.trafficLog()->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(first));
 }
@@ -740,7 +740,7 @@ void TestMainWindow::readShowsAnswersInTheRows()
     });
     QVERIFY(app.createShownAndConnected());
     MainWindow &f = *app.form;
-    ParameterSheet *sheet = f.Params->SheetAt(0);
+    ParameterSheet *sheet = f.Params->sheetAt(0);
     sheet->ReadButton->click();
     QVERIFY(!f.Core->pollClock()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(sheet->Entries.at(1)->showsNoValue(), kWait);
@@ -781,7 +781,7 @@ void TestMainWindow::setQueuesWrite()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(module);
-    ParameterRow *entry = f.Params->SheetAt(0)->Entries.at(index);
+    ParameterRow *entry = f.Params->sheetAt(0)->Entries.at(index);
 
     QTest::keyClicks(entry->ValueEdit, text);
     entry->SetButton->click();
@@ -816,7 +816,7 @@ void TestMainWindow::setRejectsText()
     QFETCH(QString, boxText);
     AppFixture app(kConfig);
     QVERIFY(app.create());
-    ParameterRow *entry = app.form->Params->SheetAt(0)->Entries.at(index);
+    ParameterRow *entry = app.form->Params->sheetAt(0)->Entries.at(index);
 
     QTest::keyClicks(entry->ValueEdit, text);
     entry->SetButton->click();
@@ -835,14 +835,14 @@ void TestMainWindow::otherSendersAreIgnored()
     QVERIFY(app.createShownAndConnected());
     MainWindow &f = *app.form;
 
-    f.ParamRequest(nullptr);
-    f.ParamRequest(f.PageControl1);
-    f.ParamRequest(f.Params);
+    f.onParameterRequest(nullptr);
+    f.onParameterRequest(f.PageControl1);
+    f.onParameterRequest(f.Params);
     QCOMPARE(f.Core->state().ParamCursor, 0u);
     QVERIFY(f.Core->pollClock()->isActive());
     QVERIFY(app.link()->sendQueue().isEmpty());
 
-    f.Params->SheetAt(0)->ReadButton->click();
+    f.Params->sheetAt(0)->ReadButton->click();
     QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
 }
 

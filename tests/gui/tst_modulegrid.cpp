@@ -75,7 +75,7 @@ void TestModuleGrid::buildMakesTheCells()
     sheet.resize(609, 557);
     ModuleGrid grid;
     QVERIFY(!grid.Sheet);
-    grid.BuildSheet(&sheet);
+    grid.buildSheet(&sheet);
 
     QCOMPARE(grid.Sheet.data(), &sheet);
     QCOMPARE(sheet.findChildren<ModuleCell *>(QString(), Qt::FindDirectChildrenOnly).size(), 64);
@@ -123,10 +123,10 @@ void TestModuleGrid::buildOnlyOnce()
     sheet.resize(609, 557);
     QWidget other;
     ModuleGrid grid;
-    grid.BuildSheet(&sheet);
+    grid.buildSheet(&sheet);
     const QPointer<ModuleCell> velk9 = grid.Units[9];
 
-    grid.BuildSheet(&other);
+    grid.buildSheet(&other);
     QCOMPARE(grid.Sheet.data(), &sheet);
     QVERIFY(other.children().isEmpty());
     QCOMPARE(sheet.findChildren<ModuleCell *>().size(), 64);
@@ -136,8 +136,8 @@ void TestModuleGrid::buildOnlyOnce()
 void TestModuleGrid::arrangeBeforeBuildDoesNothing()
 {
     ModuleGrid grid;
-    grid.ArrangeControls();
-    grid.ShowModules(kFirst);
+    grid.arrangeControls();
+    grid.showModules(kFirst);
     QVERIFY(!grid.Sheet);
     for (const QPointer<ModuleCell> &unit : grid.Units)
         QVERIFY(!unit);
@@ -174,10 +174,10 @@ void TestModuleGrid::layout()
     QWidget sheet;
     sheet.resize(built);
     ModuleGrid grid;
-    grid.BuildSheet(&sheet);
+    grid.buildSheet(&sheet);
     if (arranged.isValid()) {
         sheet.resize(arranged);
-        grid.ArrangeControls();
+        grid.arrangeControls();
     }
 
     const ModuleCell *unit = grid.unitOfModule(module);
@@ -228,10 +228,10 @@ void TestModuleGrid::showModules()
     QWidget sheet;
     sheet.resize(609, 557);
     ModuleGrid grid;
-    grid.BuildSheet(&sheet);
+    grid.buildSheet(&sheet);
     if (!before.isEmpty())
-        grid.ShowModules(before);
-    grid.ShowModules(frame);
+        grid.showModules(before);
+    grid.showModules(frame);
 
     QStringList shownWeights;
     QStringList shownStatuses;
@@ -248,16 +248,16 @@ void TestModuleGrid::lowerRowsNeverChange()
     QWidget sheet;
     sheet.resize(609, 557);
     ModuleGrid grid;
-    grid.BuildSheet(&sheet);
+    grid.buildSheet(&sheet);
 
     // A frame long enough to hold blocks for modules far beyond the top row.
     QByteArray longFrame = kFirst;
     for (int i = 0; i < 56; ++i)
         longFrame += QByteArray::fromHex("01020304 05060708 090A");
-    grid.ShowModules(longFrame);
-    grid.ShowModules(kSecond);
+    grid.showModules(longFrame);
+    grid.showModules(kSecond);
     sheet.resize(800, 600);
-    grid.ArrangeControls();
+    grid.arrangeControls();
 
     for (int module = 8; module < 64; ++module) {
         const ModuleCell *unit = grid.unitOfModule(module);

@@ -108,13 +108,13 @@ bool route(ParameterPages &pages, const QByteArray &frame, quint32 cursor, int e
     if (!paramCounterMatches(frame, counter))
         return false;
     const std::optional<ParamAnswer> answer =
-        paramAnswerFor(frame, cursor, pages.RowCount(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
-    if (!answer || !pages.EntryAt(answer->sheetIndex, answer->entryIndex))
+        paramAnswerFor(frame, cursor, pages.rowCount(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
+    if (!answer || !pages.rowAt(answer->sheetIndex, answer->entryIndex))
         return false;
     if (answer->value)
-        pages.ShowValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
+        pages.showValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
     else
-        pages.ShowNoValue(answer->sheetIndex, answer->entryIndex);
+        pages.showNoValue(answer->sheetIndex, answer->entryIndex);
     return true;
 }
 
@@ -194,12 +194,12 @@ void TestParameterPages::buildsRows()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    const ParameterSheet *trigger = params->SheetAt(1);
+    const ParameterSheet *trigger = params->sheetAt(1);
 
     // The cases the sheets are known by: fifth of Trigger, first of Filling.
     QCOMPARE(int(trigger->Entries.at(4)->Address), 0x2408);
     QCOMPARE(trigger->Entries.at(4)->Tag, 5);
-    QCOMPARE(int(params->SheetAt(2)->Entries.at(0)->Address), 0x2300);
+    QCOMPARE(int(params->sheetAt(2)->Entries.at(0)->Address), 0x2300);
 
     const ParameterRow *entry = trigger->Entries.at(3);
     QCOMPARE(entry->NameLabel->pos(), QPoint(2, 3));
@@ -219,8 +219,8 @@ void TestParameterPages::fewerPages()
     auto pages = makePages(2);
     auto *params = new ParameterPages(pages.get(), sampleLines());
     QCOMPARE(params->Sheets.size(), 2);
-    QCOMPARE(params->SheetAt(1)->Entries.size(), 5);
-    QVERIFY(!params->SheetAt(2));
+    QCOMPARE(params->sheetAt(1)->Entries.size(), 5);
+    QVERIFY(!params->sheetAt(2));
 }
 
 void TestParameterPages::refusesBeyond127()
@@ -231,11 +231,11 @@ void TestParameterPages::refusesBeyond127()
 
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), lines);
-    const ParameterSheet *standard = params->SheetAt(0);
+    const ParameterSheet *standard = params->sheetAt(0);
     QCOMPARE(standard->Entries.size(), ParamMaxEntries);
     QCOMPARE(standard->Entries.last()->NameLabel->text(), QStringLiteral("P127"));
     QCOMPARE(int(standard->Entries.last()->Address), 0x21FC);
-    QCOMPARE(params->SheetAt(2)->Entries.size(), 1);
+    QCOMPARE(params->sheetAt(2)->Entries.size(), 1);
 
     // Header on line 4, so item n stands on line 4 + n.
     const QList<ConfigProblem> refused = params->refusedItems();
@@ -257,7 +257,7 @@ void TestParameterPages::refusesBeyond127()
     lines.removeLast();
     auto pages2 = makePages();
     auto *params2 = new ParameterPages(pages2.get(), lines);
-    QCOMPARE(params2->SheetAt(0)->Entries.size(), ParamMaxEntries);
+    QCOMPARE(params2->sheetAt(0)->Entries.size(), ParamMaxEntries);
     QVERIFY(params2->refusedItems().isEmpty());
     QVERIFY(params2->refusalReport().isEmpty());
 }
@@ -267,10 +267,10 @@ void TestParameterPages::sheetAt()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(params->SheetAt(i), params->Sheets.at(i));
-    QVERIFY(!params->SheetAt(4));
-    QVERIFY(!params->SheetAt(-1));
-    QVERIFY(!params->SheetAt(-2));
+        QCOMPARE(params->sheetAt(i), params->Sheets.at(i));
+    QVERIFY(!params->sheetAt(4));
+    QVERIFY(!params->sheetAt(-1));
+    QVERIFY(!params->sheetAt(-2));
 }
 
 void TestParameterPages::showResponse_data()
@@ -322,7 +322,7 @@ void TestParameterPages::showResponse()
         flat += params->Sheets.at(s)->Entries.size();
     expected[flat] = RowState{text, noValue, false, false};
     QCOMPARE(snapshot(*params), expected);
-    const ParameterRow *row = params->SheetAt(sheet)->Entries.at(entry);
+    const ParameterRow *row = params->sheetAt(sheet)->Entries.at(entry);
     const QPalette::ColorRole role = noValue ? QPalette::Button : QPalette::Base;
     QCOMPARE(row->valueColour(), row->palette().color(role));
 }
@@ -387,7 +387,7 @@ void TestParameterPages::responseCounter()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     typeIntoAll(*params);
-    const ParameterRow *row = params->SheetAt(2)->Entries.at(1);
+    const ParameterRow *row = params->sheetAt(2)->Entries.at(1);
     const QByteArray frame = answer(quint8(frameCounter), 4, QByteArray::fromHex("0000002A"));
 
     QCOMPARE(route(*params, frame, 0x04002302, expectedCounter), matches);
@@ -402,7 +402,7 @@ void TestParameterPages::colours()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterSheet *sheet = params->SheetAt(0);
+    ParameterSheet *sheet = params->sheetAt(0);
     const ParameterRow *row = sheet->Entries.at(0);
     const QColor window = row->valueColour();
     const QColor face = row->palette().color(QPalette::Button);
@@ -413,7 +413,7 @@ void TestParameterPages::colours()
     QCOMPARE(row->valueColour(), face);
 
     // "Read" empties the row and keeps the colour.
-    params->ReadClick(sheet->ReadButton);
+    params->onReadClicked(sheet->ReadButton);
     QVERIFY(row->showsNoValue());
     QCOMPARE(row->valueColour(), face);
 
@@ -428,12 +428,12 @@ void TestParameterPages::readClick()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     QList<QObject *> senders;
-    params->SetOnRequest([&senders](QObject *sender) { senders.append(sender); });
+    params->setOnRequest([&senders](QObject *sender) { senders.append(sender); });
     typeIntoAll(*params);
     QVERIFY(route(*params, exceptionAnswer(0, 3), 0x03002400));
     QList<RowState> expected = snapshot(*params);
 
-    ParameterSheet *trigger = params->SheetAt(1);
+    ParameterSheet *trigger = params->sheetAt(1);
     trigger->ReadButton->click();
 
     QCOMPARE(senders, QList<QObject *>{trigger});
@@ -448,12 +448,12 @@ void TestParameterPages::readClickFromOtherSender()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     int requests = 0;
-    params->SetOnRequest([&requests](QObject *) { ++requests; });
+    params->setOnRequest([&requests](QObject *) { ++requests; });
     typeIntoAll(*params);
     const QList<RowState> before = snapshot(*params);
 
-    params->ReadClick(params->SheetAt(0)->Entries.at(0)->SetButton);
-    params->ReadClick(nullptr);
+    params->onReadClicked(params->sheetAt(0)->Entries.at(0)->SetButton);
+    params->onReadClicked(nullptr);
     QCOMPARE(requests, 0);
     QCOMPARE(snapshot(*params), before);
 }
@@ -462,24 +462,24 @@ void TestParameterPages::typingEnablesSet()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    const ParameterRow *row = params->SheetAt(2)->Entries.at(2);
+    const ParameterRow *row = params->sheetAt(2)->Entries.at(2);
     QVERIFY(!row->SetButton->isEnabled());
 
     QTest::keyClicks(row->ValueEdit, "-5");
     QVERIFY(row->SetButton->isEnabled());
     QVERIFY(row->SetButton->isDefault());
     // A neighbour stays as it was.
-    QVERIFY(!params->SheetAt(2)->Entries.at(1)->SetButton->isEnabled());
+    QVERIFY(!params->sheetAt(2)->Entries.at(1)->SetButton->isEnabled());
 }
 
 void TestParameterPages::setRaisesRequest()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterRow *row = params->SheetAt(1)->Entries.at(3);
+    ParameterRow *row = params->sheetAt(1)->Entries.at(3);
     QList<QObject *> senders;
     bool enabledDuringRequest = false;
-    params->SetOnRequest([&](QObject *sender) {
+    params->setOnRequest([&](QObject *sender) {
         senders.append(sender);
         enabledDuringRequest = row->SetButton->isEnabled();
     });
@@ -502,7 +502,7 @@ void TestParameterPages::setWithoutHandler()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterRow *row = params->SheetAt(0)->Entries.at(1);
+    ParameterRow *row = params->sheetAt(0)->Entries.at(1);
     QTest::keyClicks(row->ValueEdit, "1");
     row->SetButton->click();
     QVERIFY(!row->SetButton->isEnabled());
@@ -527,9 +527,9 @@ void TestParameterPages::enterInTheValueEdit()
     QFETCH(int, requests);
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterRow *row = params->SheetAt(1)->Entries.at(1);
+    ParameterRow *row = params->sheetAt(1)->Entries.at(1);
     QList<QObject *> senders;
-    params->SetOnRequest([&](QObject *sender) { senders.append(sender); });
+    params->setOnRequest([&](QObject *sender) { senders.append(sender); });
 
     QTest::keyClicks(row->ValueEdit, typed);
     QTest::keyClick(row->ValueEdit, Qt::Key(key));
@@ -547,9 +547,9 @@ void TestParameterPages::rowsOutliveParams()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     int requests = 0;
-    params->SetOnRequest([&requests](QObject *) { ++requests; });
-    QPointer<ParameterRow> row = params->SheetAt(0)->Entries.at(0);
-    QPointer<QPushButton> read = params->SheetAt(0)->ReadButton;
+    params->setOnRequest([&requests](QObject *) { ++requests; });
+    QPointer<ParameterRow> row = params->sheetAt(0)->Entries.at(0);
+    QPointer<QPushButton> read = params->sheetAt(0)->ReadButton;
 
     delete params;
     QVERIFY(row);

@@ -73,7 +73,7 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     // An answer to a poll of module 0 may still be on its way; the live view
     // shows it as it comes. Open the trend once module 3 is what arrives.
     QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
-    f.ViewTrend();
+    f.viewTrend();
     TrendWindow *trend = f.m_trendWindow;
     QTRY_VERIFY_WITH_TIMEOUT(trend->buffer().size() >= 10, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(trend->buffer().currentModule(), 3, kWait);
@@ -97,7 +97,7 @@ void TestTrendWindow::recordingHasARowPerAnswer()
     MainWindow &f = *app.form;
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(2);
     QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("3000"), kWait);
-    f.ViewTrend();
+    f.viewTrend();
     TrendWindow *trend = f.m_trendWindow;
     const QString path = app.workingDir() + QStringLiteral("/weights.csv");
     QVERIFY(trend->startRecording(path));
@@ -156,7 +156,7 @@ void TestTrendWindow::recordingToAFileThatCannotBeWritten()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    f.ViewTrend();
+    f.viewTrend();
     TrendWindow *trend = f.m_trendWindow;
     QVERIFY(!trend->startRecording(path));
     QTRY_COMPARE_WITH_TIMEOUT(app.boxes.size(), 1, kWait);
@@ -172,8 +172,8 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    f.Core->ModBusReceive(QByteArray::fromHex("0013000000050504020001"));
-    f.Core->ModBusSend(QByteArray::fromHex("01990000000300060000"));
+    f.Core->onFrameReceived(QByteArray::fromHex("0013000000050504020001"));
+    f.Core->onFrameSent(QByteArray::fromHex("01990000000300060000"));
     const QString path = app.workingDir() + QStringLiteral("/log.txt");
     QVERIFY(f.trafficLog()->writeTo(path));
     QFile file(path);

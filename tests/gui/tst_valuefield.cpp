@@ -205,10 +205,10 @@ void TestValueField::liveViewShowsEveryAnswer()
     auto *sheet = new QWidget;
     pages.addTab(sheet, QStringLiteral("Velk Data"));
     LiveView view;
-    view.BuildSheet(sheet);
+    view.buildSheet(sheet);
     view.setWidth(400);
     view.setHeight(200);
-    view.ArrangeControls();
+    view.arrangeControls();
     auto *reference = new QLineEdit(sheet);
     reference->setReadOnly(true);
     reference->setFocusPolicy(Qt::NoFocus);
@@ -227,7 +227,7 @@ void TestValueField::liveViewShowsEveryAnswer()
                                        liveFrame("000000FA 00000065 0003")};
     const QStringList grossShown = {"250", "250", "-5", "NAN", "250"};
     for (int i = 0; i < answers.size(); ++i) {
-        view.ShowLiveData(answers.at(i));
+        view.showLiveData(answers.at(i));
         paintWhatIsDue();
         QCOMPARE(view.GrossRow->edbxValue->text(), grossShown.at(i));
         for (ValueField *field : fields) {

@@ -48,7 +48,7 @@ public:
         make();
         const bool scanWanted = scan;
         scan = false;
-        core->ShowPage(page);
+        core->showPage(page);
         const bool up = waitConnected();
         scan = scanWanted;
         return up;

@@ -33,14 +33,14 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
 {
     m_pollClock->stop();
     m_pollClock->setInterval(PollIntervalMs);
-    m_pollClock->setOnTick([this] { PollTimerTick(); });
+    m_pollClock->setOnTick([this] { onPollTick(); });
     m_paramClock->stop();
     m_paramClock->setInterval(ParamIntervalMs);
-    m_paramClock->setOnTick([this] { NextParamRead(ParamStep::Tick); });
+    m_paramClock->setOnTick([this] { nextParamRead(ParamStep::Tick); });
     if (m_link) {
         // Taking the receive handler starts the first connection attempt.
-        m_link->SetOnReceive([this](GatewayLink *, const QByteArray &frame) { ModBusReceive(frame); });
-        m_link->SetOnSend([this](GatewayLink *, const QByteArray &frame) { ModBusSend(frame); });
+        m_link->setOnReceive([this](GatewayLink *, const QByteArray &frame) { onFrameReceived(frame); });
+        m_link->setOnSend([this](GatewayLink *, const QByteArray &frame) { onFrameSent(frame); });
         connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
         connect(m_link, &GatewayLink::notice, this, &BusCore::logLine);
@@ -57,7 +57,7 @@ BusCore::~BusCore()
 
 RequestId BusCore::queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu)
 {
-    return m_link ? m_link->QueueRequest(tag, unit, pdu) : 0;
+    return m_link ? m_link->queueRequest(tag, unit, pdu) : 0;
 }
 
 bool BusCore::isPending(RequestId request) const
@@ -75,7 +75,7 @@ int BusCore::sheetRows(int sheetIndex) const
     return m_views.sheetRows ? m_views.sheetRows(sheetIndex) : -1;
 }
 
-void BusCore::ShowPage(int page)
+void BusCore::showPage(int page)
 {
     switch (page) {
     case CommunicationPage:
@@ -151,22 +151,22 @@ void BusCore::pollAtOnce()
     // of page and every reconnection. Without a connection the link would
     // pause, so it waits for the tick then as before.
     if (m_link && m_pollClock->isActive() && m_state.PollReady && m_link->clientSocket()->active())
-        PollTimerTick();
+        onPollTick();
 }
 
-void BusCore::StopPolling()
+void BusCore::stopPolling()
 {
     m_stopped = true;
     m_pollClock->stop();
 }
 
-void BusCore::ModBusSend(const QByteArray &frame)
+void BusCore::onFrameSent(const QByteArray &frame)
 {
     if (frame.size() < 2 || quint8(frame.at(1)) != RequestTags::PollTag)
         Q_EMIT logLine(QStringLiteral("Tx= ") + frameHexText(frame));
 }
 
-void BusCore::ModBusReceive(const QByteArray &frame)
+void BusCore::onFrameReceived(const QByteArray &frame)
 {
     ++m_state.RxCount;
     if (frame.size() < 2) {
@@ -200,7 +200,7 @@ void BusCore::ModBusReceive(const QByteArray &frame)
             else
                 Q_EMIT paramEmptied(answer->sheetIndex, answer->entryIndex);
             if (m_state.ParamCursor != 0)
-                NextParamRead(ParamStep::Answered);
+                nextParamRead(ParamStep::Answered);
             break;
         }
         default: Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame)); break;
@@ -246,7 +246,7 @@ void BusCore::countSent()
                            + QString::number(m_state.RxCount));
 }
 
-void BusCore::PollTimerTick()
+void BusCore::onPollTick()
 {
     if (m_link)
         m_link->dropStaleQueued();
@@ -255,7 +255,7 @@ void BusCore::PollTimerTick()
             return;
         if (!m_state.PollEnabled) {
             // The communication page: the queue alone, at the poll's pace.
-            if (m_link->SendNextQueued()) {
+            if (m_link->sendNextQueued()) {
                 countSent();
                 m_state.PollReady = false;
             } else {
@@ -266,13 +266,13 @@ void BusCore::PollTimerTick()
         if (m_views.scanEnabled && m_views.scanEnabled()) {
             countSent();
             m_state.PollReady = false;
-            const SendOutcome sent = m_link->SendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
+            const SendOutcome sent = m_link->sendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
                                                          pollPdu(m_state.PollPage, selectedModule()));
             // Nothing went out: no answer will end this wait, the link
             // standing again will.
             if (sent.kind == SendOutcome::Kind::NotConnected)
                 m_state.AwaitingLink = true;
-        } else if (m_link->SendNextQueued()) {
+        } else if (m_link->sendNextQueued()) {
             m_pollClock->setInterval(QueuedSendIntervalMs);
             countSent();
             m_state.PollReady = false;
@@ -293,27 +293,27 @@ void BusCore::PollTimerTick()
         Q_EMIT statusText(QStringLiteral("Restart"));
         qCInfo(lcBus) << "No answer for" << SilentTickLimit << "ticks: restarting the link";
         if (m_link)
-            m_link->Restart();
+            m_link->restart();
         m_state.SilentTicks = 0;
         m_state.PollReady = true;
         m_state.AwaitingLink = false;
     }
 }
 
-void BusCore::QueueParamWrite(quint8 unitId, quint16 address, qint32 value)
+void BusCore::queueParamWrite(quint8 unitId, quint16 address, qint32 value)
 {
     if (m_link)
-        m_link->QueueRequest(ParamWriteTag, unitId, paramWritePdu(address, value));
+        m_link->queueRequest(ParamWriteTag, unitId, paramWritePdu(address, value));
 }
 
-void BusCore::StartParamRead(int sheetTag)
+void BusCore::startParamRead(int sheetTag)
 {
     m_state.ParamCursor = paramCursorStart(sheetTag);
     m_pollClock->stop();
-    NextParamRead(ParamStep::Started);
+    nextParamRead(ParamStep::Started);
 }
 
-void BusCore::NextParamRead(ParamStep step)
+void BusCore::nextParamRead(ParamStep step)
 {
     switch (step) {
     case ParamStep::Answered: {
@@ -374,7 +374,7 @@ void BusCore::sendParamRead()
         return;
     // The link builds our read only when it is connected and has nothing
     // queued; otherwise it sends a queued frame or nothing.
-    const SendOutcome sent = m_link->SendRequest(quint8(paramCursorTag(m_state.ParamCursor)), quint8(selectedModule()),
+    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.ParamCursor)), quint8(selectedModule()),
                                                  paramReadPdu(paramCursorAddress(m_state.ParamCursor)));
     m_state.ParamDisplacedAtRx = -1;
     m_state.ParamAwaitingLink = false;

@@ -86,23 +86,23 @@ public:
     TickClock *paramClock() const { return m_paramClock.get(); }
 
     // Every frame the link received, whole or as it stood.
-    void ModBusReceive(const QByteArray &frame);
+    void onFrameReceived(const QByteArray &frame);
     // Every frame the link wrote.
-    void ModBusSend(const QByteArray &frame);
-    void PollTimerTick();
+    void onFrameSent(const QByteArray &frame);
+    void onPollTick();
     // The data page shown changed: polls follow it, and stop on the
     // communication page.
-    void ShowPage(int page);
+    void showPage(int page);
     // The window is closing: no more polls, nor queued frames.
-    void StopPolling();
+    void stopPolling();
 
     // "Set" of a row: one write, queued to go before the next poll.
-    void QueueParamWrite(quint8 unitId, quint16 address, qint32 value);
+    void queueParamWrite(quint8 unitId, quint16 address, qint32 value);
     // "Read" of the sheet with tag: reads its rows one at a time, each only
     // once the one before is answered. A cycle already running is abandoned:
     // its late answers carry a counter that no longer matches.
-    void StartParamRead(int sheetTag);
-    void NextParamRead(ParamStep step);
+    void startParamRead(int sheetTag);
+    void nextParamRead(ParamStep step);
 
     // The dialogs' way to the link.
     RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override;

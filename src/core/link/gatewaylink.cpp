@@ -40,10 +40,10 @@ GatewayLink::GatewayLink(QObject *owner)
     ClientSocket = new platform::ClientSocket(this);
     ClientSocket->setActive(false);
     ClientSocket->setPort(gatewayPort());
-    connect(ClientSocket, &platform::ClientSocket::readyRead, this, &GatewayLink::SocketRead);
-    connect(ClientSocket, &platform::ClientSocket::connected, this, &GatewayLink::SocketConnect);
-    connect(ClientSocket, &platform::ClientSocket::disconnected, this, &GatewayLink::SocketDisconnect);
-    connect(ClientSocket, &platform::ClientSocket::errorOccurred, this, &GatewayLink::SocketError);
+    connect(ClientSocket, &platform::ClientSocket::readyRead, this, &GatewayLink::onSocketReadyRead);
+    connect(ClientSocket, &platform::ClientSocket::connected, this, &GatewayLink::onSocketConnected);
+    connect(ClientSocket, &platform::ClientSocket::disconnected, this, &GatewayLink::onSocketDisconnected);
+    connect(ClientSocket, &platform::ClientSocket::errorOccurred, this, &GatewayLink::onSocketError);
 
     // An answer whose header promises more than ever comes would otherwise
     // hold the link: nothing reaches the receive handler, the scheduler waits
@@ -239,7 +239,7 @@ void GatewayLink::showStatus(const QString &text)
     Q_EMIT statusChanged(text);
 }
 
-RequestId GatewayLink::QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+RequestId GatewayLink::queueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
     if (SendQueue.size() >= MaxQueuedFrames) {
         Q_EMIT notice(QStringLiteral("Refused: ")
@@ -258,12 +258,12 @@ RequestId GatewayLink::QueueRequest(quint8 requestTag, quint8 unitId, const QByt
     return id;
 }
 
-SendOutcome GatewayLink::SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
+SendOutcome GatewayLink::sendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
     SendOutcome outcome;
     if (!ClientSocket->active()) {
         activate();
-        Pause(100);
+        pauseFor(100);
         return outcome;
     }
     dropStaleQueued();
@@ -285,7 +285,7 @@ SendOutcome GatewayLink::SendRequest(quint8 requestTag, quint8 unitId, const QBy
     return outcome;
 }
 
-bool GatewayLink::SendNextQueued()
+bool GatewayLink::sendNextQueued()
 {
     if (!ClientSocket->active())
         return false;
@@ -299,13 +299,13 @@ bool GatewayLink::SendNextQueued()
     return true;
 }
 
-void GatewayLink::SetOnReceive(FrameHandler handler)
+void GatewayLink::setOnReceive(FrameHandler handler)
 {
     OnReceive = std::move(handler);
     activate();
 }
 
-void GatewayLink::SetOnSend(FrameHandler handler)
+void GatewayLink::setOnSend(FrameHandler handler)
 {
     OnSend = std::move(handler);
 }
@@ -316,7 +316,7 @@ void GatewayLink::clearHandlers()
     OnSend = nullptr;
 }
 
-void GatewayLink::SocketRead()
+void GatewayLink::onSocketReadyRead()
 {
     const QList<QByteArray> frames = m_framer.feed(ClientSocket->receiveAll());
     // Every byte that arrives gives an unfinished answer its full time again.
@@ -345,7 +345,7 @@ void GatewayLink::deliverHeldBytes()
         deliver(held);
 }
 
-void GatewayLink::SocketConnect()
+void GatewayLink::onSocketConnected()
 {
     m_heldBytesTimer->stop();
     m_framer.reset();
@@ -355,7 +355,7 @@ void GatewayLink::SocketConnect()
     Q_EMIT linkUp();
 }
 
-void GatewayLink::SocketDisconnect()
+void GatewayLink::onSocketDisconnected()
 {
     // Half a response is worth nothing once its connection is gone.
     m_heldBytesTimer->stop();
@@ -389,15 +389,15 @@ QString GatewayLink::errorText(ClientSocket::ErrorKind kind, int code)
     return text;
 }
 
-void GatewayLink::SocketError(ClientSocket::ErrorKind kind, int code)
+void GatewayLink::onSocketError(ClientSocket::ErrorKind kind, int code)
 {
     showStatus(errorText(kind, code));
     qCInfo(lcLink).noquote() << errorText(kind, code);
     ClientSocket->setActive(false);
-    Pause(100);
+    pauseFor(100);
 }
 
-QString GatewayLink::LoadAddress(QString *problem)
+QString GatewayLink::loadAddress(QString *problem)
 {
     const AddressStore::Loaded stored = AddressStore::load();
     IpAddress = stored.address;
@@ -439,7 +439,7 @@ void GatewayLink::useAddress(const QString &text)
     ClientSocket->setAddress(QString());
 }
 
-void GatewayLink::StartConnection()
+void GatewayLink::startConnection()
 {
     // The attempt started at window creation may already have succeeded
     // before there was a panel to say so.
@@ -473,10 +473,10 @@ void GatewayLink::settleAddress()
     // no reason to go down.
     if (m_typed.trimmed() == m_inUse)
         return;
-    AddressChange(m_typed);
+    changeAddress(m_typed);
 }
 
-void GatewayLink::AddressChange(const QString &address)
+void GatewayLink::changeAddress(const QString &address)
 {
     m_settleTimer->stop();
     m_typed = address;
@@ -484,17 +484,17 @@ void GatewayLink::AddressChange(const QString &address)
     useAddress(address);
     // Remembered now, so that a program killed later still has it.
     writeBackAddress();
-    Pause(100);
+    pauseFor(100);
     activate();
 }
 
-void GatewayLink::Restart()
+void GatewayLink::restart()
 {
     dropQueue(QStringLiteral("Restart"));
     ClientSocket->setActive(false);
-    Pause(250);
+    pauseFor(250);
     activate();
-    Pause(250);
+    pauseFor(250);
 }
 
 void GatewayLink::writeBackAddress()

@@ -68,9 +68,9 @@ public:
 
     // Appends the request to the send queue and returns its id, or 0 when
     // the queue is full (refused, and said so in a notice).
-    RequestId QueueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
-    virtual SendOutcome SendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
-    virtual bool SendNextQueued();
+    RequestId queueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual SendOutcome sendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
+    virtual bool sendNextQueued();
     // Drops, with a notice each, the queued frames that waited too long.
     void dropStaleQueued();
     // Starts a connection attempt for frames that wait in the queue while no
@@ -87,8 +87,8 @@ public:
     // Queued, or written and neither answered nor given up.
     bool isPending(RequestId id) const;
 
-    void SetOnReceive(FrameHandler handler);
-    void SetOnSend(FrameHandler handler);
+    void setOnReceive(FrameHandler handler);
+    void setOnSend(FrameHandler handler);
     // Forgets both handlers, touching nothing else: for the core that set
     // them, when it goes before the link.
     void clearHandlers();
@@ -96,7 +96,7 @@ public:
     // Loads the remembered address, makes it the one to connect to and
     // returns the text the address edit shows ("0.0.0.0" when none). A stored
     // value that cannot be used is described in *problem (start-up reports it).
-    QString LoadAddress(QString *problem = nullptr);
+    QString loadAddress(QString *problem = nullptr);
     // What LoadAddress returned, for the edit made after it.
     QString loadedAddressText() const { return m_loadedText; }
     // The edit's text as it stands now; the link follows once the typing has
@@ -109,8 +109,8 @@ public:
     bool addressPending() const;
     // Says how the connection stands ("Connected", or "Connecting ..." for an
     // attempt it starts): the moment the status panel first shows it.
-    void StartConnection();
-    void Restart();
+    void startConnection();
+    void restart();
 
     // The port for an address that names none: KORVANE_GATEWAY_PORT when it
     // holds one, else 502.
@@ -131,7 +131,7 @@ public Q_SLOTS:
     // The address the operator settled on: the link restarts there at once
     // and remembers it. An empty text or one that cannot be an address is not
     // connected to and not remembered; the status panel says why.
-    void AddressChange(const QString &address);
+    void changeAddress(const QString &address);
 
 Q_SIGNALS:
     // A text for the status panel: "Connected", "Closed",
@@ -146,10 +146,10 @@ Q_SIGNALS:
     void notice(const QString &line);
 
 private Q_SLOTS:
-    void SocketRead();
-    void SocketConnect();
-    void SocketDisconnect();
-    void SocketError(platform::ClientSocket::ErrorKind kind, int code);
+    void onSocketReadyRead();
+    void onSocketConnected();
+    void onSocketDisconnected();
+    void onSocketError(platform::ClientSocket::ErrorKind kind, int code);
 
 private:
     struct QueuedFrame

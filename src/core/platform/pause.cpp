@@ -10,7 +10,7 @@ std::function<void(int)> &pauseHandler()
 }
 } // namespace
 
-void Pause(int milliseconds)
+void pauseFor(int milliseconds)
 {
     if (milliseconds <= 0)
         return;

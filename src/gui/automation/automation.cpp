@@ -334,7 +334,7 @@ QString Automation::act(const AutomationCommand &command, QWidget *widget)
     case Verb::Quit:
         later(widget, [](QWidget *w) {
             if (auto *form = qobject_cast<MainWindow *>(w))
-                form->FileExit();
+                form->fileExit();
             else
                 w->close();
         });

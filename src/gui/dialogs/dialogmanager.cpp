@@ -33,7 +33,7 @@ ValueDialog *DialogManager::createDialog(quint8 kind) const
     }
 }
 
-void DialogManager::OpenDialogFor(int number, const ButtonDefinition &button)
+void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
 {
     const quint8 kind = button.DialogKind;
     switch (kind) {
@@ -48,11 +48,11 @@ void DialogManager::OpenDialogFor(int number, const ButtonDefinition &button)
         QPointer<ValueDialog> &slot = DialogSlots[kind];
         if (!slot) {
             slot = createDialog(kind);
-            slot->OnClose = [this](ValueDialog *sender) { DialogClose(sender); };
+            slot->OnClose = [this](ValueDialog *sender) { onDialogClosed(sender); };
         }
         ValueDialog *dialog = slot;
         const bool wasShown = dialog->isVisible();
-        dialog->Setup(button, number);
+        dialog->bindTo(button, number);
         // A window just shown is on top already; one rebound while open may
         // lie under the main window.
         if (wasShown)
@@ -64,14 +64,14 @@ void DialogManager::OpenDialogFor(int number, const ButtonDefinition &button)
     default:
         // The composed text, carriage return and all, is the caption; the
         // fixed text is the message.
-        MessageBox(QStringLiteral("OpenDialog [") + button.Caption + QStringLiteral("]\rButton=")
+        showMessageBox(QStringLiteral("OpenDialog [") + button.Caption + QStringLiteral("]\rButton=")
                        + QString::number(number),
                    QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);
         return;
     }
 }
 
-void DialogManager::DispatchResponse(const QByteArray &frame, RequestId answers)
+void DialogManager::dispatchResponse(const QByteArray &frame, RequestId answers)
 {
     ++m_dispatched;
     // No tag, nobody to match.
@@ -86,7 +86,7 @@ void DialogManager::DispatchResponse(const QByteArray &frame, RequestId answers)
     }
 }
 
-void DialogManager::DialogClose(QObject *sender)
+void DialogManager::onDialogClosed(QObject *sender)
 {
     for (QPointer<ValueDialog> &slot : DialogSlots) {
         if (slot && slot == sender)

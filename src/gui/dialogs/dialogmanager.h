@@ -26,13 +26,13 @@ public:
 
     // A direct button writes at once; a dialog button shows the dialog of its
     // kind, made on first use and kept; any other kind is reported.
-    void OpenDialogFor(int number, const ButtonDefinition &button);
+    void openDialogFor(int number, const ButtonDefinition &button);
     // Offered every received frame, whatever its tag, with the request it
     // answers: only the dialog that sent that request shows it.
-    void DispatchResponse(const QByteArray &frame, RequestId answers);
+    void dispatchResponse(const QByteArray &frame, RequestId answers);
     // Close handler of every dialog made here: a dialog closed from its frame
     // is forgotten and goes once the event loop has it back.
-    void DialogClose(QObject *sender);
+    void onDialogClosed(QObject *sender);
 
     int dispatchedFrames() const { return m_dispatched; }
 

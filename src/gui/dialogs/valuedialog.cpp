@@ -56,8 +56,8 @@ ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     setTabOrder(ValueEdit, SetButton);
     setTabOrder(SetButton, CancelButton);
 
-    connect(SetButton, &QPushButton::clicked, this, [this] { SetClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
+    connect(SetButton, &QPushButton::clicked, this, [this] { onSetClicked(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 }
 
 ValueDialog::~ValueDialog() = default;
@@ -130,29 +130,29 @@ void ValueDialog::showMessage(const QString &text)
     MessageLabel->setToolTip(text);
 }
 
-void ValueDialog::RequestValue()
+void ValueDialog::requestValue()
 {
     if (!m_bound)
         return;
     m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), m_bound->DataKind));
 }
 
-void ValueDialog::WriteInteger16(quint16 value)
+void ValueDialog::writeInteger16(quint16 value)
 {
     queueDialogRequest(writeInteger16Pdu(boundRegister(), value));
 }
 
-void ValueDialog::WriteInteger32(qint32 value)
+void ValueDialog::writeInteger32(qint32 value)
 {
     queueDialogRequest(writeInteger32Pdu(boundRegister(), value));
 }
 
-void ValueDialog::WriteFloat32(quint32 bits)
+void ValueDialog::writeFloat32(quint32 bits)
 {
     queueDialogRequest(writeFloat32Pdu(boundRegister(), bits));
 }
 
-void ValueDialog::SetClick()
+void ValueDialog::onSetClicked()
 {
     if (m_bound) {
         const quint8 kind = m_bound->DataKind;
@@ -167,9 +167,9 @@ void ValueDialog::SetClick()
         }
         if (const auto bits = value.bits) {
             switch (kind) {
-            case DataKindCode::Integer16: WriteInteger16(quint16(*bits & 0xFFFFu)); break;
-            case DataKindCode::Integer32: WriteInteger32(qint32(*bits)); break;
-            case DataKindCode::Float32: WriteFloat32(*bits); break;
+            case DataKindCode::Integer16: writeInteger16(quint16(*bits & 0xFFFFu)); break;
+            case DataKindCode::Integer32: writeInteger32(qint32(*bits)); break;
+            case DataKindCode::Float32: writeFloat32(*bits); break;
             default: break;
             }
         }
@@ -178,12 +178,12 @@ void ValueDialog::SetClick()
     hide();
 }
 
-void ValueDialog::CancelClick()
+void ValueDialog::onCancelClicked()
 {
     hide();
 }
 
-void ValueDialog::Setup(const ButtonDefinition &button, int number)
+void ValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
     m_bound = button;
     m_boundNumber = number;

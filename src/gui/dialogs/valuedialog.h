@@ -40,17 +40,17 @@ public:
     ~ValueDialog() override;
 
     // Queues the read of the bound register.
-    virtual void RequestValue();
+    virtual void requestValue();
     // Writes the edited text by the bound button's data kind, then hides.
-    virtual void SetClick();
-    virtual void CancelClick();
+    virtual void onSetClicked();
+    virtual void onCancelClicked();
     // Binds the dialog to the definition of button number and prepares it;
     // showing it and reading the value is up to the concrete dialogs.
-    virtual void Setup(const ButtonDefinition &button, int number);
+    virtual void bindTo(const ButtonDefinition &button, int number);
 
-    void WriteInteger16(quint16 value);
-    void WriteInteger32(qint32 value);
-    void WriteFloat32(quint32 bits);
+    void writeInteger16(quint16 value);
+    void writeInteger32(qint32 value);
+    void writeFloat32(quint32 bits);
 
     // Outer size as the layout sees it.
     QSize outerSize() const;

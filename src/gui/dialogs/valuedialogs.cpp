@@ -17,11 +17,11 @@ PlainValueDialog::PlainValueDialog(RequestChannel &channel, QWidget *owner)
     setObjectName(QStringLiteral("DialogForm1"));
 }
 
-void PlainValueDialog::Setup(const ButtonDefinition &button, int number)
+void PlainValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button, number);
+    ValueDialog::bindTo(button, number);
     show();
-    RequestValue();
+    requestValue();
 }
 
 BankedValueDialog::BankedValueDialog(RequestChannel &channel, QWidget *owner)
@@ -33,34 +33,34 @@ BankedValueDialog::BankedValueDialog(RequestChannel &channel, QWidget *owner)
     SelectorCombo->resize(SelectorCombo->width(), kComboHeight);
     // Only the operator's pick counts; Setup choosing the first item must not
     // write the selector a second time.
-    connect(SelectorCombo, &QComboBox::activated, this, [this] { SelectorChange(); });
+    connect(SelectorCombo, &QComboBox::activated, this, [this] { onSelectorChanged(); });
 }
 
-void BankedValueDialog::RequestValue()
+void BankedValueDialog::requestValue()
 {
     if (!boundButton())
         return;
     queueRequest(RequestTags::SelectorTag, selectorWritePdu(qMax(0, SelectorCombo->currentIndex())));
     // The device needs the selector settled before the read that depends on it.
-    Pause(SelectorPauseMs);
-    ValueDialog::RequestValue();
+    pauseFor(SelectorPauseMs);
+    ValueDialog::requestValue();
 }
 
-void BankedValueDialog::Setup(const ButtonDefinition &button, int number)
+void BankedValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button, number);
+    ValueDialog::bindTo(button, number);
     ValueEdit->setGeometry(m_layout.selectorValueEdit);
     SelectorCombo->setGeometry(m_layout.selectorCombo);
     SelectorCombo->clear();
     SelectorCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     SelectorCombo->setCurrentIndex(0);
     show();
-    RequestValue();
+    requestValue();
 }
 
-void BankedValueDialog::SelectorChange()
+void BankedValueDialog::onSelectorChanged()
 {
-    RequestValue();
+    requestValue();
 }
 
 LiveValueDialog::LiveValueDialog(RequestChannel &channel, QWidget *owner)
@@ -68,7 +68,7 @@ LiveValueDialog::LiveValueDialog(RequestChannel &channel, QWidget *owner)
     , RefreshTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("DialogForm3"));
-    connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTick(); });
+    connect(RefreshTimer, &QTimer::timeout, this, [this] { onRefreshTick(); });
 }
 
 LiveValueDialog::~LiveValueDialog()
@@ -77,28 +77,28 @@ LiveValueDialog::~LiveValueDialog()
     RefreshTimer->stop();
 }
 
-void LiveValueDialog::Setup(const ButtonDefinition &button, int number)
+void LiveValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button, number);
+    ValueDialog::bindTo(button, number);
     SetButton->hide();
     CancelButton->setGeometry(m_layout.closeButton);
     CancelButton->setText(QStringLiteral("Close"));
-    OnHide = [this](ValueDialog *) { DialogHide(); };
+    OnHide = [this](ValueDialog *) { onDialogHidden(); };
     m_pausedUnseen = false;
     show();
     RefreshTimer->setInterval(RefreshIntervalMs);
     RefreshTimer->start();
-    RequestValue();
+    requestValue();
 }
 
-void LiveValueDialog::RefreshTick()
+void LiveValueDialog::onRefreshTick()
 {
     if (m_channel.isPending(m_lastRead))
         return;
-    RequestValue();
+    requestValue();
 }
 
-void LiveValueDialog::DialogHide()
+void LiveValueDialog::onDialogHidden()
 {
     m_pausedUnseen = false;
     RefreshTimer->stop();
@@ -119,7 +119,7 @@ void LiveValueDialog::showEvent(QShowEvent *event)
     if (m_pausedUnseen) {
         m_pausedUnseen = false;
         RefreshTimer->start();
-        RefreshTick();
+        onRefreshTick();
     }
 }
 
@@ -129,9 +129,9 @@ LossControlDialog::LossControlDialog(RequestChannel &channel, QWidget *owner)
     setObjectName(QStringLiteral("DialogFormLossCtrl"));
 }
 
-void LossControlDialog::Setup(const ButtonDefinition &button, int number)
+void LossControlDialog::bindTo(const ButtonDefinition &button, int number)
 {
-    ValueDialog::Setup(button, number);
+    ValueDialog::bindTo(button, number);
     show();
-    RequestValue();
+    requestValue();
 }

@@ -12,7 +12,7 @@ class PlainValueDialog final : public ValueDialog
     Q_DISABLE_COPY_MOVE(PlainValueDialog)
 public:
     PlainValueDialog(RequestChannel &channel, QWidget *owner);
-    void Setup(const ButtonDefinition &button, int number) override;
+    void bindTo(const ButtonDefinition &button, int number) override;
 };
 
 // A register with four banks on the device: every read first tells the
@@ -25,10 +25,10 @@ public:
     static constexpr int SelectorPauseMs = 50;
 
     BankedValueDialog(RequestChannel &channel, QWidget *owner);
-    void RequestValue() override;
-    void Setup(const ButtonDefinition &button, int number) override;
+    void requestValue() override;
+    void bindTo(const ButtonDefinition &button, int number) override;
     // The operator picked a bank.
-    void SelectorChange();
+    void onSelectorChanged();
 
     QComboBox *SelectorCombo = nullptr;
 };
@@ -44,11 +44,11 @@ public:
 
     LiveValueDialog(RequestChannel &channel, QWidget *owner);
     ~LiveValueDialog() override;
-    void Setup(const ButtonDefinition &button, int number) override;
+    void bindTo(const ButtonDefinition &button, int number) override;
     // Reads again unless the last read is still on its way: a link slower
     // than the refresh must not pile up reads that delay everything else.
-    void RefreshTick();
-    void DialogHide();
+    void onRefreshTick();
+    void onDialogHidden();
 
     QTimer *RefreshTimer = nullptr;
 
@@ -70,5 +70,5 @@ class LossControlDialog final : public ValueDialog
     Q_DISABLE_COPY_MOVE(LossControlDialog)
 public:
     LossControlDialog(RequestChannel &channel, QWidget *owner);
-    void Setup(const ButtonDefinition &button, int number) override;
+    void bindTo(const ButtonDefinition &button, int number) override;
 };

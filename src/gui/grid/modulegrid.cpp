@@ -14,7 +14,7 @@ ModuleGrid::ModuleGrid(QObject *owner)
 {
 }
 
-void ModuleGrid::BuildSheet(QWidget *sheet)
+void ModuleGrid::buildSheet(QWidget *sheet)
 {
     if (Sheet || !sheet)
         return;
@@ -31,7 +31,7 @@ void ModuleGrid::BuildSheet(QWidget *sheet)
     }
 }
 
-void ModuleGrid::ArrangeControls()
+void ModuleGrid::arrangeControls()
 {
     if (!Sheet)
         return;
@@ -49,7 +49,7 @@ void ModuleGrid::ArrangeControls()
     }
 }
 
-void ModuleGrid::ShowModules(const QByteArray &frame)
+void ModuleGrid::showModules(const QByteArray &frame)
 {
     const QList<GridEntry> entries = decodeGridFrame(frame);
     for (const GridEntry &entry : entries) {

@@ -21,10 +21,10 @@ public:
     explicit ModuleGrid(QObject *owner = nullptr);
 
     // Builds the 64 cells on sheet; later calls change nothing.
-    void BuildSheet(QWidget *sheet);
-    void ArrangeControls();
+    void buildSheet(QWidget *sheet);
+    void arrangeControls();
     // Overwrites the cells of the modules whose blocks the frame holds.
-    void ShowModules(const QByteArray &frame);
+    void showModules(const QByteArray &frame);
 
     // The cell of module n; null before BuildSheet.
     ModuleCell *unitOfModule(int module) const;

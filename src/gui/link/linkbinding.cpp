@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-void AttachAddressEdit(GatewayLink *link, QLineEdit *edit)
+void attachAddressEdit(GatewayLink *link, QLineEdit *edit)
 {
     edit->setText(link->loadedAddressText());
     // Connected last, so that the text set above causes no reconnection.
@@ -13,10 +13,10 @@ void AttachAddressEdit(GatewayLink *link, QLineEdit *edit)
     QObject::connect(edit, &QLineEdit::returnPressed, link, [link, edit] { link->addressEntered(edit->text()); });
 }
 
-void StartConnection(GatewayLink *link, QLabel *panel)
+void startConnection(GatewayLink *link, QLabel *panel)
 {
     QObject::connect(link, &GatewayLink::statusChanged, panel, &QLabel::setText, Qt::UniqueConnection);
     // The panel is narrow; the whole text is under the pointer.
     QObject::connect(link, &GatewayLink::statusChanged, panel, &QLabel::setToolTip, Qt::UniqueConnection);
-    link->StartConnection();
+    link->startConnection();
 }

@@ -11,8 +11,8 @@ class GatewayLink;
 
 // Shows the address the link loaded in edit; from then on the link follows
 // the edit's text once the typing has settled, or at once on Enter.
-void AttachAddressEdit(GatewayLink *link, QLineEdit *edit);
+void attachAddressEdit(GatewayLink *link, QLineEdit *edit);
 
 // From now on panel shows the link's status texts, beginning with how the
 // connection stands.
-void StartConnection(GatewayLink *link, QLabel *panel);
+void startConnection(GatewayLink *link, QLabel *panel);

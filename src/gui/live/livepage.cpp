@@ -25,7 +25,7 @@ LivePage::LivePage(const Configuration *configuration, QObject *owner)
         button->setObjectName(QStringLiteral("fnButton%1").arg(i));
         button->InUse = false;
         button->setEnabled(false);
-        connect(button, &QPushButton::clicked, this, [this, button] { FnButtonClick(button); });
+        connect(button, &QPushButton::clicked, this, [this, button] { onFunctionButtonClicked(button); });
     }
 }
 
@@ -35,10 +35,10 @@ LivePage::~LivePage()
         delete ButtonGroup.data();
 }
 
-void LivePage::BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
+void LivePage::buildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
 {
     Sheet = sheet;
-    LivePanel->BuildSheet(sheet);
+    LivePanel->buildSheet(sheet);
     if (ButtonGroup) {
         ButtonGroup->setParent(sheet);
         // A sheet already on screen does not show a newly adopted child.
@@ -48,7 +48,7 @@ void LivePage::BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
     // Any change of the box counts, the way a click does, whoever makes it.
     if (LivePanel->ScanCheck && !m_scanConnection)
         m_scanConnection = connect(LivePanel->ScanCheck, &QCheckBox::toggled, this,
-                                   [this] { ScanClick(LivePanel->ScanCheck); });
+                                   [this] { onScanClicked(LivePanel->ScanCheck); });
 
     QList<ConfigProblem> ignored;
     fillButtonsFromConfiguration(problems ? *problems : ignored);
@@ -87,7 +87,7 @@ void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
     }
 }
 
-void LivePage::ArrangeControls()
+void LivePage::arrangeControls()
 {
     if (!Sheet)
         return;
@@ -97,7 +97,7 @@ void LivePage::ArrangeControls()
     LivePanel->setLeft(live.x());
     LivePanel->setWidth(live.width());
     LivePanel->setHeight(live.height());
-    LivePanel->ArrangeControls();
+    LivePanel->arrangeControls();
 
     if (!ButtonGroup)
         return;
@@ -110,17 +110,17 @@ void LivePage::ArrangeControls()
     }
 }
 
-void LivePage::ShowLiveData(const QByteArray &frame)
+void LivePage::showLiveData(const QByteArray &frame)
 {
-    LivePanel->ShowLiveData(frame);
+    LivePanel->showLiveData(frame);
 }
 
-int LivePage::SelectedModule() const
+int LivePage::selectedModule() const
 {
-    return LivePanel->SelectedModule();
+    return LivePanel->selectedModule();
 }
 
-void LivePage::ScanClick(QObject *sender)
+void LivePage::onScanClicked(QObject *sender)
 {
     Q_UNUSED(sender)
     if (!Sheet)
@@ -136,7 +136,7 @@ void LivePage::ScanClick(QObject *sender)
     }
 }
 
-void LivePage::FnButtonClick(QObject *sender)
+void LivePage::onFunctionButtonClicked(QObject *sender)
 {
     auto *button = qobject_cast<FunctionButton *>(sender);
     if (!button || !button->InUse)

@@ -30,16 +30,16 @@ public:
     // Puts the page's controls on sheet and fills the buttons from the
     // function-button section of the configuration. Lines that could not be used are
     // appended to problems when it is given.
-    void BuildSheet(QWidget *sheet, QList<ConfigProblem> *problems = nullptr);
-    void ArrangeControls();
-    void ShowLiveData(const QByteArray &frame);
-    int SelectedModule() const;
+    void buildSheet(QWidget *sheet, QList<ConfigProblem> *problems = nullptr);
+    void arrangeControls();
+    void showLiveData(const QByteArray &frame);
+    int selectedModule() const;
 
     // Whatever decides the polling of the page control holding the sheet
     // must look at the check box again.
-    void ScanClick(QObject *sender);
+    void onScanClicked(QObject *sender);
     // Shared click handler of all buttons; says which defined button it was.
-    void FnButtonClick(QObject *sender);
+    void onFunctionButtonClicked(QObject *sender);
 
     QPointer<QWidget> Sheet;
     LiveView *LivePanel = nullptr;

@@ -33,7 +33,7 @@ LiveView::~LiveView()
         delete Panel.data();
 }
 
-void LiveView::BuildSheet(QWidget *sheet)
+void LiveView::buildSheet(QWidget *sheet)
 {
     if (!Panel)
         return;
@@ -62,7 +62,7 @@ void LiveView::BuildSheet(QWidget *sheet)
     ClearButton = new QPushButton(QStringLiteral("Clear"), Panel);
     ClearButton->setObjectName(QStringLiteral("btnClear"));
     ClearButton->resize(kButtonWidth, kButtonHeight);
-    connect(ClearButton, &QPushButton::clicked, this, [this] { ClearClick(); });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { onClearClicked(); });
 
     // No change handler: the next request that asks for the module picks up
     // the new choice.
@@ -79,7 +79,7 @@ void LiveView::BuildSheet(QWidget *sheet)
     ScanCheck->resize(kCheckWidth, kCheckHeight);
     ScanCheck->setChecked(true);
 
-    connect(ModuleSelector, &QComboBox::currentIndexChanged, this, [this] { ModuleChange(); });
+    connect(ModuleSelector, &QComboBox::currentIndexChanged, this, [this] { onModuleChanged(); });
     // Often enough to grey a value within a quarter second of it going stale,
     // and cheap: a clock read and a comparison.
     m_staleCheck = new QTimer(this);
@@ -107,7 +107,7 @@ void LiveView::setStale(bool stale)
         row->edbxValue->setStale(stale, tip);
 }
 
-void LiveView::ModuleChange()
+void LiveView::onModuleChanged()
 {
     if (!GrossRow)
         return;
@@ -119,7 +119,7 @@ void LiveView::ModuleChange()
         row->edbxValue->showText(QString());
 }
 
-void LiveView::ArrangeControls()
+void LiveView::arrangeControls()
 {
     if (!GrossRow)
         return;
@@ -137,7 +137,7 @@ void LiveView::ArrangeControls()
     ClearButton->setGeometry(QRect(places.clearButton, CounterEdit->size()));
 }
 
-void LiveView::ShowLiveData(const QByteArray &frame)
+void LiveView::showLiveData(const QByteArray &frame)
 {
     if (!GrossRow)
         return;
@@ -148,7 +148,7 @@ void LiveView::ShowLiveData(const QByteArray &frame)
     if (GrossRow->edbxValue->isStale())
         setStale(false);
     TrendSample decoded;
-    decoded.module = SelectedModule();
+    decoded.module = selectedModule();
     if (!sample) {
         // Nothing to decode: the weights say so, and the count, the extremes
         // and the qualifier keep what the last real answer left.
@@ -171,7 +171,7 @@ void LiveView::ShowLiveData(const QByteArray &frame)
     }
 }
 
-void LiveView::ClearClick()
+void LiveView::onClearClicked()
 {
     // The counter keeps its text, so the next answer shows 1.
     responseCount = 0;
@@ -181,12 +181,12 @@ void LiveView::ClearClick()
         NetRow->clearRange();
 }
 
-int LiveView::SelectedModule() const
+int LiveView::selectedModule() const
 {
     return ModuleSelector ? ModuleSelector->currentIndex() : 0;
 }
 
-bool LiveView::ScanEnabled() const
+bool LiveView::scanEnabled() const
 {
     return ScanCheck && ScanCheck->isChecked();
 }

@@ -28,15 +28,15 @@ public:
     ~LiveView() override;
 
     // Puts the view on sheet; the controls are made on the first call only.
-    void BuildSheet(QWidget *sheet);
-    void ArrangeControls();
-    void ShowLiveData(const QByteArray &frame);
-    void ClearClick();
+    void buildSheet(QWidget *sheet);
+    void arrangeControls();
+    void showLiveData(const QByteArray &frame);
+    void onClearClicked();
 
     // The module the selector names, 0 to 63; 0 until the view is built.
-    int SelectedModule() const;
+    int selectedModule() const;
     // Whether polls may be sent; false until the view is built.
-    bool ScanEnabled() const;
+    bool scanEnabled() const;
 
     void setLeft(int left);
     void setTop(int top);
@@ -61,7 +61,7 @@ public:
     // Marks the shown values stale once no answer came for a second.
     void checkStale();
     // The module changed: what the fields show was another module's.
-    void ModuleChange();
+    void onModuleChanged();
 
 private:
     void setStale(bool stale);

@@ -26,7 +26,7 @@ ParameterPages::~ParameterPages()
     for (ParameterSheet *sheet : std::as_const(Sheets)) {
         for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
             if (entry)
-                entry->SetOnSet(nullptr);
+                entry->setOnSet(nullptr);
         }
     }
 }
@@ -35,12 +35,12 @@ void ParameterPages::buildSheet(int index, const QStringList &lines)
 {
     QWidget *page = Pages->widget(index);
     auto *sheet = new ParameterSheet(this);
-    sheet->AttachPage(page);
+    sheet->attachPage(page);
     sheet->Tag = paramSheetTag(index);
     const quint16 base = paramSheetBase(index);
 
     QPushButton *button = sheet->ReadButton;
-    connect(button, &QPushButton::clicked, this, [this, button] { ReadClick(button); });
+    connect(button, &QPushButton::clicked, this, [this, button] { onReadClicked(button); });
     Sheets.append(sheet);
 
     const QString caption = Pages->tabText(index);
@@ -64,7 +64,7 @@ void ParameterPages::buildSheet(int index, const QStringList &lines)
         entry->setObjectName(QStringLiteral("row%1").arg(n));
         entry->Address = paramEntryAddress(base, n);
         entry->setGeometry(paramEntryRow(width, n));
-        entry->SetOnSet([this](QObject *sender) { EntrySet(sender); });
+        entry->setOnSet([this](QObject *sender) { onRowSet(sender); });
     }
     if (block.size() > ParamMaxEntries) {
         m_report.append(tr("Sheet %1: parameter %2 and later (configuration lines %3 to %4) "
@@ -77,41 +77,41 @@ void ParameterPages::buildSheet(int index, const QStringList &lines)
     }
 }
 
-void ParameterPages::SetOnRequest(RequestHandler handler)
+void ParameterPages::setOnRequest(RequestHandler handler)
 {
     OnRequest = std::move(handler);
 }
 
-ParameterSheet *ParameterPages::SheetAt(int index) const
+ParameterSheet *ParameterPages::sheetAt(int index) const
 {
     if (index < 0 || index >= Sheets.size())
         return nullptr;
     return Sheets.at(index);
 }
 
-ParameterRow *ParameterPages::EntryAt(int sheetIndex, int entryIndex) const
+ParameterRow *ParameterPages::rowAt(int sheetIndex, int entryIndex) const
 {
-    const ParameterSheet *sheet = SheetAt(sheetIndex);
+    const ParameterSheet *sheet = sheetAt(sheetIndex);
     if (!sheet || entryIndex < 0 || entryIndex >= sheet->Entries.size())
         return nullptr;
     return sheet->Entries.at(entryIndex);
 }
 
-int ParameterPages::RowCount(int sheetIndex) const
+int ParameterPages::rowCount(int sheetIndex) const
 {
-    const ParameterSheet *sheet = SheetAt(sheetIndex);
+    const ParameterSheet *sheet = sheetAt(sheetIndex);
     return sheet ? int(sheet->Entries.size()) : -1;
 }
 
-void ParameterPages::ShowValue(int sheetIndex, int entryIndex, const QString &text)
+void ParameterPages::showValue(int sheetIndex, int entryIndex, const QString &text)
 {
-    if (ParameterRow *entry = EntryAt(sheetIndex, entryIndex))
+    if (ParameterRow *entry = rowAt(sheetIndex, entryIndex))
         entry->showValue(text);
 }
 
-void ParameterPages::ShowNoValue(int sheetIndex, int entryIndex)
+void ParameterPages::showNoValue(int sheetIndex, int entryIndex)
 {
-    if (ParameterRow *entry = EntryAt(sheetIndex, entryIndex))
+    if (ParameterRow *entry = rowAt(sheetIndex, entryIndex))
         entry->showNoValue();
 }
 
@@ -125,7 +125,7 @@ void ParameterPages::clearValues()
     }
 }
 
-void ParameterPages::ReadClick(QObject *sender)
+void ParameterPages::onReadClicked(QObject *sender)
 {
     for (ParameterSheet *sheet : std::as_const(Sheets)) {
         if (!sender || sheet->ReadButton != sender)
@@ -139,7 +139,7 @@ void ParameterPages::ReadClick(QObject *sender)
     }
 }
 
-void ParameterPages::EntrySet(QObject *sender)
+void ParameterPages::onRowSet(QObject *sender)
 {
     if (OnRequest)
         OnRequest(sender);

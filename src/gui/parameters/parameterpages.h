@@ -36,25 +36,25 @@ public:
     RequestHandler OnRequest;
     QList<ParameterSheet *> Sheets;
 
-    void SetOnRequest(RequestHandler handler);
+    void setOnRequest(RequestHandler handler);
 
     // The sheet at index, or nullptr when there is none.
-    ParameterSheet *SheetAt(int index) const;
+    ParameterSheet *sheetAt(int index) const;
 
     // The row at entryIndex of the sheet at sheetIndex, or nullptr.
-    ParameterRow *EntryAt(int sheetIndex, int entryIndex) const;
+    ParameterRow *rowAt(int sheetIndex, int entryIndex) const;
     // Rows of the sheet at sheetIndex; -1 when there is no such sheet.
-    int RowCount(int sheetIndex) const;
+    int rowCount(int sheetIndex) const;
     // Shows a read value in a row, or empties and greys it for an answer
     // without one. A row that does not exist is left alone.
-    void ShowValue(int sheetIndex, int entryIndex, const QString &text);
-    void ShowNoValue(int sheetIndex, int entryIndex);
+    void showValue(int sheetIndex, int entryIndex, const QString &text);
+    void showNoValue(int sheetIndex, int entryIndex);
     // Empties every row of every sheet.
     void clearValues();
 
     // Handlers, public so that tests can drive them the way the toolkit would.
-    void ReadClick(QObject *sender);
-    void EntrySet(QObject *sender);
+    void onReadClicked(QObject *sender);
+    void onRowSet(QObject *sender);
 
     // Item lines beyond the 127th of a block: not shown, one problem each
     // (1-based line number, the line, why).

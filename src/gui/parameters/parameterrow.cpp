@@ -29,13 +29,13 @@ ParameterRow::ParameterRow(QWidget *tabSheet, const QString &itemLine)
     m_faceColour = ValueEdit->palette().color(QPalette::Button);
     // textChanged also fires when we set the text ourselves; the callers that
     // do so quieten the button afterwards.
-    connect(ValueEdit, &QLineEdit::textChanged, this, &ParameterRow::ValueEditChange);
+    connect(ValueEdit, &QLineEdit::textChanged, this, &ParameterRow::onValueEdited);
 
     SetButton = new QPushButton(QStringLiteral("Set"), this);
     SetButton->setObjectName(QStringLiteral("btnSet"));
     SetButton->setGeometry(layout.button);
     SetButton->setEnabled(false);
-    connect(SetButton, &QPushButton::clicked, this, &ParameterRow::SetBtnClick);
+    connect(SetButton, &QPushButton::clicked, this, &ParameterRow::onSetClicked);
     // An edited row's "Set" is its default button, and a default button
     // answers Enter. Qt honours that only inside dialogs, so the row does it:
     // Return and the keypad's Enter both arrive here.
@@ -45,12 +45,12 @@ ParameterRow::ParameterRow(QWidget *tabSheet, const QString &itemLine)
     });
 }
 
-void ParameterRow::SetOnSet(SetHandler handler)
+void ParameterRow::setOnSet(SetHandler handler)
 {
     OnSet = std::move(handler);
 }
 
-void ParameterRow::SetBtnClick()
+void ParameterRow::onSetClicked()
 {
     // The request goes first, so the handler still sees the button as the
     // operator left it; the button is disabled even when the request failed.
@@ -59,7 +59,7 @@ void ParameterRow::SetBtnClick()
     quieten();
 }
 
-void ParameterRow::ValueEditChange()
+void ParameterRow::onValueEdited()
 {
     SetButton->setEnabled(true);
     SetButton->setDefault(true);

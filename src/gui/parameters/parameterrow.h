@@ -31,12 +31,12 @@ public:
     quint16 Address = 0;
     int Tag = 0; // position within the sheet, counted from 1
 
-    void SetOnSet(SetHandler handler);
+    void setOnSet(SetHandler handler);
 
     // Handlers of the button's click and the edit's change, public so that
     // tests can drive them the way the toolkit would.
-    void SetBtnClick();
-    void ValueEditChange();
+    void onSetClicked();
+    void onValueEdited();
 
     // Shows a value read from the device, or marks the row as answered
     // without one (the edit then takes the button face colour).

@@ -11,7 +11,7 @@ ParameterSheet::ParameterSheet(QObject *owner)
 {
 }
 
-void ParameterSheet::AttachPage(QWidget *tabSheet)
+void ParameterSheet::attachPage(QWidget *tabSheet)
 {
     Page = tabSheet;
     if (ReadButton || !tabSheet)

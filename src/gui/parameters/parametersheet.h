@@ -18,7 +18,7 @@ public:
     explicit ParameterSheet(QObject *owner);
 
     // Remembers the page and gives it its "Read" button, once.
-    void AttachPage(QWidget *tabSheet);
+    void attachPage(QWidget *tabSheet);
 
     QPointer<QWidget> Page;
     QPointer<QPushButton> ReadButton;

@@ -21,7 +21,7 @@ QMessageBox::Icon toQt(MessageBoxRequest::Icon icon)
 }
 } // namespace
 
-void MessageBox(const MessageBoxRequest &request)
+void showMessageBox(const MessageBoxRequest &request)
 {
     if (boxHandler()) {
         boxHandler()(request);
@@ -40,7 +40,7 @@ std::function<bool(const MessageBoxRequest &)> &questionHandler()
 }
 } // namespace
 
-bool AskYesNo(const QString &caption, const QString &text)
+bool askYesNo(const QString &caption, const QString &text)
 {
     const MessageBoxRequest request{caption, text, MessageBoxRequest::Icon::Warning};
     if (questionHandler())

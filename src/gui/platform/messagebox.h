@@ -14,11 +14,11 @@ struct MessageBoxRequest
     Icon icon = Icon::None;
 };
 
-void MessageBox(const MessageBoxRequest &request);
-inline void MessageBox(const QString &caption, const QString &text,
+void showMessageBox(const MessageBoxRequest &request);
+inline void showMessageBox(const QString &caption, const QString &text,
                        MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None)
 {
-    MessageBox(MessageBoxRequest{caption, text, icon});
+    showMessageBox(MessageBoxRequest{caption, text, icon});
 }
 
 // Tests install a recorder; an empty handler restores the modal box.
@@ -26,6 +26,6 @@ void setMessageBoxHandler(std::function<void(const MessageBoxRequest &)> handler
 
 // A question with "Yes" and "No"; true for "Yes". "No" is the default, so an
 // Enter pressed by habit keeps things as they are.
-bool AskYesNo(const QString &caption, const QString &text);
+bool askYesNo(const QString &caption, const QString &text);
 // Tests answer the questions themselves; an empty handler restores the box.
 void setQuestionHandler(std::function<bool(const MessageBoxRequest &)> handler);

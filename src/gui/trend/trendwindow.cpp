@@ -92,7 +92,7 @@ TrendWindow::TrendWindow(QWidget *parent)
         if (recording())
             stopRecording();
         else
-            RecordClick();
+            onRecordClicked();
     });
     connect(m_recorder, &TrendRecorder::failed, this, &TrendWindow::recordingFailed);
 
@@ -268,7 +268,7 @@ QLineSeries *TrendWindow::markSeries(int index)
     return m_marks.at(index);
 }
 
-void TrendWindow::RecordClick()
+void TrendWindow::onRecordClicked()
 {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Record to"), QString(),
                                                       QStringLiteral("CSV files (*.csv)"));
@@ -307,7 +307,7 @@ qint64 TrendWindow::recordedRows() const
 void TrendWindow::recordingFailed(const QString &why)
 {
     showRecordState();
-    MessageBox(QStringLiteral("Korvane - recording"),
+    showMessageBox(QStringLiteral("Korvane - recording"),
                QStringLiteral("The recording cannot be written (%1). Recording has stopped.").arg(why),
                MessageBoxRequest::Icon::Warning);
 }

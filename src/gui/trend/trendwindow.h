@@ -38,7 +38,7 @@ public:
 
     // Asks for a file and records to it; startRecording does it for a path
     // chosen already. A file that cannot be written is said in a box.
-    void RecordClick();
+    void onRecordClicked();
     bool startRecording(const QString &path);
     void stopRecording();
     bool recording() const;

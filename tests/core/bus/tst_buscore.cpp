@@ -56,14 +56,14 @@ void TestBusCore::receiveRoutesByTag()
     // A poll out (a queued write where nothing is polled) and three ticks
     // without an answer.
     if (page == 0)
-        f.link->QueueRequest(153, 0, QByteArray::fromHex("0603000001"));
+        f.link->queueRequest(153, 0, QByteArray::fromHex("0603000001"));
     for (int i = 0; i < 4; ++i)
-        f.core->PollTimerTick();
+        f.core->onPollTick();
     QVERIFY(!f.state().PollReady);
     QCOMPARE(f.state().SilentTicks, 3);
     f.log.clear();
 
-    f.core->ModBusReceive(frame);
+    f.core->onFrameReceived(frame);
     QCOMPARE(f.state().RxCount, 1);
     QCOMPARE(f.log, logged.isNull() ? QStringList() : QStringList{logged});
     QCOMPARE(f.routed, routed ? QList<QByteArray>{frame} : QList<QByteArray>());
@@ -94,7 +94,7 @@ void TestBusCore::sendLogsAllButPolls()
     BusCore core(nullptr);
     QStringList log;
     connect(&core, &BusCore::logLine, this, [&log](const QString &line) { log.append(line); });
-    core.ModBusSend(frame);
+    core.onFrameSent(frame);
     QCOMPARE(log, logged.isNull() ? QStringList() : QStringList{logged});
 }
 
@@ -145,7 +145,7 @@ void TestBusCore::exceptionsAreSaidInWords()
     QFETCH(QString, said);
     CoreFixture f;
     QVERIFY(f.start(0));
-    f.link->QueueRequest(quint8(tag), 4, pdu);
+    f.link->queueRequest(quint8(tag), 4, pdu);
     QVERIFY(f.poll->fire());
     const QByteArray request = f.waitForFrames(1);
     QVERIFY(!request.isEmpty());

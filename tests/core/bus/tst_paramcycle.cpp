@@ -62,7 +62,7 @@ bool logged(const CoreFixture &f, const QByteArray &frame)
 
 void clickRead(CoreFixture &f, int sheet)
 {
-    f.core->StartParamRead(paramSheetTag(sheet));
+    f.core->startParamRead(paramSheetTag(sheet));
 }
 
 // The core on the communication page, so that only its own requests go out.
@@ -223,7 +223,7 @@ void TestParamCycle::readWithoutConnectionIsRetried()
 {
     CoreFixture f;
     QVERIFY(startQuiet(f));
-    f.link->AddressChange(QString()); // no address: the link cannot connect
+    f.link->changeAddress(QString()); // no address: the link cannot connect
     const quint8 counter = f.link->transactionCounter();
     f.pauses.clear();
 
@@ -237,7 +237,7 @@ void TestParamCycle::readWithoutConnectionIsRetried()
     QCOMPARE(f.state().ParamCursor, quint32(0x02002100));
     QCOMPARE(f.state().ParamReadCounter, -1);
     // Even a frame whose counter happens to be 0 is not this read's answer.
-    f.core->ModBusReceive(QByteArray::fromHex("000200000007050404000000FF"));
+    f.core->onFrameReceived(QByteArray::fromHex("000200000007050404000000FF"));
     QVERIFY(f.rows.isEmpty());
     QCOMPARE(f.state().ParamCursor, quint32(0x02002100));
     QVERIFY(f.param->fire());
@@ -250,7 +250,7 @@ void TestParamCycle::writeIsQueued()
 {
     CoreFixture f;
     QVERIFY(startQuiet(f));
-    f.core->QueueParamWrite(63, paramEntryAddress(paramSheetBase(kTrigger), 2), -2);
+    f.core->queueParamWrite(63, paramEntryAddress(paramSheetBase(kTrigger), 2), -2);
     QCOMPARE(f.link->sendQueue().size(), 1);
     const QByteArray frame = f.link->sendQueue().first();
     QCOMPARE(frame.mid(1).toHex(), QByteArray("99000000"
@@ -272,7 +272,7 @@ void TestParamCycle::writeDuringCycleDelaysNextRead()
     QVERIFY(trafficReaches(f, 1));
     const QByteArray first = traffic(f.gateway).at(0);
 
-    f.core->QueueParamWrite(3, paramEntryAddress(paramSheetBase(kTrigger), 2), -2);
+    f.core->queueParamWrite(3, paramEntryAddress(paramSheetBase(kTrigger), 2), -2);
     QCOMPARE(f.link->sendQueue().size(), 1);
 
     // The answer moves the cycle on, but the link lets the write go instead.
@@ -398,8 +398,8 @@ void TestParamCycle::answerWhileNothingIsReadStartsNothing()
     CoreFixture f;
     QVERIFY(startQuiet(f));
     const quint8 counter = f.link->transactionCounter();
-    f.core->NextParamRead(BusCore::ParamStep::Answered);
-    f.core->ModBusReceive(QByteArray::fromHex("000200000007050404000000FF"));
+    f.core->nextParamRead(BusCore::ParamStep::Answered);
+    f.core->onFrameReceived(QByteArray::fromHex("000200000007050404000000FF"));
     QCOMPARE(f.state().ParamCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.rows.isEmpty());

@@ -98,25 +98,25 @@ void TestPollScheduler::pagesStartAndStopTheClock()
     QVERIFY(f.poll->fire());
     QCOMPARE(f.state().TxCount, 0);
     QVERIFY(f.state().PollReady);
-    f.core->ShowPage(BusCore::ModbusDataPage);
+    f.core->showPage(BusCore::ModbusDataPage);
     QVERIFY(f.poll->isActive());
     QVERIFY(f.state().PollEnabled);
     // Another data page goes on with the running clock rather than restarting it.
     const int starts = f.poll->starts();
-    f.core->ShowPage(BusCore::VelkDataPage);
+    f.core->showPage(BusCore::VelkDataPage);
     QCOMPARE(f.poll->starts(), starts);
     QCOMPARE(f.state().PollPage, int(BusCore::VelkDataPage));
     // A page the control does not have changes nothing.
-    f.core->ShowPage(7);
+    f.core->showPage(7);
     QCOMPARE(f.state().PollPage, int(BusCore::VelkDataPage));
     QVERIFY(f.poll->isActive());
-    f.core->ShowPage(BusCore::CommunicationPage);
+    f.core->showPage(BusCore::CommunicationPage);
     QVERIFY(!f.state().PollEnabled);
     // Closing the window is what stops it for good.
-    f.core->StopPolling();
+    f.core->stopPolling();
     QVERIFY(!f.poll->isActive());
     QVERIFY(!f.poll->fire());
-    f.core->ShowPage(BusCore::VelkDataPage);
+    f.core->showPage(BusCore::VelkDataPage);
     QVERIFY(!f.poll->isActive());
 }
 
@@ -152,7 +152,7 @@ void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
     f.make();
     if (connectFirst)
         QVERIFY(f.waitConnected());
-    f.core->ShowPage(page);
+    f.core->showPage(page);
     if (connectFirst && !expected.isEmpty()) {
         // Before the event loop runs again, which may first paint the page.
         QVERIFY(f.gateway.peer()->waitForReadyRead(kWait));
@@ -178,8 +178,8 @@ void TestPollScheduler::queuedRequestsGoBeforePolls()
 {
     CoreFixture f;
     QVERIFY(f.start());
-    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
-    f.link->QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
+    f.link->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.link->queueRequest(19, 0, QByteArray::fromHex("0400100001"));
 
     QList<quint8> tags;
     for (int i = 0; i < 3; ++i) {
@@ -199,7 +199,7 @@ void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
     CoreFixture f;
     QVERIFY(f.start());
     f.scan = false;
-    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.link->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
 
     QVERIFY(f.poll->fire());
     QCOMPARE(f.state().TxCount, 1);
@@ -236,7 +236,7 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     CoreFixture f;
     QVERIFY(f.start());
     QVERIFY(f.poll->fire()); // the poll that will go unanswered
-    f.link->QueueRequest(153, 0, QByteArray::fromHex("0601000001"));
+    f.link->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
     f.pauses.clear();
     for (int i = 0; i < 50; ++i)
         QVERIFY(f.poll->fire());
@@ -261,7 +261,7 @@ void TestPollScheduler::watchdogWithoutAddressStaysAlive()
 {
     CoreFixture f;
     QVERIFY(f.start());
-    f.link->AddressChange(QString());
+    f.link->changeAddress(QString());
     QCOMPARE(f.status, QStringLiteral("No address specified"));
     for (int round = 0; round < 2; ++round) {
         QVERIFY(f.poll->fire()); // counted, nothing sent, waits
@@ -293,7 +293,7 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     CoreFixture f;
     QVERIFY(f.start());
     QVERIFY(f.poll->fire());
-    f.core->ShowPage(BusCore::CommunicationPage);
+    f.core->showPage(BusCore::CommunicationPage);
     QVERIFY(!f.state().PollEnabled);
     QVERIFY(!f.state().PollReady);
     const QByteArray request = f.waitForFrames(1);
@@ -311,7 +311,7 @@ void TestPollScheduler::queueLeavesOnTheCommunicationPage()
     CoreFixture f;
     QVERIFY(f.start(BusCore::CommunicationPage));
     // "Set" of a row while the log is looked at: out at the next tick, no poll with it.
-    f.core->QueueParamWrite(2, 0x2102, 42);
+    f.core->queueParamWrite(2, 0x2102, 42);
     QVERIFY(f.poll->fire());
     const QByteArray write = f.waitForFrames(1);
     QCOMPARE(write.mid(6).toHex(' '), QByteArray("02 10 21 02 00 02 04 00 00 00 2a"));
@@ -350,7 +350,7 @@ void TestPollScheduler::tickBeforeTheLinkStandsPollsWhenItDoes()
     // attempt is still under way.
     CoreFixture f;
     f.make();
-    f.core->ShowPage(BusCore::VelkDataPage);
+    f.core->showPage(BusCore::VelkDataPage);
     QVERIFY(f.link->clientSocket()->connecting());
     QVERIFY(f.poll->fire());
     QCOMPARE(f.state().TxCount, 1); // counted, as a poll that went nowhere is
@@ -384,7 +384,7 @@ void TestPollScheduler::closedConnectionEndsTheWait()
     // Where nothing is polled, a dialog's read is what waits for an answer.
     f.scan = page >= 0;
     if (page != BusCore::VelkDataPage)
-        f.link->QueueRequest(19, 0, QByteArray::fromHex("0402000001"));
+        f.link->queueRequest(19, 0, QByteArray::fromHex("0402000001"));
     QVERIFY(f.poll->fire()); // out, and never answered
     QVERIFY(f.waitForFrames(1).size() > 0);
     QVERIFY(!f.state().PollReady);
@@ -393,7 +393,7 @@ void TestPollScheduler::closedConnectionEndsTheWait()
     f.gateway.dropPeer();
     QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
     QVERIFY(f.state().PollReady);
-    f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    f.link->queueRequest(153, 4, QByteArray::fromHex("0603000001"));
 
     // The next tick reconnects, for a poll or for the write itself; the
     // write leaves as soon as the link stands, long before the watchdog
@@ -413,7 +413,7 @@ void TestPollScheduler::staleQueuedWriteIsDroppedByTheTick()
     f.link->setClock([&now] { return now; });
     QVERIFY(f.start());
     QVERIFY(f.poll->fire()); // a poll that stays unanswered
-    f.link->QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    f.link->queueRequest(153, 4, QByteArray::fromHex("0603000001"));
     now += GatewayLink::MaxQueueAgeMs + 1;
     // Still waiting for the poll: the tick itself says the write is gone.
     QVERIFY(f.poll->fire());
@@ -443,7 +443,7 @@ void TestPollScheduler::runningClockPollsAndShowsLiveData()
     core.setViews(views);
     QList<QByteArray> live;
     connect(&core, &BusCore::liveAnswer, this, [&live](const QByteArray &frame) { live.append(frame); });
-    core.ShowPage(BusCore::VelkDataPage);
+    core.showPage(BusCore::VelkDataPage);
     QTRY_VERIFY_WITH_TIMEOUT(live.size() >= 20, kWait);
     QCOMPARE(live.last().mid(7).toHex(), QByteArray("040a000003e8000003840000"));
     QVERIFY(core.state().TxCount >= core.state().RxCount);

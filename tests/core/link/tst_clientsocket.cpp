@@ -138,7 +138,7 @@ void TestClientSocket::notificationsDueInAPauseComeBeforeTheTick()
     } else {
         peer->abort();
     }
-    Pause(100);
+    pauseFor(100);
 
     QTRY_VERIFY_WITH_TIMEOUT(seen.ran, kWait);
     if (event == QLatin1String("connect")) {

@@ -24,7 +24,7 @@ QString shown(const QSignalSpy &status)
 void startConnection(GatewayLink &link, QSignalSpy &status)
 {
     status.clear();
-    link.StartConnection();
+    link.startConnection();
 }
 } // namespace
 
@@ -39,7 +39,7 @@ struct LinkFixture
 
     LinkFixture()
     {
-        link.SetOnSend([this](GatewayLink *, const QByteArray &f) { sent.append(f); });
+        link.setOnSend([this](GatewayLink *, const QByteArray &f) { sent.append(f); });
     }
 
     bool connectNow()
@@ -48,7 +48,7 @@ struct LinkFixture
             return false;
         link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
         link.clientSocket()->setPort(gateway.port());
-        link.SetOnReceive([this](GatewayLink *, const QByteArray &f) { receivedFrames.append(f); });
+        link.setOnReceive([this](GatewayLink *, const QByteArray &f) { receivedFrames.append(f); });
         startConnection(link, status);
         return QTest::qWaitFor([this] { return link.clientSocket()->active(); }, kWait);
     }
@@ -146,8 +146,8 @@ void TestGatewayLink::sendRequestFramesAndCounts()
     QVERIFY(f.connectNow());
     QCOMPARE(shown(f.status), QStringLiteral("Connected"));
 
-    const SendOutcome first = f.link.SendRequest(1, 255, QByteArray::fromHex("04330f0005"));
-    const SendOutcome second = f.link.SendRequest(4, 5, QByteArray::fromHex("0423000002"));
+    const SendOutcome first = f.link.sendRequest(1, 255, QByteArray::fromHex("04330f0005"));
+    const SendOutcome second = f.link.sendRequest(4, 5, QByteArray::fromHex("0423000002"));
     QCOMPARE(first.kind, SendOutcome::Kind::Built);
     QCOMPARE(first.counter, quint8(0));
     QCOMPARE(second.kind, SendOutcome::Kind::Built);
@@ -165,7 +165,7 @@ void TestGatewayLink::counterWrapsAfter256Frames()
     LinkFixture f;
     QVERIFY(f.connectNow());
     for (int i = 0; i < 257; ++i)
-        f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+        f.link.sendRequest(1, 255, QByteArray::fromHex("04"));
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 257, kWait);
     QCOMPARE(quint8(f.gateway.frames().at(255).at(0)), quint8(255));
     QCOMPARE(quint8(f.gateway.frames().at(256).at(0)), quint8(0));
@@ -176,16 +176,16 @@ void TestGatewayLink::queuedFramesShareTheCounterAndGoFirst()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
-    f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // counter 0 -> 1
-    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
-    f.link.QueueRequest(19, 0, QByteArray::fromHex("0400100001"));
-    f.link.QueueRequest(18, 0, QByteArray::fromHex("0620670000"));
+    f.link.sendRequest(1, 255, QByteArray::fromHex("04")); // counter 0 -> 1
+    f.link.queueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.queueRequest(19, 0, QByteArray::fromHex("0400100001"));
+    f.link.queueRequest(18, 0, QByteArray::fromHex("0620670000"));
     QCOMPARE(f.link.sendQueue().size(), 3);
     for (const QByteArray &frame : f.link.sendQueue())
         QCOMPARE(quint8(frame.at(0)), quint8(1));
     QCOMPARE(f.sent.size(), 1); // queueing sends and reports nothing
 
-    const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000028"));
+    const SendOutcome outcome = f.link.sendRequest(1, 255, QByteArray::fromHex("0433000028"));
     QCOMPARE(outcome.kind, SendOutcome::Kind::QueuedInstead);
     QCOMPARE(outcome.counter, quint8(1)); // the counter the queued frame carries
     QCOMPARE(outcome.frame.toHex(' '), QByteArray("01 99 00 00 00 05 00 06 01 00 00"));
@@ -201,10 +201,10 @@ void TestGatewayLink::sendNextQueued()
 {
     LinkFixture f;
     QVERIFY(f.connectNow());
-    QVERIFY(!f.link.SendNextQueued());
+    QVERIFY(!f.link.sendNextQueued());
     QVERIFY(f.sent.isEmpty());
-    f.link.QueueRequest(19, 3, QByteArray::fromHex("0400100001"));
-    QVERIFY(f.link.SendNextQueued());
+    f.link.queueRequest(19, 3, QByteArray::fromHex("0400100001"));
+    QVERIFY(f.link.sendNextQueued());
     QVERIFY(f.link.sendQueue().isEmpty());
     QCOMPARE(f.sent.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
@@ -217,10 +217,10 @@ void TestGatewayLink::notConnectedDropsRequest()
     QVERIFY(f.gateway.listen());
     f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
     f.link.clientSocket()->setPort(f.gateway.port());
-    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.queueRequest(153, 0, QByteArray::fromHex("06010000"));
     const QList<QByteArray> queue = f.link.sendQueue();
 
-    const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    const SendOutcome outcome = f.link.sendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QCOMPARE(outcome.kind, SendOutcome::Kind::NotConnected);
     QVERIFY(outcome.frame.isEmpty());
     QVERIFY(f.sent.isEmpty());
@@ -236,8 +236,8 @@ void TestGatewayLink::notConnectedDropsRequest()
 void TestGatewayLink::notConnectedSendNextQueuedKeepsQueue()
 {
     LinkFixture f;
-    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
-    QVERIFY(!f.link.SendNextQueued());
+    f.link.queueRequest(153, 0, QByteArray::fromHex("06010000"));
+    QVERIFY(!f.link.sendNextQueued());
     QCOMPARE(f.link.sendQueue().size(), 1);
     QVERIFY(!f.link.clientSocket()->connecting()); // never reconnects
     QVERIFY(f.sent.isEmpty());
@@ -420,13 +420,13 @@ void TestGatewayLink::emptyAddressSaysSoAndRetries()
     f.link.clientSocket()->setAddress(QString());
     startConnection(f.link, f.status);
     QCOMPARE(shown(f.status), QStringLiteral("No address specified"));
-    f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    f.link.sendRequest(1, 255, QByteArray::fromHex("04"));
     QCOMPARE(shown(f.status), QStringLiteral("No address specified"));
     QVERIFY(!f.link.clientSocket()->connecting());
 
     // With an address, the next activation goes through.
     f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
-    f.link.SendRequest(1, 255, QByteArray::fromHex("04"));
+    f.link.sendRequest(1, 255, QByteArray::fromHex("04"));
     QTRY_COMPARE_WITH_TIMEOUT(shown(f.status), QStringLiteral("Connected"), kWait);
 }
 
@@ -444,13 +444,13 @@ void TestGatewayLink::restartEmptiesQueueAndReconnects()
     LinkFixture f;
     QSignalSpy notices(&f.link, &GatewayLink::notice);
     QVERIFY(f.connectNow());
-    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010000"));
-    f.link.SendRequest(1, 255, QByteArray::fromHex("04")); // sends the queued frame
-    f.link.QueueRequest(153, 0, QByteArray::fromHex("06010001"));
+    f.link.queueRequest(153, 0, QByteArray::fromHex("06010000"));
+    f.link.sendRequest(1, 255, QByteArray::fromHex("04")); // sends the queued frame
+    f.link.queueRequest(153, 0, QByteArray::fromHex("06010001"));
     const quint8 counter = f.link.transactionCounter();
     m_pauses.clear();
 
-    f.link.Restart();
+    f.link.restart();
     QVERIFY(f.link.sendQueue().isEmpty());
     // What the restart threw away is said, frame by frame.
     QCOMPARE(notices.size(), 1);
@@ -469,12 +469,12 @@ void TestGatewayLink::addressChangeReconnects()
     {
         GatewayLink link;
         QSignalSpy status(&link, &GatewayLink::statusChanged);
-        QCOMPARE(link.LoadAddress(), QStringLiteral("0.0.0.0"));
+        QCOMPARE(link.loadAddress(), QStringLiteral("0.0.0.0"));
         startConnection(link, status);
         QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049) address not available"), kWait);
         m_pauses.clear();
 
-        link.AddressChange(QStringLiteral("127.0.0.1"));
+        link.changeAddress(QStringLiteral("127.0.0.1"));
         QCOMPARE(link.ipAddress(), QStringLiteral("127.0.0.1"));
         QCOMPARE(m_pauses, QList<int>{100});
         QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
@@ -482,14 +482,14 @@ void TestGatewayLink::addressChangeReconnects()
 
         // A text that cannot be an address drops the link and says why; it
         // is tried no more than an empty one.
-        link.AddressChange(QStringLiteral("127.0.0.1:0"));
+        link.changeAddress(QStringLiteral("127.0.0.1:0"));
         QCOMPARE(shown(status), QStringLiteral("Bad address: port must be 1 to 65535"));
         QVERIFY(link.ipAddress().isEmpty());
         QVERIFY(!link.clientSocket()->connecting());
-        link.SendRequest(1, 255, QByteArray::fromHex("04"));
+        link.sendRequest(1, 255, QByteArray::fromHex("04"));
         QCOMPARE(shown(status), QStringLiteral("Bad address: port must be 1 to 65535"));
         QVERIFY(!link.clientSocket()->connecting());
-        link.AddressChange(QStringLiteral("127.0.0.1"));
+        link.changeAddress(QStringLiteral("127.0.0.1"));
         QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("Connected"), kWait);
         QCOMPARE(gateway.connections(), 2);
     }
@@ -604,7 +604,7 @@ void TestGatewayLink::typedAddressIsFollowedOnceSettled()
     {
         GatewayLink link;
         QSignalSpy statusSpy(&link, &GatewayLink::statusChanged);
-        link.LoadAddress();
+        link.loadAddress();
         startConnection(link, statusSpy);
         // The first attempt is over before the operator types.
         QTRY_VERIFY_WITH_TIMEOUT(shown(statusSpy) != QStringLiteral("Connecting ..."), kWait);
@@ -711,7 +711,7 @@ void TestGatewayLink::connectionMadeBeforeThePanelIsShownAtOnce()
     QVERIFY(f.gateway.listen());
     f.link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
     f.link.clientSocket()->setPort(f.gateway.port());
-    f.link.SetOnReceive([](GatewayLink *, const QByteArray &) {}); // starts connecting, no panel yet
+    f.link.setOnReceive([](GatewayLink *, const QByteArray &) {}); // starts connecting, no panel yet
     QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active(), kWait);
     startConnection(f.link, f.status);
     QCOMPARE(f.status.size(), 1);
@@ -724,7 +724,7 @@ void TestGatewayLink::clearedHandlersHearNothing()
     LinkFixture f;
     QVERIFY(f.connectNow());
     f.link.clearHandlers();
-    f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+    f.link.sendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.sent.isEmpty());
     const QByteArray live = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
     f.gateway.send(live.left(5));
@@ -755,7 +755,7 @@ struct AnswerLog
     QList<RequestId> ids;
     void attach(LinkFixture &f)
     {
-        f.link.SetOnReceive([this, &f](GatewayLink *, const QByteArray &frame) {
+        f.link.setOnReceive([this, &f](GatewayLink *, const QByteArray &frame) {
             f.receivedFrames.append(frame);
             ids.append(f.link.answeredRequest());
         });
@@ -781,11 +781,11 @@ void TestGatewayLink::answersFindTheirRequest()
     QVERIFY(f.connectNow());
     AnswerLog answers;
     answers.attach(f);
-    const RequestId first = f.link.QueueRequest(19, 3, QByteArray::fromHex("0402500002"));
-    const RequestId second = f.link.QueueRequest(19, 3, QByteArray::fromHex("0402000001"));
+    const RequestId first = f.link.queueRequest(19, 3, QByteArray::fromHex("0402500002"));
+    const RequestId second = f.link.queueRequest(19, 3, QByteArray::fromHex("0402000001"));
     QVERIFY(first != 0 && second != 0 && first != second);
-    QVERIFY(f.link.SendNextQueued());
-    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.sendNextQueued());
+    QVERIFY(f.link.sendNextQueued());
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
     const QList<QByteArray> requests = f.gateway.frames();
     const RequestId ids[] = {first, second};
@@ -805,20 +805,20 @@ void TestGatewayLink::framesOfOneTagInFlightCarryDistinctCounters()
     QVERIFY(f.connectNow());
     // Two dialogs' reads queued together used to carry the same counter
     // byte, so an answer could not tell whose it was.
-    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402500002"));
-    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402000001"));
+    f.link.queueRequest(19, 3, QByteArray::fromHex("0402500002"));
+    f.link.queueRequest(19, 3, QByteArray::fromHex("0402000001"));
     // Another tag may share the counter: the pair still differs.
-    f.link.QueueRequest(153, 3, QByteArray::fromHex("0603000001"));
+    f.link.queueRequest(153, 3, QByteArray::fromHex("0603000001"));
     const QList<QByteArray> queue = f.link.sendQueue();
     QCOMPARE(queue.size(), 3);
     QVERIFY(queue.at(0).at(0) != queue.at(1).at(0));
     QCOMPARE(queue.at(2).at(0), queue.at(1).at(0));
     // Once the first is written and still unanswered, a new read of that
     // tag does not take its counter either.
-    QVERIFY(f.link.SendNextQueued());
-    QVERIFY(f.link.SendNextQueued());
+    QVERIFY(f.link.sendNextQueued());
+    QVERIFY(f.link.sendNextQueued());
     const quint8 inFlight = quint8(queue.at(1).at(0));
-    f.link.QueueRequest(19, 3, QByteArray::fromHex("0402600001"));
+    f.link.queueRequest(19, 3, QByteArray::fromHex("0402600001"));
     QVERIFY(quint8(f.link.sendQueue().last().at(0)) != inFlight);
     QVERIFY(quint8(f.link.sendQueue().last().at(0)) != quint8(queue.at(0).at(0)));
 }
@@ -828,11 +828,11 @@ void TestGatewayLink::fullQueueRefusesAndSaysSo()
     LinkFixture f;
     QSignalSpy notices(&f.link, &GatewayLink::notice);
     for (int i = 0; i < GatewayLink::MaxQueuedFrames; ++i)
-        QVERIFY(f.link.QueueRequest(153, 1, QByteArray::fromHex("06030000") + char(i)) != 0);
+        QVERIFY(f.link.queueRequest(153, 1, QByteArray::fromHex("06030000") + char(i)) != 0);
     QVERIFY(notices.isEmpty());
     f.status.clear();
 
-    QCOMPARE(f.link.QueueRequest(153, 1, QByteArray::fromHex("06031000FF")), RequestId(0));
+    QCOMPARE(f.link.queueRequest(153, 1, QByteArray::fromHex("06031000FF")), RequestId(0));
     QCOMPARE(f.link.queuedCount(), GatewayLink::MaxQueuedFrames);
     QCOMPARE(notices.size(), 1);
     const QString line = notices.first().first().toString();
@@ -861,10 +861,10 @@ void TestGatewayLink::staleQueuedFramesAreDropped()
     QSignalSpy notices(&f.link, &GatewayLink::notice);
     QVERIFY(f.connectNow());
     // A "Zero" that could not go out while the link was away.
-    const RequestId zero = f.link.QueueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    const RequestId zero = f.link.queueRequest(153, 4, QByteArray::fromHex("0603000001"));
     clock.ms += ageMs;
 
-    QCOMPARE(f.link.SendNextQueued(), sent);
+    QCOMPARE(f.link.sendNextQueued(), sent);
     QCOMPARE(f.link.isPending(zero), sent);
     QVERIFY(f.link.sendQueue().isEmpty());
     if (sent) {
@@ -875,7 +875,7 @@ void TestGatewayLink::staleQueuedFramesAreDropped()
         QCOMPARE(notices.first().first().toString(), QStringLiteral("Dropped: 00 99 00 00 00 06 04 06 03 00 00 01"));
         QVERIFY2(shown(f.status).contains(QStringLiteral("dropped")), qPrintable(shown(f.status)));
         // And a poll in its place goes out as itself, never the stale write.
-        const SendOutcome outcome = f.link.SendRequest(1, 255, QByteArray::fromHex("0433000005"));
+        const SendOutcome outcome = f.link.sendRequest(1, 255, QByteArray::fromHex("0433000005"));
         QCOMPARE(outcome.kind, SendOutcome::Kind::Built);
         QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);
         QCOMPARE(quint8(f.gateway.frames().first().at(1)), quint8(1));
@@ -888,10 +888,10 @@ void TestGatewayLink::closedConnectionVoidsWhatWasWritten()
     QSignalSpy notices(&f.link, &GatewayLink::notice);
     QSignalSpy down(&f.link, &GatewayLink::linkDown);
     QVERIFY(f.connectNow());
-    const RequestId write = f.link.QueueRequest(153, 2, QByteArray::fromHex("0603000001"));
-    const RequestId read = f.link.QueueRequest(19, 2, QByteArray::fromHex("0402000001"));
-    QVERIFY(f.link.SendNextQueued());
-    QVERIFY(f.link.SendNextQueued());
+    const RequestId write = f.link.queueRequest(153, 2, QByteArray::fromHex("0603000001"));
+    const RequestId read = f.link.queueRequest(19, 2, QByteArray::fromHex("0402000001"));
+    QVERIFY(f.link.sendNextQueued());
+    QVERIFY(f.link.sendNextQueued());
     QVERIFY(f.link.isPending(write));
     QVERIFY(f.link.isPending(read));
 
@@ -910,8 +910,8 @@ void TestGatewayLink::typedAddressIsStoredOnceSettled()
     const QString store = m_registry.filePath(QStringLiteral("local-machine.reg"));
     QFile::remove(store);
     GatewayLink link;
-    link.LoadAddress();
-    link.AddressChange(QStringLiteral("10.1.2.3"));
+    link.loadAddress();
+    link.changeAddress(QStringLiteral("10.1.2.3"));
     // Stored while the program still runs, not only at its end.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -947,8 +947,8 @@ void TestGatewayLink::connectionEventsInTheLoggingCategory()
         QVERIFY(f.connectNow());
         f.gateway.dropPeer();
         QTRY_VERIFY_WITH_TIMEOUT(!f.link.clientSocket()->active(), kWait);
-        f.link.QueueRequest(153, 3, QByteArray::fromHex("0601000001"));
-        f.link.Restart(); // drops what waits, and connects again
+        f.link.queueRequest(153, 3, QByteArray::fromHex("0601000001"));
+        f.link.restart(); // drops what waits, and connects again
     }
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(g_previousHandler);

@@ -123,7 +123,7 @@ void TestAddressStore::loadsAndMoves()
 
     auto link = std::make_unique<GatewayLink>();
     QString reported;
-    QCOMPARE(link->LoadAddress(&reported), edit);
+    QCOMPARE(link->loadAddress(&reported), edit);
     QCOMPARE(link->clientSocket()->address(), edit);
     QCOMPARE(!reported.isEmpty(), problem);
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), machineAfter);
@@ -174,13 +174,13 @@ void TestAddressStore::storedTextNamesHostAndPort()
         GatewayLink link;
         QString problem;
         // The edit shows the text as stored, so that a bad one can be mended there.
-        QCOMPARE(link.LoadAddress(&problem), text);
+        QCOMPARE(link.loadAddress(&problem), text);
         QCOMPARE(link.clientSocket()->address(), host);
         QCOMPARE(problem.isEmpty(), status.isEmpty());
         if (!status.isEmpty()) {
             QVERIFY2(problem.contains(status.mid(status.indexOf(QLatin1Char(':')) + 2)), qPrintable(problem));
             QSignalSpy said(&link, &GatewayLink::statusChanged);
-            link.StartConnection();
+            link.startConnection();
             QCOMPARE(said.size(), 1);
             QCOMPARE(said.first().first().toString(), status);
             QVERIFY(!link.clientSocket()->connecting());
@@ -225,9 +225,9 @@ void TestAddressStore::writesBackTypedAddress()
         store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), before);
     {
         GatewayLink link;
-        link.LoadAddress();
+        link.loadAddress();
         if (settled)
-            link.AddressChange(text);
+            link.changeAddress(text);
         else
             link.addressTyped(text);
         QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), running);
@@ -240,8 +240,8 @@ void TestAddressStore::emptiedAddressWritesNothing()
     store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), QStringLiteral("10.1.1.1"));
     {
         GatewayLink link;
-        link.LoadAddress();
-        link.AddressChange(QString());
+        link.loadAddress();
+        link.changeAddress(QString());
         QVERIFY(link.ipAddress().isEmpty());
     }
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), QStringLiteral("10.1.1.1"));
