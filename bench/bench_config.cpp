@@ -4,9 +4,9 @@
 //
 // Usage: bench_config [runs]   (default 7)
 // Prints the median and the fastest time of the runs in milliseconds.
+#include "core/bus/paramlogic.h"
 #include "core/config/confgrammar.h"
 #include "core/config/configuration.h"
-#include "core/bus/paramlogic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

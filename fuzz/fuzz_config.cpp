@@ -2,10 +2,10 @@
 // and every part of the grammar run over the lines.
 #include "fuzzinput.h"
 
-#include "core/config/confgrammar.h"
-#include "core/config/intconv.h"
-#include "core/config/configuration.h"
 #include "core/bus/paramlogic.h"
+#include "core/config/confgrammar.h"
+#include "core/config/configuration.h"
+#include "core/config/intconv.h"
 
 #include <cstdio>
 

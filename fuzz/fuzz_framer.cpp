@@ -5,9 +5,9 @@
 #include "fuzzinput.h"
 
 #include "core/bus/dialoglogic.h"
-#include "core/link/modbusframe.h"
-#include "core/bus/paramlogic.h"
 #include "core/bus/livedecode.h"
+#include "core/bus/paramlogic.h"
+#include "core/link/modbusframe.h"
 
 #include <QLocale>
 

@@ -1,10 +1,10 @@
-#include "gui/automation/automation.h"
+#include "app/application.h"
+#include "core/platform/unixsignals.h"
 #include "core/startup/commandline.h"
 #include "core/startup/displaycheck.h"
+#include "gui/automation/automation.h"
 #include "gui/mainwindow.h"
-#include "app/application.h"
 #include "gui/platform/messagebox.h"
-#include "core/platform/unixsignals.h"
 
 #include <QApplication>
 #include <QPointer>

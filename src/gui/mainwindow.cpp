@@ -1,20 +1,20 @@
 #include "gui/mainwindow.h"
 
 #include "core/bus/buscore.h"
-#include "core/layout/mainlayout.h"
 #include "core/config/confgrammar.h"
 #include "core/config/configuration.h"
 #include "core/config/unusedlines.h"
-#include "gui/link/linkbinding.h"
+#include "core/layout/mainlayout.h"
+#include "core/layout/viewlayout.h"
 #include "core/link/gatewaylink.h"
-#include "gui/parameters/parameterpages.h"
-#include "gui/platform/messagebox.h"
 #include "gui/grid/modulegrid.h"
-#include "gui/trafficlog.h"
-#include "gui/trend/trendwindow.h"
+#include "gui/link/linkbinding.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
-#include "core/layout/viewlayout.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/platform/messagebox.h"
+#include "gui/trafficlog.h"
+#include "gui/trend/trendwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -257,8 +257,8 @@ void MainWindow::reportStartupProblems() const
     if (m_startupProblems.isEmpty())
         return;
     showMessageBox(QStringLiteral("Korvane - start-up"),
-               QStringLiteral("Start-up went on, but not everything could be used:\n\n") + m_startupProblems.text(),
-               MessageBoxRequest::Icon::Warning);
+                   QStringLiteral("Start-up went on, but not everything could be used:\n\n") + m_startupProblems.text(),
+                   MessageBoxRequest::Icon::Warning);
 }
 
 void MainWindow::onFirstShow()
@@ -402,9 +402,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // A recording stopped by a slip of the hand is a shift's evidence cut
     // short; the rows written so far are kept either way.
     if (!m_exitWithoutAsking && m_trendWindow && m_trendWindow->recording()
-        && !askYesNo(
-            QStringLiteral("Korvane - quit"),
-            QStringLiteral("%1.\n\nQuit anyway? The rows recorded so far are kept.").arg(m_trendWindow->recordText()))) {
+        && !askYesNo(QStringLiteral("Korvane - quit"),
+                     QStringLiteral("%1.\n\nQuit anyway? The rows recorded so far are kept.")
+                         .arg(m_trendWindow->recordText()))) {
         event->ignore();
         return;
     }

@@ -5,10 +5,10 @@
 #include "core/bus/buscore.h"
 #include "core/config/intconv.h"
 #include "core/link/gatewaylink.h"
+#include "gui/live/livepage.h"
 #include "gui/parameters/parameterrow.h"
 #include "gui/parameters/parametersheet.h"
 #include "gui/platform/messagebox.h"
-#include "gui/live/livepage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ void MainWindow::onParameterRequest(QObject *sender)
         if (!value.ok) {
             // The operator learns which row it was; the text stays for mending.
             showMessageBox(QStringLiteral("SetButtonClick"),
-                       entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
+                           entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
             return;
         }
         Core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->Address, value.value);

@@ -74,7 +74,7 @@ bool TrafficLog::writeTo(const QString &path)
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return true;
     showMessageBox(QStringLiteral("Korvane - save log"),
-               QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
-               MessageBoxRequest::Icon::Warning);
+                   QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
+                   MessageBoxRequest::Icon::Warning);
     return false;
 }

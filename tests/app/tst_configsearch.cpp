@@ -1,5 +1,5 @@
-#include "core/config/configsearch.h"
 #include "app/application.h"
+#include "core/config/configsearch.h"
 #include "core/config/configuration.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "gui/dialogs/valuedialog.h"
-#include "gui/dialogs/dialogmanager.h"
-#include "gui/dialogs/valuedialogs.h"
 #include "core/link/gatewaylink.h"
-#include "gui/platform/messagebox.h"
 #include "core/platform/pause.h"
+#include "gui/dialogs/dialogmanager.h"
+#include "gui/dialogs/valuedialog.h"
+#include "gui/dialogs/valuedialogs.h"
 #include "gui/live/functionbutton.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
+#include "gui/platform/messagebox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -140,7 +140,7 @@ public:
     }
 
     FunctionButton *define(int number, quint8 dialogKind, quint8 dataKind, qint32 registerWord,
-                      const QString &caption = QStringLiteral("Btn"))
+                           const QString &caption = QStringLiteral("Btn"))
     {
         FunctionButton *button = page->Buttons[std::size_t(number)];
         button->InUse = true;
@@ -450,8 +450,10 @@ void TestDialogManager::oneDialogPerKind()
 {
     DialogFixture f;
     FunctionButton *first = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200, QStringLiteral("A"));
-    FunctionButton *second = f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer32, 0x0210, QStringLiteral("B"));
-    FunctionButton *loss = f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270, QStringLiteral("L"));
+    FunctionButton *second = f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer32, 0x0210,
+                                      QStringLiteral("B"));
+    FunctionButton *loss = f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270,
+                                    QStringLiteral("L"));
 
     QCursor::setPos(300, 400);
     f.open(first);

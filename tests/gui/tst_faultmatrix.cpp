@@ -1,13 +1,13 @@
-#include "gui/trafficlog.h"
-#include "core/link/modbusframe.h"
 #include "core/bus/buscore.h"
-#include "gui/mainwindow.h"
 #include "core/link/gatewaylink.h"
+#include "core/link/modbusframe.h"
 #include "core/platform/pause.h"
-#include "support/appfixture.h"
-#include "gui/live/valuerow.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
+#include "gui/live/valuerow.h"
+#include "gui/mainwindow.h"
+#include "gui/trafficlog.h"
+#include "support/appfixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

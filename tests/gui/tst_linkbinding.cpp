@@ -1,8 +1,8 @@
-#include "gui/link/linkbinding.h"
 #include "core/link/gatewaylink.h"
-#include "core/settings/addressstore.h"
 #include "core/platform/pause.h"
+#include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
+#include "gui/link/linkbinding.h"
 #include "support/loopbackgateway.h"
 
 #include <QLabel>

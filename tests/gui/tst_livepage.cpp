@@ -1,8 +1,8 @@
 #include "core/config/configuration.h"
-#include "gui/live/valuerow.h"
 #include "gui/live/functionbutton.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
+#include "gui/live/valuerow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

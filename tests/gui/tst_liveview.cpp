@@ -1,5 +1,5 @@
-#include "gui/live/valuerow.h"
 #include "gui/live/liveview.h"
+#include "gui/live/valuerow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,27 +1,26 @@
-#include "gui/trafficlog.h"
-#include "core/link/modbusframe.h"
-#include "core/settings/addressstore.h"
-#include "core/bus/buscore.h"
-#include "gui/mainwindow.h"
 #include "app/application.h"
+#include "core/bus/buscore.h"
 #include "core/config/configuration.h"
-#include "gui/dialogs/dialogmanager.h"
 #include "core/link/gatewaylink.h"
-#include "gui/parameters/parameterrow.h"
-#include "gui/parameters/parameterpages.h"
-#include "gui/parameters/parametersheet.h"
-#include "gui/platform/messagebox.h"
+#include "core/link/modbusframe.h"
 #include "core/platform/tickclock.h"
-#include "support/appfixture.h"
-#include "gui/grid/modulegrid.h"
+#include "core/settings/addressstore.h"
+#include "gui/dialogs/dialogmanager.h"
 #include "gui/grid/modulecell.h"
-#include "gui/live/valuerow.h"
+#include "gui/grid/modulegrid.h"
 #include "gui/live/functionbutton.h"
-#include "gui/trend/trendwindow.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
+#include "gui/live/valuerow.h"
+#include "gui/mainwindow.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parameterrow.h"
+#include "gui/parameters/parametersheet.h"
+#include "gui/platform/messagebox.h"
+#include "gui/trafficlog.h"
+#include "gui/trend/trendwindow.h"
+#include "support/appfixture.h"
 
-#include <QSignalSpy>
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -31,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -124,8 +124,8 @@ void TestMainWindow::startUpAndShutDownTwice()
         app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
         app.form = nullptr;
         app.application.stop();
-        QVERIFY(!app.application.configuration() && !app.livePage() && !app.link() && !app.core()
-                && !app.dialogs() && !app.moduleGrid() && !app.application.mainWindow());
+        QVERIFY(!app.application.configuration() && !app.livePage() && !app.link() && !app.core() && !app.dialogs()
+                && !app.moduleGrid() && !app.application.mainWindow());
         // The link wrote the address back as it went.
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
         QVERIFY(reg.openKeyReadOnly(QLatin1String(AddressStore::MachineKey)));
@@ -140,14 +140,13 @@ void TestMainWindow::partsGoLastCreatedFirst()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     QStringList gone;
-    const QList<QPair<QObject *, QString>> parts = {
-        {app.application.configuration(), QStringLiteral("configuration")},
-        {app.link(), QStringLiteral("link")},
-        {app.core(), QStringLiteral("core")},
-        {app.livePage(), QStringLiteral("live page")},
-        {app.moduleGrid(), QStringLiteral("module grid")},
-        {app.form, QStringLiteral("window")},
-        {app.dialogs(), QStringLiteral("dialogs")}};
+    const QList<QPair<QObject *, QString>> parts = {{app.application.configuration(), QStringLiteral("configuration")},
+                                                    {app.link(), QStringLiteral("link")},
+                                                    {app.core(), QStringLiteral("core")},
+                                                    {app.livePage(), QStringLiteral("live page")},
+                                                    {app.moduleGrid(), QStringLiteral("module grid")},
+                                                    {app.form, QStringLiteral("window")},
+                                                    {app.dialogs(), QStringLiteral("dialogs")}};
     for (const auto &part : parts)
         QObject::connect(part.first, &QObject::destroyed, [&gone, name = part.second] { gone.append(name); });
     app.form = nullptr;
@@ -599,7 +598,8 @@ void TestMainWindow::badStoredAddressIsReportedAndStartUpGoesOn()
     {
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
         QVERIFY(reg.openKey(QLatin1String(AddressStore::MachineKey), true));
-        QVERIFY(reg.writeRaw(QLatin1String(AddressStore::ValueName), QStringLiteral("binary"), QStringLiteral("7f000001")));
+        QVERIFY(
+            reg.writeRaw(QLatin1String(AddressStore::ValueName), QStringLiteral("binary"), QStringLiteral("7f000001")));
     }
     QVERIFY(app.create());
     QCOMPARE(app.form->startupProblems().size(), 1);

@@ -1,5 +1,5 @@
-#include "gui/grid/modulegrid.h"
 #include "gui/grid/modulecell.h"
+#include "gui/grid/modulegrid.h"
 
 #include <QLabel>
 #include <QLineEdit>

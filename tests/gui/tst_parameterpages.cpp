@@ -1,6 +1,6 @@
-#include "gui/parameters/parameterrow.h"
 #include "core/bus/paramlogic.h"
 #include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parameterrow.h"
 #include "gui/parameters/parametersheet.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
-#include "gui/trafficlog.h"
-#include "gui/mainwindow.h"
 #include "core/link/gatewaylink.h"
+#include "gui/live/livepage.h"
+#include "gui/live/liveview.h"
+#include "gui/live/valuerow.h"
+#include "gui/mainwindow.h"
+#include "gui/trafficlog.h"
+#include "gui/trend/trendwindow.h"
 #include "support/appfixture.h"
 #include "support/simfixture.h"
 #include "support/simprocess.h"
-#include "gui/live/valuerow.h"
-#include "gui/trend/trendwindow.h"
-#include "gui/live/livepage.h"
-#include "gui/live/liveview.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "gui/live/valuerow.h"
 #include "gui/live/liveview.h"
+#include "gui/live/valuerow.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -218,8 +218,8 @@ void TestValueField::liveViewShowsEveryAnswer()
     paintWhatIsDue();
 
     const QList<ValueField *> fields = {view.GrossRow->edbxValue,     view.GrossRow->edbxMin, view.GrossRow->edbxMax,
-                                         view.NetRow->edbxValue,       view.NetRow->edbxMin,   view.NetRow->edbxMax,
-                                         view.QualifierRow->edbxValue, view.CounterEdit};
+                                        view.NetRow->edbxValue,       view.NetRow->edbxMin,   view.NetRow->edbxMax,
+                                        view.QualifierRow->edbxValue, view.CounterEdit};
     // Answers: a value, the same value again, a value below zero, an answer
     // too short to hold one ("NAN"), and a value after it.
     const QList<QByteArray> answers = {liveFrame("000000FA 00000064 0001"), liveFrame("000000FA 00000064 0001"),

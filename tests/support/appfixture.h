@@ -1,17 +1,17 @@
 #pragma once
 
-#include "core/settings/addressstore.h"
 #include "app/application.h"
 #include "core/bus/buscore.h"
 #include "core/config/configuration.h"
 #include "core/link/gatewaylink.h"
+#include "core/platform/pause.h"
+#include "core/settings/addressstore.h"
+#include "core/settings/registry.h"
 #include "gui/dialogs/dialogmanager.h"
 #include "gui/grid/modulegrid.h"
 #include "gui/live/livepage.h"
 #include "gui/mainwindow.h"
 #include "gui/platform/messagebox.h"
-#include "core/platform/pause.h"
-#include "core/settings/registry.h"
 #include "support/loopbackgateway.h"
 
 #include <QDir>

@@ -1,15 +1,15 @@
+#include "core/bus/buscore.h"
 #include "core/link/modbusframe.h"
 #include "core/platform/logging.h"
-#include "core/bus/buscore.h"
 
 #include "core/bus/exceptiontext.h"
+#include "core/bus/paramlogic.h"
 #include "core/bus/pollpdu.h"
+#include "core/layout/viewlayout.h"
+#include "core/link/clientsocket.h"
 #include "core/link/gatewaylink.h"
 #include "core/link/requesttags.h"
-#include "core/bus/paramlogic.h"
-#include "core/link/clientsocket.h"
 #include "core/platform/tickclock.h"
-#include "core/layout/viewlayout.h"
 
 namespace {
 // Where a request frame names its unit, and the first register its PDU
@@ -25,7 +25,7 @@ QString registerText(quint16 address)
 } // namespace
 
 BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> pollClock,
-                   std::unique_ptr<TickClock> paramClock)
+                 std::unique_ptr<TickClock> paramClock)
     : QObject(parent)
     , m_link(link)
     , m_pollClock(pollClock ? std::move(pollClock) : std::make_unique<TimerClock>(PollIntervalMs, true))

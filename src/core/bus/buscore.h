@@ -77,7 +77,7 @@ public:
     // it goes: the link outlives it. Without clocks of its own
     // choosing it runs on timers: 50 ms (precise) for polls, 2 s for the cycle.
     explicit BusCore(GatewayLink *link, QObject *parent = nullptr, std::unique_ptr<TickClock> pollClock = {},
-                      std::unique_ptr<TickClock> paramClock = {});
+                     std::unique_ptr<TickClock> paramClock = {});
     ~BusCore() override;
 
     void setViews(Views views) { m_views = std::move(views); }
@@ -108,7 +108,6 @@ public:
     RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override;
     int selectedModule() const override;
     bool isPending(RequestId request) const override;
-
 
 Q_SIGNALS:
     // A poll answer for the live view, or for the grid of modules.

@@ -1,7 +1,7 @@
 #include "core/config/configuration.h"
 
-#include "core/platform/logging.h"
 #include "core/config/confgrammar.h"
+#include "core/platform/logging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +78,6 @@ QStringList splitConfigText(const QByteArray &bytes)
         lines.append(text.mid(start, size - start));
     return lines;
 }
-
 
 Configuration::Configuration(QObject *owner)
     : QObject(owner)

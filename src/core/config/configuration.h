@@ -35,4 +35,3 @@ public:
     QString line(int index) const { return Lines.at(index); }
     int indexOfHeader(const QString &header) const;
 };
-

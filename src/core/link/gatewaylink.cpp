@@ -1,8 +1,8 @@
 #include "core/link/gatewaylink.h"
 
 #include "core/link/gatewayaddress.h"
-#include "core/platform/pause.h"
 #include "core/platform/logging.h"
+#include "core/platform/pause.h"
 #include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
 
@@ -11,7 +11,6 @@
 
 using platform::ClientSocket;
 using platform::Registry;
-
 
 namespace {
 const QString kNoAddress = QStringLiteral("0.0.0.0");

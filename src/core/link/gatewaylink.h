@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/link/modbusframe.h"
 #include "core/link/clientsocket.h"
+#include "core/link/modbusframe.h"
 
 #include <QByteArray>
 #include <QList>
@@ -215,4 +215,3 @@ private:
     QString m_loadedText;
     std::function<qint64()> m_clock;
 };
-

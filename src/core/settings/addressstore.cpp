@@ -19,7 +19,8 @@ AddressStore::Loaded AddressStore::load()
         return loaded;
     }
     reg.setRootKey(Registry::RootKey::CurrentUser);
-    if (!reg.openKeyReadOnly(QLatin1String(UserKey)) || !reg.readString(QLatin1String(ValueName), &loaded.address, nullptr))
+    if (!reg.openKeyReadOnly(QLatin1String(UserKey))
+        || !reg.readString(QLatin1String(ValueName), &loaded.address, nullptr))
         return loaded;
     // An address from the older per-user place moves to the machine place
     // once; any failure leaves it where it is for the next start.

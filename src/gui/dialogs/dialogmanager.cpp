@@ -65,8 +65,8 @@ void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
         // The composed text, carriage return and all, is the caption; the
         // fixed text is the message.
         showMessageBox(QStringLiteral("OpenDialog [") + button.Caption + QStringLiteral("]\rButton=")
-                       + QString::number(number),
-                   QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);
+                           + QString::number(number),
+                       QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);
         return;
     }
 }

@@ -1,7 +1,7 @@
 #include "gui/dialogs/valuedialog.h"
 
-#include "gui/viewcontrols.h"
 #include "core/layout/viewlayout.h"
+#include "gui/viewcontrols.h"
 
 #include <QCloseEvent>
 #include <QCursor>

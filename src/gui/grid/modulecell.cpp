@@ -1,7 +1,7 @@
 #include "gui/grid/modulecell.h"
 
-#include "gui/viewcontrols.h"
 #include "core/layout/viewlayout.h"
+#include "gui/viewcontrols.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,13 +1,12 @@
 #include "gui/grid/modulegrid.h"
 
-#include "gui/grid/modulecell.h"
 #include "core/bus/livedecode.h"
+#include "gui/grid/modulecell.h"
 #include "gui/viewcontrols.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
-
 
 ModuleGrid::ModuleGrid(QObject *owner)
     : QObject(owner)

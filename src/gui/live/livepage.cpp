@@ -1,9 +1,9 @@
 #include "gui/live/livepage.h"
 
 #include "core/config/configuration.h"
+#include "core/layout/viewlayout.h"
 #include "gui/live/functionbutton.h"
 #include "gui/live/liveview.h"
-#include "core/layout/viewlayout.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "gui/live/liveview.h"
 
-#include "gui/live/valuerow.h"
 #include "core/bus/livedecode.h"
-#include "gui/viewcontrols.h"
 #include "core/layout/viewlayout.h"
+#include "gui/live/valuerow.h"
+#include "gui/viewcontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "gui/live/valuerow.h"
 
-#include "gui/viewcontrols.h"
 #include "core/layout/viewlayout.h"
+#include "gui/viewcontrols.h"
 
 #include <QApplication>
 #include <QBackingStore>

@@ -1,7 +1,7 @@
 #include "gui/parameters/parameterpages.h"
 
-#include "gui/parameters/parameterrow.h"
 #include "core/bus/paramlogic.h"
+#include "gui/parameters/parameterrow.h"
 #include "gui/parameters/parametersheet.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "gui/parameters/parameterrow.h"
 
-#include "core/config/confgrammar.h"
 #include "core/bus/paramlogic.h"
+#include "core/config/confgrammar.h"
 
 #include <QLabel>
 #include <QLineEdit>

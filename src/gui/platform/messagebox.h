@@ -16,7 +16,7 @@ struct MessageBoxRequest
 
 void showMessageBox(const MessageBoxRequest &request);
 inline void showMessageBox(const QString &caption, const QString &text,
-                       MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None)
+                           MessageBoxRequest::Icon icon = MessageBoxRequest::Icon::None)
 {
     showMessageBox(MessageBoxRequest{caption, text, icon});
 }

@@ -1,7 +1,7 @@
 #include "gui/trend/trendwindow.h"
 
-#include "gui/platform/messagebox.h"
 #include "core/trend/trendrecorder.h"
+#include "gui/platform/messagebox.h"
 
 #include <QChart>
 #include <QChartView>
@@ -308,8 +308,8 @@ void TrendWindow::recordingFailed(const QString &why)
 {
     showRecordState();
     showMessageBox(QStringLiteral("Korvane - recording"),
-               QStringLiteral("The recording cannot be written (%1). Recording has stopped.").arg(why),
-               MessageBoxRequest::Icon::Warning);
+                   QStringLiteral("The recording cannot be written (%1). Recording has stopped.").arg(why),
+                   MessageBoxRequest::Icon::Warning);
 }
 
 void TrendWindow::showRecordState()

@@ -1,5 +1,5 @@
-#include "core/link/modbusframe.h"
 #include "core/bus/paramlogic.h"
+#include "core/link/modbusframe.h"
 #include "support/corefixture.h"
 
 namespace {

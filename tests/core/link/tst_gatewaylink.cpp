@@ -1,6 +1,6 @@
 #include "core/link/gatewaylink.h"
-#include "core/settings/addressstore.h"
 #include "core/platform/pause.h"
+#include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
 #include "support/loopbackgateway.h"
 
@@ -929,8 +929,8 @@ void TestGatewayLink::connectionEventsInTheLoggingCategory_data()
     // In this order: each is looked for after the one before.
     QTest::newRow("on by rule") << QStringLiteral("korvane.link=true")
                                 << QStringList{QStringLiteral("Connecting to 127.0.0.1 port"),
-                                               QStringLiteral("Connected to 127.0.0.1 port"),
-                                               QStringLiteral("Closed"), QStringLiteral("Dropped: "),
+                                               QStringLiteral("Connected to 127.0.0.1 port"), QStringLiteral("Closed"),
+                                               QStringLiteral("Dropped: "),
                                                QStringLiteral("Connecting to 127.0.0.1 port")};
 }
 

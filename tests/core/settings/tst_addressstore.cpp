@@ -1,6 +1,6 @@
-#include "core/settings/addressstore.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/pause.h"
+#include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
 
 #include <QSignalSpy>
