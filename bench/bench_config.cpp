@@ -72,10 +72,10 @@ int main(int argc, char **argv)
             return 2;
         found = 0;
         for (int sheet = 0; sheet < ParamSheetCount; ++sheet)
-            found += int(parameterLabels(conf.Lines, paramSheetCaption(sheet)).size());
+            found += int(parameterLabels(conf.lines(), paramSheetCaption(sheet)).size());
         ButtonDefinitions buttons;
         QList<ConfigProblem> problems;
-        scanButtonSection(conf.Lines, buttons, problems);
+        scanButtonSection(conf.lines(), buttons, problems);
         found += int(std::count_if(buttons.begin(), buttons.end(), [](const ButtonDefinition &b) { return b.InUse; }));
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (run == 0 && conf.count() != kFileLines)

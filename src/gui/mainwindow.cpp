@@ -13,6 +13,7 @@
 #include "gui/live/liveview.h"
 #include "gui/parameters/parameterpages.h"
 #include "gui/platform/messagebox.h"
+#include "gui/statusline.h"
 #include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
 
@@ -53,7 +54,7 @@ QString describeProblem(const ConfigProblem &problem)
 MainWindow::MainWindow(const Configuration &configuration, GatewayLink &link, BusCore &core, LivePage &livePage,
                        ModuleGrid &moduleGrid, const QString &addressProblem, QWidget *parent)
     : QMainWindow(parent)
-    , Core(&core)
+    , m_core(&core)
     , m_configuration(configuration)
     , m_link(link)
     , m_livePage(livePage)
@@ -70,97 +71,108 @@ MainWindow::~MainWindow()
     onDestroy();
 }
 
+ParameterPages *MainWindow::parameterPages() const
+{
+    return m_parameters;
+}
+
+TrendWindow *MainWindow::trendWindow() const
+{
+    return m_trendWindow;
+}
+
 void MainWindow::createComponents()
 {
     setWindowTitle(QStringLiteral("Korvane v.1.1 - TCP"));
     setObjectName(QStringLiteral("MainForm"));
 
-    Client = new QWidget(this);
-    setCentralWidget(Client);
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
 
-    // A plain strip of three panels rather than a layout-managed status bar:
-    // the counters change twenty times a second, and a layout pass on every
-    // change cost more than the poll itself.
-    StatusLine = new QWidget(Client);
-    StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(0, 600, 953, 23);
-    for (QLabel *&panel : StatusPanels) {
-        panel = new QLabel(StatusLine);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(&panel - StatusPanels));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setIndent(2);
-        // Opaque, so that a new text repaints the panel alone and not the
-        // strip and the window beneath it.
-        panel->setAutoFillBackground(true);
-    }
-    placeStatusPanels();
+    m_statusLine = new StatusLine(m_client);
+    m_statusLine->setGeometry(0, 600, 953, 23);
+    m_statusLine->arrangePanels();
 
-    PageControl2 = new QTabWidget(Client);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    PageControl2->setGeometry(0, 8, 617, 585);
-    CommunicationSheet = new QWidget;
-    DataSheet = new QWidget;
-    VelkSheet = new QWidget;
-    PageControl2->addTab(CommunicationSheet, QStringLiteral("Communication"));
-    PageControl2->addTab(DataSheet, QStringLiteral("Modbus Data"));
-    PageControl2->addTab(VelkSheet, QStringLiteral("Velk Data"));
-    PageControl2->setCurrentWidget(VelkSheet);
-    sizePages(PageControl2);
+    m_dataPages = new QTabWidget(m_client);
+    m_dataPages->setObjectName(QStringLiteral("PageControl2"));
+    m_dataPages->setGeometry(0, 8, 617, 585);
+    m_communicationPage = new QWidget;
+    m_modbusDataPage = new QWidget;
+    m_velkDataPage = new QWidget;
+    m_dataPages->addTab(m_communicationPage, QStringLiteral("Communication"));
+    m_dataPages->addTab(m_modbusDataPage, QStringLiteral("Modbus Data"));
+    m_dataPages->addTab(m_velkDataPage, QStringLiteral("Velk Data"));
+    m_dataPages->setCurrentWidget(m_velkDataPage);
+    sizePages(m_dataPages);
 
-    lbIpAddr = new QLabel(QStringLiteral("IP Addr."), CommunicationSheet);
-    lbIpAddr->setGeometry(360, 8, 38, 13);
+    m_addressLabel = new QLabel(QStringLiteral("IP Addr."), m_communicationPage);
+    m_addressLabel->setGeometry(360, 8, 38, 13);
     // Our font may be wider than the one the 38 pixels were measured in.
-    lbIpAddr->resize(qMax(38, lbIpAddr->sizeHint().width()), 13);
-    m_trafficLog = new TrafficLog(CommunicationSheet);
+    m_addressLabel->resize(qMax(38, m_addressLabel->sizeHint().width()), 13);
+    m_trafficLog = new TrafficLog(m_communicationPage);
     m_trafficLog->setGeometry(8, 112, 481, 337);
-    edbxIpAddr = new QLineEdit(CommunicationSheet);
-    edbxIpAddr->setObjectName(QStringLiteral("edbxIpAddr"));
-    edbxIpAddr->setGeometry(360, 24, 121, 21);
+    m_addressEdit = new QLineEdit(m_communicationPage);
+    m_addressEdit->setObjectName(QStringLiteral("edbxIpAddr"));
+    m_addressEdit->setGeometry(360, 24, 121, 21);
 
-    bgParameters = new QGroupBox(QStringLiteral("Parameters"), Client);
-    bgParameters->setGeometry(624, 0, 329, 593);
-    PageControl1 = new QTabWidget(bgParameters);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 16, 313, 513);
-    ttStdParam = new QWidget;
-    ttTrigParam = new QWidget;
-    ttFillParams = new QWidget;
-    ttMassFlow = new QWidget;
-    PageControl1->addTab(ttStdParam, QStringLiteral("Standard"));
-    PageControl1->addTab(ttTrigParam, QStringLiteral("Trigger"));
-    PageControl1->addTab(ttFillParams, QStringLiteral("Filling"));
-    PageControl1->addTab(ttMassFlow, QStringLiteral("Mass Flow"));
-    PageControl1->setCurrentWidget(ttStdParam);
-    ttStdParam->setObjectName(QStringLiteral("ttStdParam"));
-    ttTrigParam->setObjectName(QStringLiteral("ttTrigParam"));
-    ttFillParams->setObjectName(QStringLiteral("ttFillParams"));
-    ttMassFlow->setObjectName(QStringLiteral("ttMassFlow"));
-    sizePages(PageControl1);
+    m_parametersBox = new QGroupBox(QStringLiteral("Parameters"), m_client);
+    m_parametersBox->setGeometry(624, 0, 329, 593);
+    m_parameterPages = new QTabWidget(m_parametersBox);
+    m_parameterPages->setObjectName(QStringLiteral("PageControl1"));
+    m_parameterPages->setGeometry(8, 16, 313, 513);
+    m_standardSheet = new QWidget;
+    m_triggerSheet = new QWidget;
+    m_fillingSheet = new QWidget;
+    m_massFlowSheet = new QWidget;
+    m_parameterPages->addTab(m_standardSheet, QStringLiteral("Standard"));
+    m_parameterPages->addTab(m_triggerSheet, QStringLiteral("Trigger"));
+    m_parameterPages->addTab(m_fillingSheet, QStringLiteral("Filling"));
+    m_parameterPages->addTab(m_massFlowSheet, QStringLiteral("Mass Flow"));
+    m_parameterPages->setCurrentWidget(m_standardSheet);
+    m_standardSheet->setObjectName(QStringLiteral("ttStdParam"));
+    m_triggerSheet->setObjectName(QStringLiteral("ttTrigParam"));
+    m_fillingSheet->setObjectName(QStringLiteral("ttFillParams"));
+    m_massFlowSheet->setObjectName(QStringLiteral("ttMassFlow"));
+    sizePages(m_parameterPages);
+    m_client->setObjectName(QStringLiteral("Client"));
+    m_communicationPage->setObjectName(QStringLiteral("CommunicationSheet"));
+    m_modbusDataPage->setObjectName(QStringLiteral("DataSheet"));
+    m_velkDataPage->setObjectName(QStringLiteral("VelkSheet"));
+    m_addressLabel->setObjectName(QStringLiteral("lbIpAddr"));
+    m_parametersBox->setObjectName(QStringLiteral("bgParameters"));
 
-    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileOpenItem = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::fileOpen);
-    FileOpenItem->setStatusTip(QStringLiteral("Open an existing file"));
-    FileSaveItem = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::fileSave);
-    FileSaveItem->setStatusTip(QStringLiteral("Save current file"));
-    FileMenu->addSeparator();
-    FileExitItem = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::fileExit);
-    FileExitItem->setStatusTip(QStringLiteral("Exit this application"));
-    FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    ViewTrendItem = ViewMenu->addAction(QStringLiteral("&Trend"), this, &MainWindow::viewTrend);
-    ViewTrendItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    ViewTrendItem->setStatusTip(QStringLiteral("Show the weights of the module in the live view over time"));
-    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpAboutItem = HelpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::helpAbout);
-    HelpAboutItem->setStatusTip(QStringLiteral("Show program information"));
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    m_fileOpenAction = m_fileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::fileOpen);
+    m_fileOpenAction->setStatusTip(QStringLiteral("Open an existing file"));
+    m_fileSaveAction = m_fileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::fileSave);
+    m_fileSaveAction->setStatusTip(QStringLiteral("Save current file"));
+    m_fileMenu->addSeparator();
+    m_fileExitAction = m_fileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::fileExit);
+    m_fileExitAction->setStatusTip(QStringLiteral("Exit this application"));
+    m_fileExitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewTrendAction = m_viewMenu->addAction(QStringLiteral("&Trend"), this, &MainWindow::viewTrend);
+    m_viewTrendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_viewTrendAction->setStatusTip(QStringLiteral("Show the weights of the module in the live view over time"));
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_helpAboutAction = m_helpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::helpAbout);
+    m_helpAboutAction->setStatusTip(QStringLiteral("Show program information"));
 
-    connect(PageControl2, &QTabWidget::currentChanged, this, [this] { onDataPageChanged(); });
+    m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    m_fileOpenAction->setObjectName(QStringLiteral("FileOpenItem"));
+    m_fileSaveAction->setObjectName(QStringLiteral("FileSaveItem"));
+    m_fileExitAction->setObjectName(QStringLiteral("FileExitItem"));
+    m_viewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    m_viewTrendAction->setObjectName(QStringLiteral("ViewTrendItem"));
+    m_helpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    m_helpAboutAction->setObjectName(QStringLiteral("HelpAboutItem"));
+
+    connect(m_dataPages, &QTabWidget::currentChanged, this, [this] { onDataPageChanged(); });
 
     // Keep the pages' contents in step with the pages themselves, whoever resizes them.
-    VelkSheet->installEventFilter(this);
-    DataSheet->installEventFilter(this);
-    CommunicationSheet->installEventFilter(this);
+    m_velkDataPage->installEventFilter(this);
+    m_modbusDataPage->installEventFilter(this);
+    m_communicationPage->installEventFilter(this);
 
     m_menuHeight = menuBar()->sizeHint().height();
     resize(InitialWidth - FrameWidth, InitialHeight - FrameHeight + m_menuHeight);
@@ -170,15 +182,15 @@ void MainWindow::createParts()
 {
     // Hints of controls and menu items reach us as status tips (see event()).
 
-    attachAddressEdit(&m_link, edbxIpAddr);
+    attachAddressEdit(&m_link, m_addressEdit);
 
-    m_livePage.buildSheet(VelkSheet);
+    m_livePage.buildSheet(m_velkDataPage);
     // Every line of the file that neither the buttons nor the sheets use,
     // the button section's own errors among them, in line order.
     QStringList sheetCaptions;
-    for (int i = 0; i < PageControl1->count(); ++i)
-        sheetCaptions.append(PageControl1->tabText(i));
-    const UnusedLines unused = findUnusedLines(m_configuration.Lines, sheetCaptions, ProblemReport::ShownLimit);
+    for (int i = 0; i < m_parameterPages->count(); ++i)
+        sheetCaptions.append(m_parameterPages->tabText(i));
+    const UnusedLines unused = findUnusedLines(m_configuration.lines(), sheetCaptions, ProblemReport::ShownLimit);
     for (const ConfigProblem &p : unused.listed) {
         if (m_startupProblems.full())
             m_startupProblems.addUnshown();
@@ -187,11 +199,11 @@ void MainWindow::createParts()
     }
     for (qint64 i = 0; i < unused.unlisted; ++i)
         m_startupProblems.addUnshown();
-    m_moduleGrid.buildSheet(DataSheet);
+    m_moduleGrid.buildSheet(m_modbusDataPage);
 
-    Params = new ParameterPages(PageControl1, m_configuration.Lines);
-    Params->setOnRequest([this](QObject *sender) { onParameterRequest(sender); });
-    for (const QString &refused : Params->refusalReport())
+    m_parameters = new ParameterPages(m_parameterPages, m_configuration.lines());
+    m_parameters->setOnRequest([this](QObject *sender) { onParameterRequest(sender); });
+    for (const QString &refused : m_parameters->refusalReport())
         m_startupProblems.add(refused);
 
     bindCore();
@@ -202,7 +214,7 @@ void MainWindow::showSelectedModule()
     // Sheets, dialogs and direct buttons all act on the module chosen on
     // "Velk Data"; the sheets say which.
     const int module = m_livePage.selectedModule();
-    bgParameters->setTitle(QStringLiteral("Parameters - ") + moduleName(module));
+    m_parametersBox->setTitle(QStringLiteral("Parameters - ") + moduleName(module));
 }
 
 void MainWindow::bindCore()
@@ -210,46 +222,33 @@ void MainWindow::bindCore()
     BusCore::Views views;
     views.scanEnabled = [this] { return m_livePage.LivePanel->scanEnabled(); };
     views.selectedModule = [this] { return m_livePage.selectedModule(); };
-    views.sheetRows = [this](int sheetIndex) { return Params ? Params->rowCount(sheetIndex) : -1; };
-    Core->setViews(std::move(views));
+    views.sheetRows = [this](int sheetIndex) { return m_parameters ? m_parameters->rowCount(sheetIndex) : -1; };
+    m_core->setViews(std::move(views));
 
     showSelectedModule();
     if (m_livePage.LivePanel->ModuleSelector) {
         connect(m_livePage.LivePanel->ModuleSelector, &QComboBox::currentIndexChanged, this, [this] {
             showSelectedModule();
             // What the sheets show was read from the module before.
-            if (Params)
-                Params->clearValues();
+            if (m_parameters)
+                m_parameters->clearValues();
         });
     }
 
-    connect(Core, &BusCore::liveAnswer, &m_livePage, &LivePage::showLiveData);
-    connect(Core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::showModules);
-    connect(Core, &BusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
-        if (Params)
-            Params->showValue(sheet, entry, text);
+    connect(m_core, &BusCore::liveAnswer, &m_livePage, &LivePage::showLiveData);
+    connect(m_core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::showModules);
+    connect(m_core, &BusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
+        if (m_parameters)
+            m_parameters->showValue(sheet, entry, text);
     });
-    connect(Core, &BusCore::paramEmptied, this, [this](int sheet, int entry) {
-        if (Params)
-            Params->showNoValue(sheet, entry);
+    connect(m_core, &BusCore::paramEmptied, this, [this](int sheet, int entry) {
+        if (m_parameters)
+            m_parameters->showNoValue(sheet, entry);
     });
-    // The counters change as a poll goes out, and its answer repaints the
-    // live view a moment later. Shown in the answer's pass, the two cost one
-    // repaint and one flush to the display instead of two; a request that
-    // no answer follows still shows its count, a little later.
-    m_countersLate = new QTimer(this);
-    m_countersLate->setSingleShot(true);
-    m_countersLate->setInterval(CountersLateMs);
-    connect(m_countersLate, &QTimer::timeout, this, &MainWindow::showPendingCounters);
-    connect(Core, &BusCore::countersChanged, this, [this](const QString &text) {
-        m_pendingCounters = text;
-        if (!m_countersLate->isActive())
-            m_countersLate->start();
-    });
-    connect(Core, &BusCore::frameRouted, this, &MainWindow::showPendingCounters);
-    connect(Core, &BusCore::statusText, StatusPanels[0], &QLabel::setText);
-    connect(Core, &BusCore::statusText, StatusPanels[0], &QLabel::setToolTip);
-    connect(Core, &BusCore::logLine, m_trafficLog, &TrafficLog::appendLine);
+    connect(m_core, &BusCore::countersChanged, m_statusLine, &StatusLine::showCountersLater);
+    connect(m_core, &BusCore::frameRouted, m_statusLine, &StatusLine::showPendingCounters);
+    connect(m_core, &BusCore::statusText, m_statusLine, &StatusLine::showStatus);
+    connect(m_core, &BusCore::logLine, m_trafficLog, &TrafficLog::appendLine);
 }
 
 void MainWindow::reportStartupProblems() const
@@ -264,19 +263,19 @@ void MainWindow::reportStartupProblems() const
 void MainWindow::onFirstShow()
 {
     onDataPageChanged();
-    startConnection(&m_link, StatusPanels[0]);
+    startConnection(&m_link, m_statusLine->statusPanel());
 }
 
 void MainWindow::onClose()
 {
-    Core->stopPolling();
+    m_core->stopPolling();
 }
 
 void MainWindow::onDestroy()
 {
     // The core outlives the window; it must not ask it anything again.
-    Core->stopPolling();
-    Core->setViews({});
+    m_core->stopPolling();
+    m_core->setViews({});
 }
 
 QSize MainWindow::outerSize() const
@@ -288,75 +287,58 @@ QSize MainWindow::outerSize() const
 
 void MainWindow::arrangeParts()
 {
-    if (!Client)
+    if (!m_client)
         return;
     MainLayoutInput in;
     in.outer = outerSize();
-    in.pageControl2 = PageControl2->geometry();
-    in.bgParameters = bgParameters->geometry();
-    in.pageControl1 = PageControl1->geometry();
-    in.communicationSheet = CommunicationSheet->size();
+    in.pageControl2 = m_dataPages->geometry();
+    in.bgParameters = m_parametersBox->geometry();
+    in.pageControl1 = m_parameterPages->geometry();
+    in.communicationSheet = m_communicationPage->size();
     in.memo1 = m_trafficLog->geometry();
     const MainLayout out = computeMainLayout(in);
 
-    StatusLine->setGeometry(out.statusLine);
-    placeStatusPanels();
-    bgParameters->setGeometry(out.bgParameters);
-    PageControl2->setGeometry(out.pageControl2);
-    sizePages(PageControl2);
-    PageControl1->setGeometry(out.pageControl1);
-    sizePages(PageControl1);
+    m_statusLine->setGeometry(out.statusLine);
+    m_statusLine->arrangePanels();
+    m_parametersBox->setGeometry(out.bgParameters);
+    m_dataPages->setGeometry(out.pageControl2);
+    sizePages(m_dataPages);
+    m_parameterPages->setGeometry(out.pageControl1);
+    sizePages(m_parameterPages);
     // The log follows its page, which has only just taken its new size.
-    in.communicationSheet = CommunicationSheet->size();
+    in.communicationSheet = m_communicationPage->size();
     m_trafficLog->setGeometry(computeMainLayout(in).memo1);
 
     m_livePage.arrangeControls();
     m_moduleGrid.arrangeControls();
 }
 
-void MainWindow::placeStatusPanels()
-{
-    const QList<QRect> panels = statusPanelRects(StatusLine->size());
-    // A fixed size, so that a new text asks the strip for no layout pass.
-    for (int i = 0; i < 3; ++i) {
-        StatusPanels[i]->setFixedSize(panels.at(i).size());
-        StatusPanels[i]->move(panels.at(i).topLeft());
-    }
-}
-
-void MainWindow::showPendingCounters()
-{
-    m_countersLate->stop();
-    if (m_pendingCounters.isNull())
-        return;
-    StatusPanels[2]->setText(m_pendingCounters);
-    m_pendingCounters = QString();
-}
-
 void MainWindow::showHint(const QString &hint)
 {
-    StatusPanels[1]->setText(hint);
+    m_statusLine->showHint(hint);
 }
 
 void MainWindow::fileOpen()
 {
     // Offered for habit's sake: whatever is chosen, nothing changes.
     // Made on first use, as a file dialog takes long to build.
-    if (!OpenDialog) {
-        OpenDialog = new QFileDialog(this);
-        OpenDialog->setFileMode(QFileDialog::ExistingFile);
-        OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!m_openDialog) {
+        m_openDialog = new QFileDialog(this);
+        m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
+        m_openDialog->setFileMode(QFileDialog::ExistingFile);
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     }
-    OpenDialog->exec();
+    m_openDialog->exec();
 }
 
 void MainWindow::fileSave()
 {
-    if (!SaveDialog) {
-        SaveDialog = new QFileDialog(this);
-        SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (!m_saveDialog) {
+        m_saveDialog = new QFileDialog(this);
+        m_saveDialog->setObjectName(QStringLiteral("SaveDialog"));
+        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     }
-    SaveDialog->exec();
+    m_saveDialog->exec();
 }
 
 void MainWindow::fileExit()
@@ -385,7 +367,7 @@ void MainWindow::viewTrend()
 
 void MainWindow::onDataPageChanged()
 {
-    Core->showPage(PageControl2->currentIndex());
+    m_core->showPage(m_dataPages->currentIndex());
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -431,12 +413,12 @@ bool MainWindow::event(QEvent *event)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == VelkSheet)
+        if (watched == m_velkDataPage)
             m_livePage.arrangeControls();
-        else if (watched == DataSheet)
+        else if (watched == m_modbusDataPage)
             m_moduleGrid.arrangeControls();
-        else if (watched == CommunicationSheet && m_trafficLog)
-            m_trafficLog->setGeometry(memoRect(CommunicationSheet->size(), m_trafficLog->y()));
+        else if (watched == m_communicationPage && m_trafficLog)
+            m_trafficLog->setGeometry(memoRect(m_communicationPage->size(), m_trafficLog->y()));
     }
     return QMainWindow::eventFilter(watched, event);
 }

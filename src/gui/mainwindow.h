@@ -12,6 +12,7 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class StatusLine;
 class TrafficLog;
 class QTabWidget;
 class QTimer;
@@ -40,8 +41,6 @@ public:
     // Outer frame the layout numbers assume around the client area.
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 46;
-    // How long the counters of a request wait for its answer to be shown with.
-    static constexpr int CountersLateMs = 40;
 
     // Shows and works what it is given; all of it outlives the window.
     // addressProblem: the remembered address could not be used (reported
@@ -59,10 +58,6 @@ public:
     void reportStartupProblems() const;
 
     // Handlers, public so that tests can drive them the way the toolkit would.
-    void createParts();
-    void onFirstShow();
-    void onClose();
-    void onDestroy();
     void arrangeParts();
     void showHint(const QString &hint);
     void fileOpen();
@@ -75,47 +70,17 @@ public:
     // Opens the trend window, made on first use.
     void viewTrend();
     void onDataPageChanged();
-
-    // The link's handlers and the clocks' ticks, handed to the core.
     // "Read" of a sheet or "Set" of a row (the sender says which).
     void onParameterRequest(QObject *sender);
 
     // Outer size used by the layout arithmetic.
     QSize outerSize() const;
 
-    // Components, named as the window definition names them.
-    QWidget *Client = nullptr;
-    QWidget *StatusLine = nullptr;
-    QLabel *StatusPanels[3] = {nullptr, nullptr, nullptr};
-    QTabWidget *PageControl2 = nullptr;
-    QWidget *CommunicationSheet = nullptr;
-    QLabel *lbIpAddr = nullptr;
+    // Parts the window made; tests find its widgets by their object names.
     TrafficLog *trafficLog() const { return m_trafficLog; }
-    QLineEdit *edbxIpAddr = nullptr;
-    QWidget *DataSheet = nullptr;
-    QWidget *VelkSheet = nullptr;
-    QGroupBox *bgParameters = nullptr;
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *ttStdParam = nullptr;
-    QWidget *ttTrigParam = nullptr;
-    QWidget *ttFillParams = nullptr;
-    QWidget *ttMassFlow = nullptr;
-    QMenu *FileMenu = nullptr;
-    QAction *FileOpenItem = nullptr;
-    QAction *FileSaveItem = nullptr;
-    QAction *FileExitItem = nullptr;
-    QMenu *ViewMenu = nullptr;
-    QAction *ViewTrendItem = nullptr;
-    QMenu *HelpMenu = nullptr;
-    QAction *HelpAboutItem = nullptr;
-    // Made on first use.
-    QFileDialog *OpenDialog = nullptr;
-    QFileDialog *SaveDialog = nullptr;
-    QPointer<TrendWindow> m_trendWindow;
-
-    QPointer<ParameterPages> Params;
-    // Routing, poll scheduler and parameter cycle.
-    BusCore *const Core;
+    ParameterPages *parameterPages() const;
+    // Null until View > Trend made it.
+    TrendWindow *trendWindow() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -126,20 +91,48 @@ protected:
 
 private:
     void createComponents();
+    void createParts();
+    void onFirstShow();
+    void onClose();
+    void onDestroy();
     void bindCore();
-    void placeStatusPanels();
-    void showPendingCounters();
     void showSelectedModule();
 
+    BusCore *const m_core;
     const Configuration &m_configuration;
     GatewayLink &m_link;
     LivePage &m_livePage;
     ModuleGrid &m_moduleGrid;
     ProblemReport m_startupProblems;
+    // Components, with the object names the window definition gives them.
+    QWidget *m_client = nullptr;
+    StatusLine *m_statusLine = nullptr;
+    QTabWidget *m_dataPages = nullptr;
+    QWidget *m_communicationPage = nullptr;
+    QLabel *m_addressLabel = nullptr;
     TrafficLog *m_trafficLog = nullptr;
-    // Counters not shown yet, null when there are none.
-    QString m_pendingCounters;
-    QTimer *m_countersLate = nullptr;
+    QLineEdit *m_addressEdit = nullptr;
+    QWidget *m_modbusDataPage = nullptr;
+    QWidget *m_velkDataPage = nullptr;
+    QGroupBox *m_parametersBox = nullptr;
+    QTabWidget *m_parameterPages = nullptr;
+    QWidget *m_standardSheet = nullptr;
+    QWidget *m_triggerSheet = nullptr;
+    QWidget *m_fillingSheet = nullptr;
+    QWidget *m_massFlowSheet = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QAction *m_fileOpenAction = nullptr;
+    QAction *m_fileSaveAction = nullptr;
+    QAction *m_fileExitAction = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QAction *m_viewTrendAction = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_helpAboutAction = nullptr;
+    // Made on first use.
+    QFileDialog *m_openDialog = nullptr;
+    QFileDialog *m_saveDialog = nullptr;
+    QPointer<TrendWindow> m_trendWindow;
+    QPointer<ParameterPages> m_parameters;
     bool m_shown = false;
     bool m_exitWithoutAsking = false;
     int m_menuHeight = 0;

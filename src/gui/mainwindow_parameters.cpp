@@ -24,9 +24,9 @@ void MainWindow::onParameterRequest(QObject *sender)
                            entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
             return;
         }
-        Core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->Address, value.value);
+        m_core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->Address, value.value);
         return;
     }
     if (auto *sheet = qobject_cast<ParameterSheet *>(sender))
-        Core->startParamRead(sheet->Tag);
+        m_core->startParamRead(sheet->Tag);
 }

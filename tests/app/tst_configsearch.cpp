@@ -100,13 +100,13 @@ void TestConfigSearch::startUpReadsTheFileFound()
     Application application;
     QString error;
     QVERIFY2(application.start(&error), qPrintable(error));
-    QCOMPARE(application.configuration()->Lines, (QStringList{"Sheet Standard", "item 'System'"}));
+    QCOMPARE(application.configuration()->lines(), (QStringList{"Sheet Standard", "item 'System'"}));
     application.stop();
 
     // The user's own file goes before the machine's.
     QVERIFY(writeFile(root.filePath(QStringLiteral("user/Korvane/Korvane.conf")), "Sheet Trigger\n"));
     QVERIFY2(application.start(&error), qPrintable(error));
-    QCOMPARE(application.configuration()->Lines, QStringList{"Sheet Trigger"});
+    QCOMPARE(application.configuration()->lines(), QStringList{"Sheet Trigger"});
     application.stop();
 
     QDir::setCurrent(previous);

@@ -13,6 +13,7 @@
 #include "support/appfixture.h"
 #include "support/simfixture.h"
 #include "support/simprocess.h"
+#include "support/windowparts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -67,7 +68,7 @@ void TestEndToEnd::gridFillsTheTopRow()
     SimProcess sim;
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app, {QStringLiteral("--missing"), QStringLiteral("5")}));
-    app.form->PageControl2->setCurrentIndex(1);
+    partOf<QTabWidget>(app.form, QStringLiteral("PageControl2"))->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(app.moduleGrid()->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
     for (int k = 0; k < 8; ++k) {
         ModuleCell *cell = app.moduleGrid()->Units[k * 8];
@@ -90,13 +91,13 @@ void TestEndToEnd::parameterReadAndWriteBack()
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
-    ParameterSheet *standard = f.Params->sheetAt(0);
+    ParameterSheet *standard = f.parameterPages()->sheetAt(0);
     standard->ReadButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
     QCOMPARE(standard->Entries.at(0)->ValueEdit->text(), QStringLiteral("1000001"));
     QCOMPARE(standard->Entries.at(1)->ValueEdit->text(), QStringLiteral("1000002"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.Core->state().ParamCursor, 0u, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Core->pollClock()->isActive(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.core()->state().paramCursor, 0u, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->pollClock()->isActive(), kWait);
     QVERIFY(sim.log().contains(QStringLiteral("unit=5 fn=4 addr=0x2104 count=2")));
 
     ParameterRow *resolution = standard->Entries.at(1);
@@ -117,20 +118,20 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->state().rxCount > 3, kWait);
     const quint16 port = sim.port();
     app.pauses.clear();
     sim.stop();
     // The watchdog's restart: two 250 ms pauses around the reconnection. Its
     // "Restart" text is soon replaced by the outcome of the new attempt.
     QTRY_VERIFY_WITH_TIMEOUT(app.pauses.count(250) >= 2, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(f.StatusPanels[0]->text(), QStringLiteral("ConnectError(10061) connection refused"),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(partOf<QLabel>(&f, QStringLiteral("StatusPanel0"))->text(),
+                              QStringLiteral("ConnectError(10061) connection refused"), kWait);
 
     QVERIFY(sim.start({QStringLiteral("--fixed")}, port));
-    const int received = f.Core->state().RxCount;
-    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > received + 3, 2 * kWait);
-    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
+    const int received = app.core()->state().rxCount;
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->state().rxCount > received + 3, 2 * kWait);
+    QCOMPARE(partOf<QLabel>(&f, QStringLiteral("StatusPanel0"))->text(), QStringLiteral("Connected"));
 }
 
 QTEST_MAIN(TestEndToEnd)

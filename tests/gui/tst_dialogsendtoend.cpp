@@ -198,12 +198,12 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     QVERIFY(live->close());
     QTRY_VERIFY_WITH_TIMEOUT(live.isNull(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(app.link()->sendQueue().isEmpty(), kWait);
-    int polls = f.Core->state().RxCount;
-    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > polls + 10, kWait);
+    int polls = app.core()->state().rxCount;
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->state().rxCount > polls + 10, kWait);
     const int reads = int(sim.requests(QStringLiteral("addr=0x0250")).size());
-    polls = f.Core->state().RxCount;
+    polls = app.core()->state().rxCount;
     // Forty polls take two seconds at least: six refresh periods.
-    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount > polls + 40, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->state().rxCount > polls + 40, kWait);
     QCOMPARE(sim.requests(QStringLiteral("addr=0x0250")).size(), reads);
 
     // The next click brings a new dialog that reads at once.

@@ -8,6 +8,7 @@
 #include "gui/mainwindow.h"
 #include "gui/trafficlog.h"
 #include "support/appfixture.h"
+#include "support/windowparts.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -144,8 +145,8 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QVERIFY(!bad.isEmpty());
     const int before = int(app.gateway.frames().size());
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= before + 10, kWait);
-    QVERIFY(f.Core->state().RxCount >= 10);
-    QCOMPARE(f.StatusPanels[0]->text(), QStringLiteral("Connected"));
+    QVERIFY(app.core()->state().rxCount >= 10);
+    QCOMPARE(partOf<QLabel>(&f, QStringLiteral("StatusPanel0"))->text(), QStringLiteral("Connected"));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the log's pass
     const bool inLog = f.trafficLog()->toPlainText().contains(QStringLiteral("R<-  ") + frameHexText(bad));
@@ -188,9 +189,9 @@ void TestFaultMatrix::floodOfUnaskedFrames()
         QTest::qWait(5);
     }
     const int polls = int(app.gateway.frames().size());
-    QTRY_VERIFY_WITH_TIMEOUT(f.Core->state().RxCount >= kBursts * 2000, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(app.core()->state().rxCount >= kBursts * 2000, kWait);
     probe.stop();
-    qInfo("flood: %d frames; the event loop came round within %lld ms at worst", f.Core->state().RxCount, worstGap);
+    qInfo("flood: %d frames; the event loop came round within %lld ms at worst", app.core()->state().rxCount, worstGap);
     // Polling goes on through it and after it.
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -205,17 +206,17 @@ void TestFaultMatrix::addressTypedByHand()
     setPauseHandler(nullptr);
     MainWindow &f = *app.form;
     answerPolls(app.gateway, this, goodAnswer);
-    QLabel *status = f.StatusPanels[0];
+    QLabel *status = partOf<QLabel>(&f, QStringLiteral("StatusPanel0"));
 
-    f.edbxIpAddr->clear();
+    partOf<QLineEdit>(&f, QStringLiteral("edbxIpAddr"))->clear();
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("No address specified"), kWait);
     // A name that never resolves.
-    f.edbxIpAddr->setText(QStringLiteral("gateway.invalid"));
+    partOf<QLineEdit>(&f, QStringLiteral("edbxIpAddr"))->setText(QStringLiteral("gateway.invalid"));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("ConnectError(11001) host not found"), kWait);
-    f.edbxIpAddr->clear();
+    partOf<QLineEdit>(&f, QStringLiteral("edbxIpAddr"))->clear();
     // Character by character; the link follows once the typing has settled.
-    QTest::keyClicks(f.edbxIpAddr, QStringLiteral("127.0.0.1"));
-    QCOMPARE(f.edbxIpAddr->text(), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(partOf<QLineEdit>(&f, QStringLiteral("edbxIpAddr")), QStringLiteral("127.0.0.1"));
+    QCOMPARE(partOf<QLineEdit>(&f, QStringLiteral("edbxIpAddr"))->text(), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Connected"), kWait);
     const int polls = int(app.gateway.frames().size());
     QTRY_VERIFY_WITH_TIMEOUT(app.gateway.frames().size() >= polls + 10, kWait);

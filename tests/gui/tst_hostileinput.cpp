@@ -7,6 +7,7 @@
 #include "gui/parameters/parameterpages.h"
 #include "gui/parameters/parametersheet.h"
 #include "support/appfixture.h"
+#include "support/windowparts.h"
 
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -86,28 +87,28 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
     QRandomGenerator random(20261216);
     int delivered = 0;
     for (int page : {0, 1, 2}) {
-        f.PageControl2->setCurrentIndex(page);
+        partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(page);
         for (int i = 0; i < 1500; ++i) {
             // Now and then a parameter read is in progress, so answers get matched.
             if (i % 50 == 0)
-                f.Params->sheetAt(int(random.bounded(4)))->ReadButton->click();
+                f.parameterPages()->sheetAt(int(random.bounded(4)))->ReadButton->click();
             QByteArray block = randomBlock(random);
-            const BusCore::State &state = f.Core->state();
+            const BusCore::State &state = app.core()->state();
             // Half of the blocks claim to answer the read in progress.
-            if (block.size() >= 2 && state.ParamCursor != 0 && random.bounded(2) == 0) {
-                block[0] = char(state.ParamReadCounter);
-                block[1] = char(paramCursorTag(state.ParamCursor));
+            if (block.size() >= 2 && state.paramCursor != 0 && random.bounded(2) == 0) {
+                block[0] = char(state.paramReadCounter);
+                block[1] = char(paramCursorTag(state.paramCursor));
             }
-            f.Core->onPollTick(); // a poll goes out, or the wait goes on
+            app.core()->onPollTick(); // a poll goes out, or the wait goes on
             // The log page polls nothing; the blocks come all the same.
-            QCOMPARE(state.PollReady, page == 0);
-            f.Core->onFrameReceived(block);
+            QCOMPARE(state.pollReady, page == 0);
+            app.core()->onFrameReceived(block);
             ++delivered;
-            QVERIFY(state.PollReady);
-            QCOMPARE(state.SilentTicks, 0);
+            QVERIFY(state.pollReady);
+            QCOMPARE(state.silentTicks, 0);
         }
     }
-    QCOMPARE(f.Core->state().RxCount, delivered);
+    QCOMPARE(app.core()->state().rxCount, delivered);
 }
 
 void TestHostileInput::framerKeepsFramesWhateverTheChunking()

@@ -85,7 +85,7 @@ private:
 void TestLivePage::init()
 {
     m_conf = new Configuration;
-    m_conf->Lines = kButtonLines;
+    m_conf->setLines(kButtonLines);
 }
 
 void TestLivePage::cleanup()
@@ -331,11 +331,11 @@ void TestLivePage::hintDisplay()
 
 void TestLivePage::hintLinesFromTheConfiguration()
 {
-    m_conf->Lines = QStringList{
+    m_conf->setLines(QStringList{
         QStringLiteral("[FunctionButtons]"),
         QStringLiteral("fbutton 5 'Zero' 'Set zero' 'Takes the present gross weight as the new zero point.\\Only when "
                        "still.',0300,DIRECT,NULL"),
-    };
+    });
     QWidget sheet;
     LivePage velk(m_conf);
     velk.buildSheet(&sheet);
@@ -365,12 +365,12 @@ void TestLivePage::fillLeavesUnnamedButtons()
 
 void TestLivePage::fillReportsProblems()
 {
-    m_conf->Lines = QStringList{
+    m_conf->setLines(QStringList{
         QStringLiteral("[FunctionButtons]"),
         QStringLiteral("fbutton 3 'Three' 'T3' 'D3',0300,DIRECT,NULL"),
         QStringLiteral("fbutton 4 'Four' 'T4' 'D4',$0400,DIRECT,NULL"),
         QStringLiteral("fbutton 5 'Five' 'T5' 'D5',0500,DIRECT,NULL"),
-    };
+    });
     QWidget sheet;
     LivePage velk(m_conf);
     QList<ConfigProblem> problems;

@@ -20,6 +20,7 @@
 #include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
 #include "support/appfixture.h"
+#include "support/windowparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -116,12 +117,12 @@ void TestMainWindow::startUpAndShutDownTwice()
         QVERIFY(app.create());
         QVERIFY(app.application.configuration() && app.livePage() && app.link() && app.core() && app.dialogs()
                 && app.moduleGrid() && app.form);
-        QCOMPARE(app.application.configuration()->Lines.size(), 5);
+        QCOMPARE(app.application.configuration()->lines().size(), 5);
         // The window shows the pages the start-up made.
-        QCOMPARE(app.livePage()->Sheet.data(), app.form->VelkSheet);
-        QCOMPARE(app.moduleGrid()->Sheet.data(), app.form->DataSheet);
-        QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("127.0.0.1"));
-        app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
+        QCOMPARE(app.livePage()->Sheet.data(), partOf<QWidget>(app.form, QStringLiteral("VelkSheet")));
+        QCOMPARE(app.moduleGrid()->Sheet.data(), partOf<QWidget>(app.form, QStringLiteral("DataSheet")));
+        QCOMPARE(partOf<QLineEdit>(app.form, QStringLiteral("edbxIpAddr"))->text(), QStringLiteral("127.0.0.1"));
+        partOf<QLineEdit>(app.form, QStringLiteral("edbxIpAddr"))->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
         app.form = nullptr;
         app.application.stop();
         QVERIFY(!app.application.configuration() && !app.livePage() && !app.link() && !app.core() && !app.dialogs()
@@ -176,30 +177,33 @@ void TestMainWindow::windowAsDefined()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     QCOMPARE(f.windowTitle(), QStringLiteral("Korvane v.1.1 - TCP"));
-    QCOMPARE(f.PageControl2->count(), 3);
-    QCOMPARE(f.PageControl2->tabText(0), QStringLiteral("Communication"));
-    QCOMPARE(f.PageControl2->tabText(1), QStringLiteral("Modbus Data"));
-    QCOMPARE(f.PageControl2->tabText(2), QStringLiteral("Velk Data"));
-    QCOMPARE(f.PageControl2->currentWidget(), f.VelkSheet);
-    QCOMPARE(f.PageControl1->count(), 4);
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->count(), 3);
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->tabText(0), QStringLiteral("Communication"));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->tabText(1), QStringLiteral("Modbus Data"));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->tabText(2), QStringLiteral("Velk Data"));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->currentWidget(),
+             partOf<QWidget>(&f, QStringLiteral("VelkSheet")));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl1"))->count(), 4);
     const QStringList params{QStringLiteral("Standard"), QStringLiteral("Trigger"), QStringLiteral("Filling"),
                              QStringLiteral("Mass Flow")};
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(f.PageControl1->tabText(i), params.at(i));
-    QCOMPARE(f.PageControl1->currentWidget(), f.ttStdParam);
+        QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl1"))->tabText(i), params.at(i));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl1"))->currentWidget(),
+             partOf<QWidget>(&f, QStringLiteral("ttStdParam")));
     // The sheets name the module they read and write.
-    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk0"));
-    QCOMPARE(f.lbIpAddr->text(), QStringLiteral("IP Addr."));
-    QCOMPARE(f.edbxIpAddr->geometry(), QRect(360, 24, 121, 21));
-    QCOMPARE(f.StatusPanels[0]->width(), 200);
-    QCOMPARE(f.StatusPanels[1]->width(), 600);
+    QCOMPARE(partOf<QGroupBox>(&f, QStringLiteral("bgParameters"))->title(), QStringLiteral("Parameters - Velk0"));
+    QCOMPARE(partOf<QLabel>(&f, QStringLiteral("lbIpAddr"))->text(), QStringLiteral("IP Addr."));
+    QCOMPARE(partOf<QLineEdit>(&f, QStringLiteral("edbxIpAddr"))->geometry(), QRect(360, 24, 121, 21));
+    QCOMPARE(partOf<QLabel>(&f, QStringLiteral("StatusPanel0"))->width(), 200);
+    QCOMPARE(partOf<QLabel>(&f, QStringLiteral("StatusPanel1"))->width(), 600);
     f.arrangeParts();
-    QCOMPARE(f.StatusPanels[2]->geometry().right(), f.StatusLine->width() - 1); // counters run to the end
+    QCOMPARE(partOf<QLabel>(&f, QStringLiteral("StatusPanel2"))->geometry().right(),
+             partOf<QWidget>(&f, QStringLiteral("StatusLine"))->width() - 1); // counters run to the end
     QCOMPARE(f.outerSize(), QSize(962, 673));
 
-    QCOMPARE(f.FileMenu->title(), QStringLiteral("&File"));
-    QCOMPARE(f.HelpMenu->title(), QStringLiteral("&Help"));
-    const QList<QAction *> items = f.FileMenu->actions();
+    QCOMPARE(partOf<QMenu>(&f, QStringLiteral("FileMenu"))->title(), QStringLiteral("&File"));
+    QCOMPARE(partOf<QMenu>(&f, QStringLiteral("HelpMenu"))->title(), QStringLiteral("&Help"));
+    const QList<QAction *> items = partOf<QMenu>(&f, QStringLiteral("FileMenu"))->actions();
     QCOMPARE(items.size(), 4);
     QCOMPARE(items.at(0)->text(), QStringLiteral("&Open..."));
     QCOMPARE(items.at(0)->statusTip(), QStringLiteral("Open an existing file"));
@@ -208,8 +212,9 @@ void TestMainWindow::windowAsDefined()
     QVERIFY(items.at(2)->isSeparator());
     QCOMPARE(items.at(3)->text(), QStringLiteral("E&xit"));
     QCOMPARE(items.at(3)->statusTip(), QStringLiteral("Exit this application"));
-    QCOMPARE(f.HelpAboutItem->text(), QStringLiteral("&About..."));
-    QCOMPARE(f.HelpAboutItem->statusTip(), QStringLiteral("Show program information"));
+    QCOMPARE(partOf<QAction>(&f, QStringLiteral("HelpAboutItem"))->text(), QStringLiteral("&About..."));
+    QCOMPARE(partOf<QAction>(&f, QStringLiteral("HelpAboutItem"))->statusTip(),
+             QStringLiteral("Show program information"));
 }
 
 void TestMainWindow::formCreateLeavesTimersReady()
@@ -217,20 +222,20 @@ void TestMainWindow::formCreateLeavesTimersReady()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    QVERIFY(f.Core && f.Params);
+    QVERIFY(app.core() && f.parameterPages());
     // The window runs its core on real timers: a precise one for polls.
-    auto *poll = dynamic_cast<TimerClock *>(f.Core->pollClock());
-    auto *param = dynamic_cast<TimerClock *>(f.Core->paramClock());
+    auto *poll = dynamic_cast<TimerClock *>(app.core()->pollClock());
+    auto *param = dynamic_cast<TimerClock *>(app.core()->paramClock());
     QVERIFY(poll && param);
     QVERIFY(!poll->isActive());
     QVERIFY(!param->isActive());
     QCOMPARE(poll->interval(), 50);
     QCOMPARE(poll->timerType(), Qt::PreciseTimer);
     QCOMPARE(param->interval(), 2000);
-    QVERIFY(f.Core->state().PollReady);
-    QCOMPARE(f.Core->state().TxCount, 0);
-    QCOMPARE(f.Core->state().RxCount, 0);
-    QCOMPARE(f.Core->state().ParamCursor, 0u);
+    QVERIFY(app.core()->state().pollReady);
+    QCOMPARE(app.core()->state().txCount, 0);
+    QCOMPARE(app.core()->state().rxCount, 0);
+    QCOMPARE(app.core()->state().paramCursor, 0u);
     QVERIFY(f.startupProblems().isEmpty());
     // The connection attempt is under way before the window is shown.
     QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 1, kWait);
@@ -241,14 +246,16 @@ void TestMainWindow::showStartsPollingAndConnects()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     app.form->show();
-    QVERIFY(app.form->Core->pollClock()->isActive());
-    QCOMPARE(app.form->Core->state().PollPage, 2);
-    QVERIFY(app.form->Core->state().PollEnabled);
-    QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+    QVERIFY(app.core()->pollClock()->isActive());
+    QCOMPARE(app.core()->state().pollPage, 2);
+    QVERIFY(app.core()->state().pollEnabled);
+    QTRY_COMPARE_WITH_TIMEOUT(partOf<QLabel>(app.form, QStringLiteral("StatusPanel0"))->text(),
+                              QStringLiteral("Connected"), kWait);
     QVERIFY(app.gateway.peer());
     // The counters of the polls that go out reach the right-hand panel.
-    QTRY_VERIFY_WITH_TIMEOUT(app.form->StatusPanels[2]->text().startsWith(QLatin1String("TxC=")), kWait);
-    QVERIFY(app.form->StatusPanels[2]->text().endsWith(QLatin1String(" RxC=0")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        partOf<QLabel>(app.form, QStringLiteral("StatusPanel2"))->text().startsWith(QLatin1String("TxC=")), kWait);
+    QVERIFY(partOf<QLabel>(app.form, QStringLiteral("StatusPanel2"))->text().endsWith(QLatin1String(" RxC=0")));
 }
 
 void TestMainWindow::countersShowWithTheAnswer()
@@ -259,8 +266,10 @@ void TestMainWindow::countersShowWithTheAnswer()
     // Connected after the window's own: what the panel shows at each moment.
     QStringList asSent;
     QStringList asAnswered;
-    connect(f.Core, &BusCore::countersChanged, &f, [&](const QString &) { asSent << f.StatusPanels[2]->text(); });
-    connect(f.Core, &BusCore::frameRouted, &f, [&](const QByteArray &) { asAnswered << f.StatusPanels[2]->text(); });
+    connect(app.core(), &BusCore::countersChanged, &f,
+            [&](const QString &) { asSent << partOf<QLabel>(&f, QStringLiteral("StatusPanel2"))->text(); });
+    connect(app.core(), &BusCore::frameRouted, &f,
+            [&](const QByteArray &) { asAnswered << partOf<QLabel>(&f, QStringLiteral("StatusPanel2"))->text(); });
     f.show();
     QTRY_VERIFY_WITH_TIMEOUT(!app.gateway.frames().isEmpty(), kWait);
     app.gateway.send(
@@ -293,19 +302,19 @@ void TestMainWindow::pageChangeSetsPolling()
     f.show();
     // A poll out and unanswered, then a few silent ticks.
     for (int i = 0; i < 8; ++i)
-        f.Core->onPollTick();
-    const int silent = f.Core->state().SilentTicks;
-    QVERIFY(!f.Core->state().PollReady);
+        app.core()->onPollTick();
+    const int silent = app.core()->state().silentTicks;
+    QVERIFY(!app.core()->state().pollReady);
     QVERIFY(silent >= 7);
-    f.PageControl2->setCurrentIndex(page == 0 ? 1 : 0);
-    f.PageControl2->setCurrentIndex(page);
-    QCOMPARE(f.Core->state().PollPage, tag);
+    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(page == 0 ? 1 : 0);
+    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(page);
+    QCOMPARE(app.core()->state().pollPage, tag);
     // The clock runs on every page; on "Communication" for the queue alone.
-    QVERIFY(f.Core->pollClock()->isActive());
-    QCOMPARE(f.Core->state().PollEnabled, running);
+    QVERIFY(app.core()->pollClock()->isActive());
+    QCOMPARE(app.core()->state().pollEnabled, running);
     // A wait that a page change interrupts goes on afterwards.
-    QVERIFY(!f.Core->state().PollReady);
-    QCOMPARE(f.Core->state().SilentTicks, silent);
+    QVERIFY(!app.core()->state().pollReady);
+    QCOMPARE(app.core()->state().silentTicks, silent);
 }
 
 void TestMainWindow::resizeLaysOutToTheOuterSize()
@@ -315,13 +324,14 @@ void TestMainWindow::resizeLaysOutToTheOuterSize()
     MainWindow &f = *app.form;
     f.show();
     f.arrangeParts();
-    QCOMPARE(f.StatusLine->geometry(), QRect(0, 604, 954, 23));
-    QCOMPARE(f.PageControl2->geometry(), QRect(0, 8, 621, 594));
-    QCOMPARE(f.bgParameters->geometry(), QRect(623, 0, 329, 602));
-    QCOMPARE(f.PageControl1->geometry(), QRect(4, 16, 321, 582));
+    QCOMPARE(partOf<QWidget>(&f, QStringLiteral("StatusLine"))->geometry(), QRect(0, 604, 954, 23));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->geometry(), QRect(0, 8, 621, 594));
+    QCOMPARE(partOf<QGroupBox>(&f, QStringLiteral("bgParameters"))->geometry(), QRect(623, 0, 329, 602));
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl1"))->geometry(), QRect(4, 16, 321, 582));
     QCOMPARE(f.trafficLog()->x(), 4);
-    QCOMPARE(f.trafficLog()->width(), f.CommunicationSheet->width() - 8);
-    QCOMPARE(f.trafficLog()->geometry().bottom() + 1, f.CommunicationSheet->height() - 4);
+    QCOMPARE(f.trafficLog()->width(), partOf<QWidget>(&f, QStringLiteral("CommunicationSheet"))->width() - 8);
+    QCOMPARE(f.trafficLog()->geometry().bottom() + 1,
+             partOf<QWidget>(&f, QStringLiteral("CommunicationSheet"))->height() - 4);
 }
 
 void TestMainWindow::logWrapsAndFollowsItsPage()
@@ -335,11 +345,11 @@ void TestMainWindow::logWrapsAndFollowsItsPage()
     QCOMPARE(f.trafficLog()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // Whoever resizes the page, the log keeps its 4-pixel margins.
-    f.PageControl2->setCurrentIndex(0);
+    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(0);
     const int top = f.trafficLog()->y();
-    f.CommunicationSheet->resize(700, 500);
+    partOf<QWidget>(&f, QStringLiteral("CommunicationSheet"))->resize(700, 500);
     QCOMPARE(f.trafficLog()->geometry(), QRect(4, top, 692, 500 - top - 4));
-    f.CommunicationSheet->resize(300, 260);
+    partOf<QWidget>(&f, QStringLiteral("CommunicationSheet"))->resize(300, 260);
     QCOMPARE(f.trafficLog()->geometry(), QRect(4, top, 292, 260 - top - 4));
 
     // A frame longer than the log is wide goes on in the next visual line.
@@ -355,7 +365,7 @@ void TestMainWindow::hintsGoToTheMiddlePanel()
     QVERIFY(app.create());
     QStatusTipEvent tip(QStringLiteral("Exit this application"));
     QCoreApplication::sendEvent(app.form, &tip);
-    QCOMPARE(app.form->StatusPanels[1]->text(), QStringLiteral("Exit this application"));
+    QCOMPARE(partOf<QLabel>(app.form, QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Exit this application"));
     // Hints of the configured buttons travel the same way.
     QCOMPARE(app.livePage()->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
 }
@@ -367,25 +377,27 @@ void TestMainWindow::fileDialogsChangeNothing()
     MainWindow &f = *app.form;
     f.show();
     const QString log = f.trafficLog()->toPlainText();
-    const int page = f.PageControl2->currentIndex();
+    const int page = partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->currentIndex();
     // The dialogs are made on first use; each answers as the operator would.
-    QVERIFY(!f.OpenDialog && !f.SaveDialog);
+    QVERIFY(!maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog"))
+            && !maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")));
     QTimer::singleShot(0, &f, [&f] {
-        if (QApplication::activeModalWidget() == f.OpenDialog)
-            f.OpenDialog->reject();
+        if (QApplication::activeModalWidget() == maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog")))
+            maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog"))->reject();
     });
-    f.FileOpenItem->trigger();
+    partOf<QAction>(&f, QStringLiteral("FileOpenItem"))->trigger();
     const QString chosen = app.workingDir() + QStringLiteral("/chosen.txt");
     QTimer::singleShot(0, &f, [&f, chosen] {
-        if (QApplication::activeModalWidget() != f.SaveDialog)
+        if (QApplication::activeModalWidget() != maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")))
             return;
-        f.SaveDialog->selectFile(chosen);
-        static_cast<QDialog *>(f.SaveDialog)->accept();
+        maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog"))->selectFile(chosen);
+        static_cast<QDialog *>(maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")))->accept();
     });
-    f.FileSaveItem->trigger();
-    QVERIFY(f.OpenDialog && f.SaveDialog);
+    partOf<QAction>(&f, QStringLiteral("FileSaveItem"))->trigger();
+    QVERIFY(maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog"))
+            && maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")));
     QCOMPARE(f.trafficLog()->toPlainText(), log);
-    QCOMPARE(f.PageControl2->currentIndex(), page);
+    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->currentIndex(), page);
     QVERIFY(f.isVisible());
     QVERIFY(!QFile::exists(chosen));
 }
@@ -395,17 +407,17 @@ void TestMainWindow::exitClosesAndStopsPolling()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     app.form->show();
-    QVERIFY(app.form->Core->pollClock()->isActive());
-    app.form->FileExitItem->trigger();
+    QVERIFY(app.core()->pollClock()->isActive());
+    partOf<QAction>(app.form, QStringLiteral("FileExitItem"))->trigger();
     QVERIFY(!app.form->isVisible());
-    QVERIFY(!app.form->Core->pollClock()->isActive());
+    QVERIFY(!app.core()->pollClock()->isActive());
 }
 
 void TestMainWindow::exitHasCtrlQ()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
-    QCOMPARE(app.form->FileExitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(partOf<QAction>(app.form, QStringLiteral("FileExitItem"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void TestMainWindow::quittingWhileRecordingAsks_data()
@@ -433,7 +445,7 @@ void TestMainWindow::quittingWhileRecordingAsks()
     f.viewTrend();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("weights.csv"));
-    QVERIFY(f.m_trendWindow->startRecording(path));
+    QVERIFY(f.trendWindow()->startRecording(path));
     QList<MessageBoxRequest> questions;
     setQuestionHandler([&](const MessageBoxRequest &r) {
         questions.append(r);
@@ -442,14 +454,14 @@ void TestMainWindow::quittingWhileRecordingAsks()
     if (bySignal)
         f.exitWithoutAsking();
     else
-        f.FileExitItem->trigger();
+        partOf<QAction>(&f, QStringLiteral("FileExitItem"))->trigger();
     setQuestionHandler(nullptr);
 
     QCOMPARE(questions.size(), asked ? 1 : 0);
     if (asked)
         QVERIFY2(questions.first().text.contains(QStringLiteral("weights.csv")), qPrintable(questions.first().text));
     QCOMPARE(f.isVisible(), !closed);
-    QCOMPARE(f.Core->pollClock()->isActive(), !closed);
+    QCOMPARE(app.core()->pollClock()->isActive(), !closed);
     // The recording is kept either way; the file is there.
     QVERIFY(QFile::exists(path));
 }
@@ -459,13 +471,13 @@ void TestMainWindow::moduleChangeIsSaidAndEmptiesTheSheets()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    f.Params->showValue(0, 0, QStringLiteral("42"));
-    QCOMPARE(f.Params->rowAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
+    f.parameterPages()->showValue(0, 0, QStringLiteral("42"));
+    QCOMPARE(f.parameterPages()->rowAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
 
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
-    QCOMPARE(f.bgParameters->title(), QStringLiteral("Parameters - Velk5"));
+    QCOMPARE(partOf<QGroupBox>(&f, QStringLiteral("bgParameters"))->title(), QStringLiteral("Parameters - Velk5"));
     // Read from another module: not this one's value.
-    QCOMPARE(f.Params->rowAt(0, 0)->ValueEdit->text(), QString());
+    QCOMPARE(f.parameterPages()->rowAt(0, 0)->ValueEdit->text(), QString());
 }
 
 void TestMainWindow::startupProblemsAreCollected()
@@ -487,8 +499,8 @@ void TestMainWindow::startupProblemsAreCollected()
     // Start-up went on all the same.
     QVERIFY(app.livePage()->Buttons[1]->isEnabled());
     QVERIFY(!app.livePage()->Buttons[3]->isEnabled()); // after the failing line
-    QVERIFY(app.form->Core && app.form->Params);
-    QCOMPARE(app.form->Params->Sheets.size(), 4);
+    QVERIFY(app.core() && app.form->parameterPages());
+    QCOMPARE(app.form->parameterPages()->Sheets.size(), 4);
 
     // Reported once, in one box that names both lines.
     QVERIFY(app.boxes.isEmpty());
@@ -520,7 +532,7 @@ void TestMainWindow::unusedLinesAreReported()
                      "Korvane.conf line 8: not a configuration line: it holds control characters\n"
                      "    \x01\x02 garbage"}));
     // Only the lines above the mistyped one made rows.
-    QCOMPARE(app.form->Params->rowCount(0), 1);
+    QCOMPARE(app.form->parameterPages()->rowCount(0), 1);
     QVERIFY(app.livePage()->Buttons[0]->isEnabled());
 
     app.form->reportStartupProblems();
@@ -604,12 +616,13 @@ void TestMainWindow::badStoredAddressIsReportedAndStartUpGoesOn()
     QVERIFY(app.create());
     QCOMPARE(app.form->startupProblems().size(), 1);
     QVERIFY(app.form->startupProblems().first().contains(QLatin1String(AddressStore::ValueName)));
-    QCOMPARE(app.form->edbxIpAddr->text(), QStringLiteral("0.0.0.0"));
-    QVERIFY(app.form->Core && app.form->Params);
+    QCOMPARE(partOf<QLineEdit>(app.form, QStringLiteral("edbxIpAddr"))->text(), QStringLiteral("0.0.0.0"));
+    QVERIFY(app.core() && app.form->parameterPages());
     // The edit still reconnects as one types.
     app.form->show();
-    app.form->edbxIpAddr->setText(QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.form->StatusPanels[0]->text(), QStringLiteral("Connected"), kWait);
+    partOf<QLineEdit>(app.form, QStringLiteral("edbxIpAddr"))->setText(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(partOf<QLabel>(app.form, QStringLiteral("StatusPanel0"))->text(),
+                              QStringLiteral("Connected"), kWait);
 }
 
 void TestMainWindow::sendLogsAllButPolls()
@@ -617,7 +630,7 @@ void TestMainWindow::sendLogsAllButPolls()
     AppFixture app(kConfig);
     QVERIFY(app.createShownAndConnected());
     MainWindow &f = *app.form;
-    f.Core->stopPolling(); // keep the scheduler out of it
+    app.core()->stopPolling(); // keep the scheduler out of it
     clearLog(f);
     app.link()->sendRequest(1, 255, QByteArray::fromHex("0433000005"));
     QVERIFY(f.trafficLog()->toPlainText().isEmpty());
@@ -650,10 +663,10 @@ void TestMainWindow::receiveRoutesByTag()
     const int dispatched = app.dialogs()->dispatchedFrames();
     const QString gross = app.livePage()->LivePanel->GrossRow->edbxValue->text();
     f.onDataPageChanged(); // the "Velk Data" page is polled
-    f.Core->stopPolling();
+    app.core()->stopPolling();
 
-    f.Core->onFrameReceived(frame);
-    QCOMPARE(f.Core->state().RxCount, 1);
+    app.core()->onFrameReceived(frame);
+    QCOMPARE(app.core()->state().rxCount, 1);
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + frameHexText(frame)} : QStringList());
     QCOMPARE(app.dialogs()->dispatchedFrames(), dispatched + 1);
     // Only a poll answer reaches the live view.
@@ -669,12 +682,12 @@ void TestMainWindow::pollAnswerGoesToThePagePolledNow()
     QByteArray grid = QByteArray::fromHex("000100000053ff0450");
     for (int k = 0; k < 8; ++k)
         grid += QByteArray::fromHex("00000000000000640000");
-    f.PageControl2->setCurrentIndex(0); // "Communication": the grid takes it
-    f.Core->onFrameReceived(grid);
+    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(0); // "Communication": the grid takes it
+    app.core()->onFrameReceived(grid);
     QCOMPARE(app.moduleGrid()->Units[0]->edbxWeight->text(), QStringLiteral("100"));
     QVERIFY(app.livePage()->LivePanel->GrossRow->edbxValue->text().isEmpty());
-    f.PageControl2->setCurrentIndex(2);
-    f.Core->onFrameReceived(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
+    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(2);
+    app.core()->onFrameReceived(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
     QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
 }
 
@@ -690,7 +703,7 @@ void TestMainWindow::logKeepsTheNewestLines()
         frame[0] = char(i & 0xFF);
         frame[8] = char((i >> 8) & 0xFF);
         frame[9] = char((i >> 16) & 0xFF);
-        f.Core->onFrameSent(frame);
+        app.core()->onFrameSent(frame);
     }
     endPass();
     QCOMPARE(f.trafficLog()->blockCount(), TrafficLog::LineLimit);
@@ -707,8 +720,8 @@ void TestMainWindow::logShowsAPassAtItsEnd()
     clearLog(f);
     const QByteArray first = QByteArray::fromHex("0013000000050504020001");
     const QByteArray second = QByteArray::fromHex("01990000000300060000");
-    f.Core->onFrameReceived(first);
-    f.Core->onFrameSent(second);
+    app.core()->onFrameReceived(first);
+    app.core()->onFrameSent(second);
     // Nothing is laid out while the pass goes on...
     QVERIFY(f.trafficLog()->toPlainText().isEmpty());
     // ...and at its end both lines come, in order, as they were written.
@@ -716,7 +729,7 @@ void TestMainWindow::logShowsAPassAtItsEnd()
     QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + frameHexText(first),
                                        QStringLiteral("Tx= ") + frameHexText(second)}));
     // A later pass appends after them.
-    f.Core->onFrameReceived(first);
+    app.core()->onFrameReceived(first);
     QTRY_COMPARE_WITH_TIMEOUT(f.trafficLog()->blockCount(), 3, 10000);
     QCOMPARE(f.trafficLog()->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(first));
 }
@@ -740,14 +753,14 @@ void TestMainWindow::readShowsAnswersInTheRows()
     });
     QVERIFY(app.createShownAndConnected());
     MainWindow &f = *app.form;
-    ParameterSheet *sheet = f.Params->sheetAt(0);
+    ParameterSheet *sheet = f.parameterPages()->sheetAt(0);
     sheet->ReadButton->click();
-    QVERIFY(!f.Core->pollClock()->isActive());
+    QVERIFY(!app.core()->pollClock()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(sheet->Entries.at(1)->showsNoValue(), kWait);
     QCOMPARE(sheet->Entries.at(0)->ValueEdit->text(), QStringLiteral("256"));
     QVERIFY(!sheet->Entries.at(0)->showsNoValue());
-    QTRY_COMPARE_WITH_TIMEOUT(f.Core->state().ParamCursor, 0u, kWait);
-    QVERIFY(f.Core->pollClock()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(app.core()->state().paramCursor, 0u, kWait);
+    QVERIFY(app.core()->pollClock()->isActive());
 }
 
 void TestMainWindow::setQueuesWrite_data()
@@ -781,7 +794,7 @@ void TestMainWindow::setQueuesWrite()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(module);
-    ParameterRow *entry = f.Params->sheetAt(0)->Entries.at(index);
+    ParameterRow *entry = f.parameterPages()->sheetAt(0)->Entries.at(index);
 
     QTest::keyClicks(entry->ValueEdit, text);
     entry->SetButton->click();
@@ -793,7 +806,7 @@ void TestMainWindow::setQueuesWrite()
     QCOMPARE(int(quint8(frame.at(6))), module);
     QCOMPARE(frame.mid(7).toHex(), pdu.toHex());
     QVERIFY(!entry->SetButton->isEnabled());
-    QCOMPARE(f.Core->state().ParamCursor, 0u);
+    QCOMPARE(app.core()->state().paramCursor, 0u);
 }
 
 void TestMainWindow::setRejectsText_data()
@@ -816,7 +829,7 @@ void TestMainWindow::setRejectsText()
     QFETCH(QString, boxText);
     AppFixture app(kConfig);
     QVERIFY(app.create());
-    ParameterRow *entry = app.form->Params->sheetAt(0)->Entries.at(index);
+    ParameterRow *entry = app.form->parameterPages()->sheetAt(0)->Entries.at(index);
 
     QTest::keyClicks(entry->ValueEdit, text);
     entry->SetButton->click();
@@ -836,14 +849,14 @@ void TestMainWindow::otherSendersAreIgnored()
     MainWindow &f = *app.form;
 
     f.onParameterRequest(nullptr);
-    f.onParameterRequest(f.PageControl1);
-    f.onParameterRequest(f.Params);
-    QCOMPARE(f.Core->state().ParamCursor, 0u);
-    QVERIFY(f.Core->pollClock()->isActive());
+    f.onParameterRequest(partOf<QTabWidget>(&f, QStringLiteral("PageControl1")));
+    f.onParameterRequest(f.parameterPages());
+    QCOMPARE(app.core()->state().paramCursor, 0u);
+    QVERIFY(app.core()->pollClock()->isActive());
     QVERIFY(app.link()->sendQueue().isEmpty());
 
-    f.Params->sheetAt(0)->ReadButton->click();
-    QCOMPARE(f.Core->state().ParamCursor, 0x02002100u);
+    f.parameterPages()->sheetAt(0)->ReadButton->click();
+    QCOMPARE(app.core()->state().paramCursor, 0x02002100u);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -8,6 +8,7 @@
 #include "support/appfixture.h"
 #include "support/simfixture.h"
 #include "support/simprocess.h"
+#include "support/windowparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -47,20 +48,20 @@ void TestTrendWindow::viewMenuOpensOneTrendWindow()
     // "View" stands between "File" and "Help".
     const QList<QAction *> menus = f.menuBar()->actions();
     QCOMPARE(menus.size(), 3);
-    QCOMPARE(menus.at(1)->menu(), f.ViewMenu);
-    QCOMPARE(f.ViewMenu->title(), QStringLiteral("&View"));
-    QCOMPARE(f.ViewTrendItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    QCOMPARE(menus.at(1)->menu(), partOf<QMenu>(&f, QStringLiteral("ViewMenu")));
+    QCOMPARE(partOf<QMenu>(&f, QStringLiteral("ViewMenu"))->title(), QStringLiteral("&View"));
+    QCOMPARE(partOf<QAction>(&f, QStringLiteral("ViewTrendItem"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 
-    QVERIFY(!f.m_trendWindow);
-    f.ViewTrendItem->trigger();
-    QVERIFY(f.m_trendWindow);
-    QVERIFY(f.m_trendWindow->isVisible());
-    QVERIFY(f.m_trendWindow->isWindow());
-    QCOMPARE(f.m_trendWindow->span(), 60 * 1000);
-    TrendWindow *first = f.m_trendWindow;
-    f.m_trendWindow->hide();
-    f.ViewTrendItem->trigger();
-    QCOMPARE(f.m_trendWindow.data(), first); // the same window again
+    QVERIFY(!f.trendWindow());
+    partOf<QAction>(&f, QStringLiteral("ViewTrendItem"))->trigger();
+    QVERIFY(f.trendWindow());
+    QVERIFY(f.trendWindow()->isVisible());
+    QVERIFY(f.trendWindow()->isWindow());
+    QCOMPARE(f.trendWindow()->span(), 60 * 1000);
+    TrendWindow *first = f.trendWindow();
+    f.trendWindow()->hide();
+    partOf<QAction>(&f, QStringLiteral("ViewTrendItem"))->trigger();
+    QCOMPARE(f.trendWindow(), first); // the same window again
 }
 
 void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
@@ -74,7 +75,7 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     // shows it as it comes. Open the trend once module 3 is what arrives.
     QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
     f.viewTrend();
-    TrendWindow *trend = f.m_trendWindow;
+    TrendWindow *trend = f.trendWindow();
     QTRY_VERIFY_WITH_TIMEOUT(trend->buffer().size() >= 10, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(trend->buffer().currentModule(), 3, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(trend->windowTitle(), QStringLiteral("Trend - Velk3"), kWait);
@@ -98,7 +99,7 @@ void TestTrendWindow::recordingHasARowPerAnswer()
     app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(2);
     QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("3000"), kWait);
     f.viewTrend();
-    TrendWindow *trend = f.m_trendWindow;
+    TrendWindow *trend = f.trendWindow();
     const QString path = app.workingDir() + QStringLiteral("/weights.csv");
     QVERIFY(trend->startRecording(path));
     QVERIFY(trend->recording());
@@ -157,7 +158,7 @@ void TestTrendWindow::recordingToAFileThatCannotBeWritten()
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
     f.viewTrend();
-    TrendWindow *trend = f.m_trendWindow;
+    TrendWindow *trend = f.trendWindow();
     QVERIFY(!trend->startRecording(path));
     QTRY_COMPARE_WITH_TIMEOUT(app.boxes.size(), 1, kWait);
     QVERIFY(!trend->recording());
@@ -172,8 +173,8 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    f.Core->onFrameReceived(QByteArray::fromHex("0013000000050504020001"));
-    f.Core->onFrameSent(QByteArray::fromHex("01990000000300060000"));
+    app.core()->onFrameReceived(QByteArray::fromHex("0013000000050504020001"));
+    app.core()->onFrameSent(QByteArray::fromHex("01990000000300060000"));
     const QString path = app.workingDir() + QStringLiteral("/log.txt");
     QVERIFY(f.trafficLog()->writeTo(path));
     QFile file(path);

@@ -13,6 +13,7 @@
 #include "gui/mainwindow.h"
 #include "gui/platform/messagebox.h"
 #include "support/loopbackgateway.h"
+#include "support/windowparts.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,10 @@ public:
             return false;
         form->show();
         return QTest::qWaitFor(
-            [this] { return gateway.peer() != nullptr && form->StatusPanels[0]->text() == QLatin1String("Connected"); },
+            [this] {
+                return gateway.peer() != nullptr
+                       && partOf<QLabel>(form, QStringLiteral("StatusPanel0"))->text() == QLatin1String("Connected");
+            },
             10000);
     }
 

@@ -102,9 +102,9 @@ public:
     // Sends an answer and waits until the core has taken it.
     bool answer(const QByteArray &frame)
     {
-        const int before = core->state().RxCount;
+        const int before = core->state().rxCount;
         gateway.send(frame);
-        return QTest::qWaitFor([this, before] { return core->state().RxCount > before; }, Wait);
+        return QTest::qWaitFor([this, before] { return core->state().rxCount > before; }, Wait);
     }
 
     QTemporaryDir m_dir;

@@ -2,6 +2,7 @@
 
 #include "support/appfixture.h"
 #include "support/simprocess.h"
+#include "support/windowparts.h"
 
 #include <QLabel>
 
@@ -15,5 +16,9 @@ inline bool startWithSimulator(SimProcess &sim, AppFixture &app, const QStringLi
     if (!app.create())
         return false;
     app.form->show();
-    return QTest::qWaitFor([&app] { return app.form->StatusPanels[0]->text() == QLatin1String("Connected"); }, waitMs);
+    return QTest::qWaitFor(
+        [&app] {
+            return partOf<QLabel>(app.form, QStringLiteral("StatusPanel0"))->text() == QLatin1String("Connected");
+        },
+        waitMs);
 }

@@ -79,18 +79,18 @@ void BusCore::showPage(int page)
 {
     switch (page) {
     case CommunicationPage:
-        m_state.PollPage = page;
-        m_state.PollEnabled = false;
+        m_state.pollPage = page;
+        m_state.pollEnabled = false;
         // No polls here, but what the operator sent from this page, or left
         // queued on another, still goes out; a read cycle keeps the line to
         // itself and lets the queue go in its own turns.
-        if (m_state.ParamCursor == 0)
+        if (m_state.paramCursor == 0)
             startClock();
         break;
     case ModbusDataPage:
     case VelkDataPage:
-        m_state.PollPage = page;
-        m_state.PollEnabled = true;
+        m_state.pollPage = page;
+        m_state.pollEnabled = true;
         startClock();
         break;
     default: break;
@@ -111,20 +111,20 @@ void BusCore::awaitLinkForQueue()
     // reconnects for that write, which leaves as soon as the link stands
     // (or goes with a word when the watchdog gives up on the attempt).
     if (m_link->connectForQueue()) {
-        m_state.PollReady = false;
-        m_state.AwaitingLink = true;
+        m_state.pollReady = false;
+        m_state.awaitingLink = true;
     }
 }
 
 void BusCore::onLinkUp()
 {
-    if (m_state.AwaitingLink) {
-        m_state.AwaitingLink = false;
-        m_state.PollReady = true;
-        m_state.SilentTicks = 0;
+    if (m_state.awaitingLink) {
+        m_state.awaitingLink = false;
+        m_state.pollReady = true;
+        m_state.silentTicks = 0;
     }
-    if (m_state.ParamAwaitingLink && m_state.ParamCursor != 0) {
-        m_state.ParamAwaitingLink = false;
+    if (m_state.paramAwaitingLink && m_state.paramCursor != 0) {
+        m_state.paramAwaitingLink = false;
         sendParamRead();
     }
     pollAtOnce();
@@ -135,12 +135,12 @@ void BusCore::onLinkDown()
     // What was written on that connection will not be answered: waiting for
     // it until the watchdog would hold every queued write until the restart
     // empties the queue. The next tick reconnects instead.
-    m_state.PollReady = true;
-    m_state.SilentTicks = 0;
-    m_state.AwaitingLink = false;
-    if (m_state.ParamCursor != 0 && m_state.ParamReadCounter != -1) {
-        m_state.ParamReadCounter = -1;
-        m_state.ParamAwaitingLink = true;
+    m_state.pollReady = true;
+    m_state.silentTicks = 0;
+    m_state.awaitingLink = false;
+    if (m_state.paramCursor != 0 && m_state.paramReadCounter != -1) {
+        m_state.paramReadCounter = -1;
+        m_state.paramAwaitingLink = true;
     }
 }
 
@@ -150,7 +150,7 @@ void BusCore::pollAtOnce()
     // tick: the first values show that much sooner after start-up, a change
     // of page and every reconnection. Without a connection the link would
     // pause, so it waits for the tick then as before.
-    if (m_link && m_pollClock->isActive() && m_state.PollReady && m_link->clientSocket()->active())
+    if (m_link && m_pollClock->isActive() && m_state.pollReady && m_link->clientSocket()->active())
         onPollTick();
 }
 
@@ -168,7 +168,7 @@ void BusCore::onFrameSent(const QByteArray &frame)
 
 void BusCore::onFrameReceived(const QByteArray &frame)
 {
-    ++m_state.RxCount;
+    ++m_state.rxCount;
     if (frame.size() < 2) {
         // No tag byte: nobody asked for it, but it is seen and it ends the wait.
         Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame));
@@ -176,7 +176,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         const quint8 tag = quint8(frame.at(1));
         switch (tag) {
         case RequestTags::PollTag:
-            if (m_state.PollPage == VelkDataPage)
+            if (m_state.pollPage == VelkDataPage)
                 Q_EMIT liveAnswer(frame);
             else
                 Q_EMIT gridAnswer(frame);
@@ -186,8 +186,8 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         case RequestTags::FirstSheetTag + 2:
         case RequestTags::LastSheetTag: {
             Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame));
-            const quint32 cursor = m_state.ParamCursor;
-            if (!paramCounterMatches(frame, m_state.ParamReadCounter))
+            const quint32 cursor = m_state.paramCursor;
+            if (!paramCounterMatches(frame, m_state.paramReadCounter))
                 break;
             const std::optional<ParamAnswer> answer =
                 paramAnswerFor(frame, cursor, sheetRows(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
@@ -199,7 +199,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
                 Q_EMIT paramValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
             else
                 Q_EMIT paramEmptied(answer->sheetIndex, answer->entryIndex);
-            if (m_state.ParamCursor != 0)
+            if (m_state.paramCursor != 0)
                 nextParamRead(ParamStep::Answered);
             break;
         }
@@ -212,16 +212,16 @@ void BusCore::onFrameReceived(const QByteArray &frame)
     }
     if (m_pollClock->isActive() && m_pollClock->interval() != PollIntervalMs)
         m_pollClock->setInterval(PollIntervalMs);
-    m_state.PollReady = true;
-    m_state.SilentTicks = 0;
-    m_state.AwaitingLink = false;
+    m_state.pollReady = true;
+    m_state.silentTicks = 0;
+    m_state.awaitingLink = false;
     if (m_saidNoAnswer) {
         m_saidNoAnswer = false;
         Q_EMIT statusText(QStringLiteral("Connected"));
     }
     // A queued frame took the turn of the cycle's read; this may be its
     // answer, so the read goes now rather than at the cycle's next tick.
-    if (m_state.ParamCursor != 0 && m_state.ParamDisplacedAtRx >= 0 && m_state.ParamDisplacedAtRx < m_state.RxCount)
+    if (m_state.paramCursor != 0 && m_state.paramDisplacedAtRx >= 0 && m_state.paramDisplacedAtRx < m_state.rxCount)
         sendParamRead();
 }
 
@@ -241,23 +241,23 @@ void BusCore::reportException(const QByteArray &frame, int code)
 
 void BusCore::countSent()
 {
-    ++m_state.TxCount;
-    Q_EMIT countersChanged(QStringLiteral("TxC=") + QString::number(m_state.TxCount) + QStringLiteral(" RxC=")
-                           + QString::number(m_state.RxCount));
+    ++m_state.txCount;
+    Q_EMIT countersChanged(QStringLiteral("TxC=") + QString::number(m_state.txCount) + QStringLiteral(" RxC=")
+                           + QString::number(m_state.rxCount));
 }
 
 void BusCore::onPollTick()
 {
     if (m_link)
         m_link->dropStaleQueued();
-    if (m_state.PollReady) {
+    if (m_state.pollReady) {
         if (!m_link)
             return;
-        if (!m_state.PollEnabled) {
+        if (!m_state.pollEnabled) {
             // The communication page: the queue alone, at the poll's pace.
             if (m_link->sendNextQueued()) {
                 countSent();
-                m_state.PollReady = false;
+                m_state.pollReady = false;
             } else {
                 awaitLinkForQueue();
             }
@@ -265,38 +265,38 @@ void BusCore::onPollTick()
         }
         if (m_views.scanEnabled && m_views.scanEnabled()) {
             countSent();
-            m_state.PollReady = false;
+            m_state.pollReady = false;
             const SendOutcome sent = m_link->sendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
-                                                         pollPdu(m_state.PollPage, selectedModule()));
+                                                         pollPdu(m_state.pollPage, selectedModule()));
             // Nothing went out: no answer will end this wait, the link
             // standing again will.
             if (sent.kind == SendOutcome::Kind::NotConnected)
-                m_state.AwaitingLink = true;
+                m_state.awaitingLink = true;
         } else if (m_link->sendNextQueued()) {
             m_pollClock->setInterval(QueuedSendIntervalMs);
             countSent();
-            m_state.PollReady = false;
+            m_state.pollReady = false;
         } else {
             awaitLinkForQueue();
         }
         return;
     }
-    ++m_state.SilentTicks;
+    ++m_state.silentTicks;
     // A connection that stands but answers nothing looks like a still scale
     // unless somebody says so; a connection that does not stand says so itself.
-    if (m_state.SilentTicks == NoAnswerTicks && !m_state.AwaitingLink && m_link && m_link->clientSocket()->active()) {
+    if (m_state.silentTicks == NoAnswerTicks && !m_state.awaitingLink && m_link && m_link->clientSocket()->active()) {
         m_saidNoAnswer = true;
         Q_EMIT statusText(QStringLiteral("No answer"));
     }
-    if (m_state.SilentTicks > SilentTickLimit) {
+    if (m_state.silentTicks > SilentTickLimit) {
         m_saidNoAnswer = false;
         Q_EMIT statusText(QStringLiteral("Restart"));
         qCInfo(lcBus) << "No answer for" << SilentTickLimit << "ticks: restarting the link";
         if (m_link)
             m_link->restart();
-        m_state.SilentTicks = 0;
-        m_state.PollReady = true;
-        m_state.AwaitingLink = false;
+        m_state.silentTicks = 0;
+        m_state.pollReady = true;
+        m_state.awaitingLink = false;
     }
 }
 
@@ -308,7 +308,7 @@ void BusCore::queueParamWrite(quint8 unitId, quint16 address, qint32 value)
 
 void BusCore::startParamRead(int sheetTag)
 {
-    m_state.ParamCursor = paramCursorStart(sheetTag);
+    m_state.paramCursor = paramCursorStart(sheetTag);
     m_pollClock->stop();
     nextParamRead(ParamStep::Started);
 }
@@ -319,35 +319,35 @@ void BusCore::nextParamRead(ParamStep step)
     case ParamStep::Answered: {
         // An answer while nothing is being read must not start a read of
         // register 2 with tag 0.
-        if (m_state.ParamCursor == 0)
+        if (m_state.paramCursor == 0)
             return;
-        m_state.ParamRetries = 0;
-        m_state.ParamCursor += 2;
-        const int rows = sheetRows(paramCursorTag(m_state.ParamCursor) - RequestTags::FirstSheetTag);
-        if (rows >= 0 && paramCursorEntryIndex(m_state.ParamCursor) >= rows)
-            m_state.ParamCursor = 0;
+        m_state.paramRetries = 0;
+        m_state.paramCursor += 2;
+        const int rows = sheetRows(paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag);
+        if (rows >= 0 && paramCursorEntryIndex(m_state.paramCursor) >= rows)
+            m_state.paramCursor = 0;
         // The next row has no frame of its own yet.
-        m_state.ParamReadCounter = -1;
+        m_state.paramReadCounter = -1;
         break;
     }
     case ParamStep::Started:
-        m_state.ParamRetries = 0;
-        m_state.ParamReadCounter = -1;
+        m_state.paramRetries = 0;
+        m_state.paramReadCounter = -1;
         // A cycle that was running keeps its clock's rhythm.
         if (!m_paramClock->isActive())
             m_paramClock->start();
         break;
-    case ParamStep::Tick: ++m_state.ParamRetries; break;
+    case ParamStep::Tick: ++m_state.paramRetries; break;
     }
 
-    if (m_state.ParamRetries < ParamTries && m_state.ParamCursor != 0) {
+    if (m_state.paramRetries < ParamTries && m_state.paramCursor != 0) {
         sendParamRead();
         return;
     }
 
-    if (m_state.ParamCursor != 0) {
+    if (m_state.paramCursor != 0) {
         // Rows below stay empty; the operator must know why, and where.
-        const quint32 cursor = m_state.ParamCursor;
+        const quint32 cursor = m_state.paramCursor;
         const QString text = QStringLiteral("%1: no answer to row %2 (0x%3); reading stopped")
                                  .arg(paramSheetCaption(paramCursorTag(cursor) - RequestTags::FirstSheetTag))
                                  .arg(paramCursorEntryIndex(cursor) + 1)
@@ -356,10 +356,10 @@ void BusCore::nextParamRead(ParamStep step)
         Q_EMIT logLine(text);
         Q_EMIT statusText(text);
     }
-    m_state.ParamCursor = 0;
-    m_state.ParamReadCounter = -1;
-    m_state.ParamDisplacedAtRx = -1;
-    m_state.ParamAwaitingLink = false;
+    m_state.paramCursor = 0;
+    m_state.paramReadCounter = -1;
+    m_state.paramDisplacedAtRx = -1;
+    m_state.paramAwaitingLink = false;
     m_paramClock->stop();
     // Polls, or the queue alone on the communication page, from the next
     // tick: this may run inside the routing of an answer, which readies the
@@ -374,16 +374,16 @@ void BusCore::sendParamRead()
         return;
     // The link builds our read only when it is connected and has nothing
     // queued; otherwise it sends a queued frame or nothing.
-    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.ParamCursor)), quint8(selectedModule()),
-                                                 paramReadPdu(paramCursorAddress(m_state.ParamCursor)));
-    m_state.ParamDisplacedAtRx = -1;
-    m_state.ParamAwaitingLink = false;
+    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.paramCursor)), quint8(selectedModule()),
+                                                 paramReadPdu(paramCursorAddress(m_state.paramCursor)));
+    m_state.paramDisplacedAtRx = -1;
+    m_state.paramAwaitingLink = false;
     switch (sent.kind) {
-    case SendOutcome::Kind::Built: m_state.ParamReadCounter = sent.counter; break;
+    case SendOutcome::Kind::Built: m_state.paramReadCounter = sent.counter; break;
     // When nothing was built, a read built earlier for this same row (at the
     // start or an earlier tick) is still the one whose answer counts, so the
     // remembered counter stays as it was.
-    case SendOutcome::Kind::QueuedInstead: m_state.ParamDisplacedAtRx = m_state.RxCount; break;
-    case SendOutcome::Kind::NotConnected: m_state.ParamAwaitingLink = true; break;
+    case SendOutcome::Kind::QueuedInstead: m_state.paramDisplacedAtRx = m_state.rxCount; break;
+    case SendOutcome::Kind::NotConnected: m_state.paramAwaitingLink = true; break;
     }
 }

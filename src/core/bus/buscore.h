@@ -53,24 +53,24 @@ public:
     // The scheduler's state: what it counts, waits for and reads next.
     struct State
     {
-        qint32 TxCount = 0;
-        qint32 RxCount = 0;
-        bool PollReady = true;
-        qint32 SilentTicks = 0;
-        bool PollEnabled = false;
-        quint32 ParamCursor = 0;
-        quint32 ParamRetries = 0;
+        qint32 txCount = 0;
+        qint32 rxCount = 0;
+        bool pollReady = true;
+        qint32 silentTicks = 0;
+        bool pollEnabled = false;
+        quint32 paramCursor = 0;
+        quint32 paramRetries = 0;
         // Transaction counter byte of the read in progress, when the link
         // really built it; a late or duplicate answer carries another one.
-        int ParamReadCounter = -1;
-        int PollPage = CommunicationPage;
+        int paramReadCounter = -1;
+        int pollPage = CommunicationPage;
         // The request went nowhere for want of a connection: the wait ends
         // as soon as the link stands rather than at the watchdog.
-        bool AwaitingLink = false;
+        bool awaitingLink = false;
         // The read of the row in progress was not built: a queued frame went
         // in its place (at RxCount ParamDisplacedAtRx) or no connection stood.
-        int ParamDisplacedAtRx = -1;
-        bool ParamAwaitingLink = false;
+        int paramDisplacedAtRx = -1;
+        bool paramAwaitingLink = false;
     };
 
     // Takes the link's receive and send handlers, and gives them back when

@@ -87,7 +87,7 @@ Configuration::Configuration(QObject *owner)
 bool Configuration::load(const QString &path, QString *error)
 {
     // A failed load must not leave the lines of an earlier file behind.
-    Lines.clear();
+    m_lines.clear();
 
     const QFileInfo info(path);
     const QString shown = info.absoluteFilePath();
@@ -99,8 +99,8 @@ bool Configuration::load(const QString &path, QString *error)
     } else {
         QFile file(shown);
         if (file.open(QIODevice::ReadOnly)) {
-            Lines = splitConfigText(file.readAll());
-            qCInfo(lcConfig).noquote() << "Read" << Lines.size() << "lines of" << shown;
+            m_lines = splitConfigText(file.readAll());
+            qCInfo(lcConfig).noquote() << "Read" << m_lines.size() << "lines of" << shown;
             return true;
         }
         reason = QStringLiteral("the file is not readable (%1)").arg(file.errorString());
@@ -112,5 +112,5 @@ bool Configuration::load(const QString &path, QString *error)
 
 int Configuration::indexOfHeader(const QString &header) const
 {
-    return ::indexOfHeader(Lines, header);
+    return ::indexOfHeader(m_lines, header);
 }

@@ -29,9 +29,14 @@ public:
     // Reads the file whole; false with a readable reason when it cannot be opened.
     bool load(const QString &path, QString *error);
 
-    QStringList Lines;
+    const QStringList &lines() const { return m_lines; }
+    // For a configuration made in code rather than read.
+    void setLines(const QStringList &lines) { m_lines = lines; }
 
-    int count() const { return int(Lines.size()); }
-    QString line(int index) const { return Lines.at(index); }
+    int count() const { return int(m_lines.size()); }
+    QString line(int index) const { return m_lines.at(index); }
     int indexOfHeader(const QString &header) const;
+
+private:
+    QStringList m_lines;
 };

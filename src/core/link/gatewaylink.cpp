@@ -36,13 +36,13 @@ qint64 monotonicMs()
 GatewayLink::GatewayLink(QObject *owner)
     : QObject(owner)
 {
-    ClientSocket = new platform::ClientSocket(this);
-    ClientSocket->setActive(false);
-    ClientSocket->setPort(gatewayPort());
-    connect(ClientSocket, &platform::ClientSocket::readyRead, this, &GatewayLink::onSocketReadyRead);
-    connect(ClientSocket, &platform::ClientSocket::connected, this, &GatewayLink::onSocketConnected);
-    connect(ClientSocket, &platform::ClientSocket::disconnected, this, &GatewayLink::onSocketDisconnected);
-    connect(ClientSocket, &platform::ClientSocket::errorOccurred, this, &GatewayLink::onSocketError);
+    m_socket = new platform::ClientSocket(this);
+    m_socket->setActive(false);
+    m_socket->setPort(gatewayPort());
+    connect(m_socket, &platform::ClientSocket::readyRead, this, &GatewayLink::onSocketReadyRead);
+    connect(m_socket, &platform::ClientSocket::connected, this, &GatewayLink::onSocketConnected);
+    connect(m_socket, &platform::ClientSocket::disconnected, this, &GatewayLink::onSocketDisconnected);
+    connect(m_socket, &platform::ClientSocket::errorOccurred, this, &GatewayLink::onSocketError);
 
     // An answer whose header promises more than ever comes would otherwise
     // hold the link: nothing reaches the receive handler, the scheduler waits
@@ -68,7 +68,7 @@ GatewayLink::~GatewayLink()
     if (m_settleTimer->isActive()) {
         const QString text = m_typed.trimmed();
         if (text != m_inUse)
-            IpAddress = parseGatewayAddress(text).ok ? text : QString();
+            m_ipAddress = parseGatewayAddress(text).ok ? text : QString();
     }
     writeBackAddress();
 }
@@ -91,7 +91,7 @@ void GatewayLink::writeFrame(const QByteArray &frame, RequestId id)
     // Remembered before it is written: a short or failed write is the
     // socket's to report, and the answer, if any, must find its request.
     m_written.append(WrittenFrame{frame, id, now()});
-    ClientSocket->sendBytes(frame);
+    m_socket->sendBytes(frame);
 }
 
 void GatewayLink::forgetExpiredWrites()
@@ -106,7 +106,7 @@ bool GatewayLink::counterInUse(quint8 counter, quint8 tag) const
     const auto same = [&](const QByteArray &frame) {
         return frame.size() >= 2 && quint8(frame.at(0)) == counter && quint8(frame.at(1)) == tag;
     };
-    for (const QueuedFrame &queued : SendQueue)
+    for (const QueuedFrame &queued : m_sendQueue)
         if (same(queued.frame))
             return true;
     for (const WrittenFrame &written : m_written)
@@ -138,7 +138,7 @@ bool GatewayLink::isPending(RequestId id) const
 {
     if (id == 0)
         return false;
-    for (const QueuedFrame &queued : SendQueue)
+    for (const QueuedFrame &queued : m_sendQueue)
         if (queued.id == id)
             return true;
     const qint64 limit = now() - AnswerLifetimeMs;
@@ -151,8 +151,8 @@ bool GatewayLink::isPending(RequestId id) const
 QList<QByteArray> GatewayLink::sendQueue() const
 {
     QList<QByteArray> frames;
-    frames.reserve(SendQueue.size());
-    for (const QueuedFrame &queued : SendQueue)
+    frames.reserve(m_sendQueue.size());
+    for (const QueuedFrame &queued : m_sendQueue)
         frames.append(queued.frame);
     return frames;
 }
@@ -161,8 +161,8 @@ void GatewayLink::dropStaleQueued()
 {
     const qint64 limit = now() - MaxQueueAgeMs;
     int dropped = 0;
-    while (!SendQueue.isEmpty() && SendQueue.constFirst().queuedAt < limit) {
-        const QString line = QStringLiteral("Dropped: ") + frameHexText(SendQueue.takeFirst().frame);
+    while (!m_sendQueue.isEmpty() && m_sendQueue.constFirst().queuedAt < limit) {
+        const QString line = QStringLiteral("Dropped: ") + frameHexText(m_sendQueue.takeFirst().frame);
         qCInfo(lcLink).noquote() << line << "(queued too long)";
         Q_EMIT notice(line);
         ++dropped;
@@ -174,21 +174,21 @@ void GatewayLink::dropStaleQueued()
 
 bool GatewayLink::connectForQueue()
 {
-    if (SendQueue.isEmpty() || ClientSocket->active())
+    if (m_sendQueue.isEmpty() || m_socket->active())
         return false;
     return activate();
 }
 
 void GatewayLink::dropQueue(const QString &why)
 {
-    if (SendQueue.isEmpty())
+    if (m_sendQueue.isEmpty())
         return;
-    const qsizetype dropped = SendQueue.size();
-    for (const QueuedFrame &queued : std::as_const(SendQueue)) {
+    const qsizetype dropped = m_sendQueue.size();
+    for (const QueuedFrame &queued : std::as_const(m_sendQueue)) {
         qCInfo(lcLink).noquote() << "Dropped:" << frameHexText(queued.frame) << '(' << why << ')';
         Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
     }
-    SendQueue.clear();
+    m_sendQueue.clear();
     showStatus(QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped));
 }
 
@@ -213,7 +213,7 @@ QString GatewayLink::addressRefusal() const
 {
     if (!m_addressProblem.isEmpty())
         return QStringLiteral("Bad address: ") + m_addressProblem;
-    return ClientSocket->address().isEmpty() ? QStringLiteral("No address specified") : QString();
+    return m_socket->address().isEmpty() ? QStringLiteral("No address specified") : QString();
 }
 
 bool GatewayLink::activate()
@@ -224,12 +224,12 @@ bool GatewayLink::activate()
         showStatus(addressRefusal());
         return false;
     }
-    if (ClientSocket->setActive(true)) {
-        qCInfo(lcLink).noquote() << "Connecting to" << ClientSocket->address() << "port" << ClientSocket->port();
+    if (m_socket->setActive(true)) {
+        qCInfo(lcLink).noquote() << "Connecting to" << m_socket->address() << "port" << m_socket->port();
         return true;
     }
     // No address: say so and carry on; the next activation tries again.
-    showStatus(ClientSocket->lastError());
+    showStatus(m_socket->lastError());
     return false;
 }
 
@@ -240,9 +240,9 @@ void GatewayLink::showStatus(const QString &text)
 
 RequestId GatewayLink::queueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
-    if (SendQueue.size() >= MaxQueuedFrames) {
+    if (m_sendQueue.size() >= MaxQueuedFrames) {
         Q_EMIT notice(QStringLiteral("Refused: ")
-                      + frameHexText(buildRequestFrame(TransactionCounter, requestTag, unitId, pdu)));
+                      + frameHexText(buildRequestFrame(m_transactionCounter, requestTag, unitId, pdu)));
         showStatus(QStringLiteral("Request refused: %1 requests wait to be sent").arg(MaxQueuedFrames));
         return 0;
     }
@@ -250,74 +250,74 @@ RequestId GatewayLink::queueRequest(quint8 requestTag, quint8 unitId, const QByt
     // will; only where two frames of the same tag could be answered at the
     // same time does the counter move on, so that each answer names its request.
     forgetExpiredWrites();
-    for (int tries = 0; tries < 256 && counterInUse(TransactionCounter, requestTag); ++tries)
-        ++TransactionCounter;
+    for (int tries = 0; tries < 256 && counterInUse(m_transactionCounter, requestTag); ++tries)
+        ++m_transactionCounter;
     const RequestId id = ++m_lastId;
-    SendQueue.append(QueuedFrame{buildRequestFrame(TransactionCounter, requestTag, unitId, pdu), id, now()});
+    m_sendQueue.append(QueuedFrame{buildRequestFrame(m_transactionCounter, requestTag, unitId, pdu), id, now()});
     return id;
 }
 
 SendOutcome GatewayLink::sendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
     SendOutcome outcome;
-    if (!ClientSocket->active()) {
+    if (!m_socket->active()) {
         activate();
         pauseFor(100);
         return outcome;
     }
     dropStaleQueued();
-    if (!SendQueue.isEmpty()) {
-        const QueuedFrame queued = SendQueue.takeFirst();
+    if (!m_sendQueue.isEmpty()) {
+        const QueuedFrame queued = m_sendQueue.takeFirst();
         outcome.kind = SendOutcome::Kind::QueuedInstead;
         outcome.frame = queued.frame;
         outcome.id = queued.id;
     } else {
         outcome.kind = SendOutcome::Kind::Built;
-        outcome.frame = buildRequestFrame(TransactionCounter, requestTag, unitId, pdu);
+        outcome.frame = buildRequestFrame(m_transactionCounter, requestTag, unitId, pdu);
         outcome.id = ++m_lastId;
-        ++TransactionCounter;
+        ++m_transactionCounter;
     }
     writeFrame(outcome.frame, outcome.id);
     outcome.counter = quint8(outcome.frame.at(0));
-    if (OnSend)
-        OnSend(this, outcome.frame);
+    if (m_onSend)
+        m_onSend(this, outcome.frame);
     return outcome;
 }
 
 bool GatewayLink::sendNextQueued()
 {
-    if (!ClientSocket->active())
+    if (!m_socket->active())
         return false;
     dropStaleQueued();
-    if (SendQueue.isEmpty())
+    if (m_sendQueue.isEmpty())
         return false;
-    const QueuedFrame queued = SendQueue.takeFirst();
+    const QueuedFrame queued = m_sendQueue.takeFirst();
     writeFrame(queued.frame, queued.id);
-    if (OnSend)
-        OnSend(this, queued.frame);
+    if (m_onSend)
+        m_onSend(this, queued.frame);
     return true;
 }
 
 void GatewayLink::setOnReceive(FrameHandler handler)
 {
-    OnReceive = std::move(handler);
+    m_onReceive = std::move(handler);
     activate();
 }
 
 void GatewayLink::setOnSend(FrameHandler handler)
 {
-    OnSend = std::move(handler);
+    m_onSend = std::move(handler);
 }
 
 void GatewayLink::clearHandlers()
 {
-    OnReceive = nullptr;
-    OnSend = nullptr;
+    m_onReceive = nullptr;
+    m_onSend = nullptr;
 }
 
 void GatewayLink::onSocketReadyRead()
 {
-    const QList<QByteArray> frames = m_framer.feed(ClientSocket->receiveAll());
+    const QList<QByteArray> frames = m_framer.feed(m_socket->receiveAll());
     // Every byte that arrives gives an unfinished answer its full time again.
     if (m_framer.pendingSize() > 0)
         m_heldBytesTimer->start();
@@ -331,8 +331,8 @@ void GatewayLink::deliver(const QByteArray &frame)
 {
     m_answeringFrame.clear();
     m_answering = matchAnswer(frame);
-    if (OnReceive)
-        OnReceive(this, frame);
+    if (m_onReceive)
+        m_onReceive(this, frame);
     m_answering = 0;
     m_answeringFrame.clear();
 }
@@ -350,7 +350,7 @@ void GatewayLink::onSocketConnected()
     m_framer.reset();
     m_written.clear();
     showStatus(QStringLiteral("Connected"));
-    qCInfo(lcLink).noquote() << "Connected to" << ClientSocket->address() << "port" << ClientSocket->port();
+    qCInfo(lcLink).noquote() << "Connected to" << m_socket->address() << "port" << m_socket->port();
     Q_EMIT linkUp();
 }
 
@@ -392,25 +392,25 @@ void GatewayLink::onSocketError(ClientSocket::ErrorKind kind, int code)
 {
     showStatus(errorText(kind, code));
     qCInfo(lcLink).noquote() << errorText(kind, code);
-    ClientSocket->setActive(false);
+    m_socket->setActive(false);
     pauseFor(100);
 }
 
 QString GatewayLink::loadAddress(QString *problem)
 {
     const AddressStore::Loaded stored = AddressStore::load();
-    IpAddress = stored.address;
+    m_ipAddress = stored.address;
     if (problem && !stored.problem.isEmpty())
         *problem = stored.problem;
 
-    const bool nothingStored = IpAddress.isEmpty();
-    QString shown = nothingStored ? kNoAddress : IpAddress;
+    const bool nothingStored = m_ipAddress.isEmpty();
+    QString shown = nothingStored ? kNoAddress : m_ipAddress;
     useAddress(shown);
     m_typed = shown;
     // The text shown when nothing was stored is nobody's choice: it is not
     // written back at the end of the run.
     if (nothingStored)
-        IpAddress.clear();
+        m_ipAddress.clear();
     if (!m_addressProblem.isEmpty() && problem && problem->isEmpty()) {
         *problem = QStringLiteral("The remembered gateway address \"%1\" cannot be used (%2, in %3). "
                                   "Type the address into the \"IP Addr.\" field.")
@@ -426,23 +426,23 @@ void GatewayLink::useAddress(const QString &text)
     const GatewayAddress address = parseGatewayAddress(m_inUse);
     if (address.ok) {
         m_addressProblem.clear();
-        IpAddress = m_inUse;
-        ClientSocket->setAddress(address.host);
-        ClientSocket->setPort(address.port != 0 ? address.port : gatewayPort());
+        m_ipAddress = m_inUse;
+        m_socket->setAddress(address.host);
+        m_socket->setPort(address.port != 0 ? address.port : gatewayPort());
         return;
     }
-    IpAddress.clear();
+    m_ipAddress.clear();
     // An empty text is left to the socket, which says "No address specified"
     // at every attempt.
     m_addressProblem = m_inUse.isEmpty() ? QString() : address.problem;
-    ClientSocket->setAddress(QString());
+    m_socket->setAddress(QString());
 }
 
 void GatewayLink::startConnection()
 {
     // The attempt started at window creation may already have succeeded
     // before there was a panel to say so.
-    if (ClientSocket->active())
+    if (m_socket->active())
         showStatus(QStringLiteral("Connected"));
     else if (activate())
         showStatus(QStringLiteral("Connecting ..."));
@@ -479,7 +479,7 @@ void GatewayLink::changeAddress(const QString &address)
 {
     m_settleTimer->stop();
     m_typed = address;
-    ClientSocket->setActive(false);
+    m_socket->setActive(false);
     useAddress(address);
     // Remembered now, so that a program killed later still has it.
     writeBackAddress();
@@ -490,7 +490,7 @@ void GatewayLink::changeAddress(const QString &address)
 void GatewayLink::restart()
 {
     dropQueue(QStringLiteral("Restart"));
-    ClientSocket->setActive(false);
+    m_socket->setActive(false);
     pauseFor(250);
     activate();
     pauseFor(250);
@@ -498,5 +498,5 @@ void GatewayLink::restart()
 
 void GatewayLink::writeBackAddress()
 {
-    AddressStore::save(IpAddress);
+    AddressStore::save(m_ipAddress);
 }

@@ -119,11 +119,11 @@ public:
     // operators look up, and what it means when the socket knows the number.
     static QString errorText(platform::ClientSocket::ErrorKind kind, int code);
 
-    platform::ClientSocket *clientSocket() const { return ClientSocket; }
+    platform::ClientSocket *clientSocket() const { return m_socket; }
     QList<QByteArray> sendQueue() const;
-    int queuedCount() const { return int(SendQueue.size()); }
-    quint8 transactionCounter() const { return TransactionCounter; }
-    QString ipAddress() const { return IpAddress; }
+    int queuedCount() const { return int(m_sendQueue.size()); }
+    quint8 transactionCounter() const { return m_transactionCounter; }
+    QString ipAddress() const { return m_ipAddress; }
     // Bytes of a response that has not fully arrived yet.
     int pendingBytes() const { return m_framer.pendingSize(); }
 
@@ -183,25 +183,25 @@ private:
     void writeBackAddress();
     void deliverHeldBytes();
 
-    platform::ClientSocket *ClientSocket = nullptr;
+    platform::ClientSocket *m_socket = nullptr;
     // The address to remember: the settled text when it can be used, empty
     // otherwise.
-    QString IpAddress;
+    QString m_ipAddress;
     // The settled text the link follows, usable or not, and the edit's text
     // waiting to settle.
     QString m_inUse;
     QString m_typed;
     // Why the address in use cannot be connected to; empty when it can.
     QString m_addressProblem;
-    QList<QueuedFrame> SendQueue;
+    QList<QueuedFrame> m_sendQueue;
     // Frames written on this connection whose answers may still come.
     QList<WrittenFrame> m_written;
     RequestId m_lastId = 0;
     RequestId m_answering = 0;
     QByteArray m_answeringFrame;
-    quint8 TransactionCounter = 0;
-    FrameHandler OnReceive;
-    FrameHandler OnSend;
+    quint8 m_transactionCounter = 0;
+    FrameHandler m_onReceive;
+    FrameHandler m_onSend;
     MbapFramer m_framer;
     QTimer *m_heldBytesTimer = nullptr;
     QTimer *m_settleTimer = nullptr;

@@ -68,7 +68,7 @@ void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
         definitions[std::size_t(i)] = button->definition();
     }
 
-    scanButtonSection(m_configuration->Lines, definitions, problems);
+    scanButtonSection(m_configuration->lines(), definitions, problems);
 
     for (int i = 0; i < kButtonCount; ++i) {
         FunctionButton *button = Buttons[std::size_t(i)];

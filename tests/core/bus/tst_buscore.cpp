@@ -59,20 +59,20 @@ void TestBusCore::receiveRoutesByTag()
         f.link->queueRequest(153, 0, QByteArray::fromHex("0603000001"));
     for (int i = 0; i < 4; ++i)
         f.core->onPollTick();
-    QVERIFY(!f.state().PollReady);
-    QCOMPARE(f.state().SilentTicks, 3);
+    QVERIFY(!f.state().pollReady);
+    QCOMPARE(f.state().silentTicks, 3);
     f.log.clear();
 
     f.core->onFrameReceived(frame);
-    QCOMPARE(f.state().RxCount, 1);
+    QCOMPARE(f.state().rxCount, 1);
     QCOMPARE(f.log, logged.isNull() ? QStringList() : QStringList{logged});
     QCOMPARE(f.routed, routed ? QList<QByteArray>{frame} : QList<QByteArray>());
     QCOMPARE(f.live.size(), live);
     QCOMPARE(f.grid.size(), grid);
-    QVERIFY(f.state().PollReady);
-    QCOMPARE(f.state().SilentTicks, 0);
+    QVERIFY(f.state().pollReady);
+    QCOMPARE(f.state().silentTicks, 0);
     // No read was started or shown by an unasked answer.
-    QCOMPARE(f.state().ParamCursor, 0u);
+    QCOMPARE(f.state().paramCursor, 0u);
     QVERIFY(f.rows.isEmpty());
 }
 

@@ -113,7 +113,7 @@ void TestParamCycle::readsEverySheetEntryInTurn()
     f.module = 5;
 
     clickRead(f, kFilling);
-    QCOMPARE(f.state().ParamCursor, quint32(0x04002300));
+    QCOMPARE(f.state().paramCursor, quint32(0x04002300));
     QVERIFY(f.param->isActive());
     QVERIFY(!f.poll->isActive());
 
@@ -125,21 +125,21 @@ void TestParamCycle::readsEverySheetEntryInTurn()
         QVERIFY(trafficReaches(f, k + 1));
         const QByteArray request = traffic(f.gateway).at(k);
         QCOMPARE(request.toHex(), expectedRead(request, 4, 5, pdus[k]).toHex());
-        QCOMPARE(f.state().ParamReadCounter, int(quint8(request.at(0))));
-        QCOMPARE(f.state().ParamCursor, quint32(0x04002300 + 2 * k));
+        QCOMPARE(f.state().paramReadCounter, int(quint8(request.at(0))));
+        QCOMPARE(f.state().paramCursor, quint32(0x04002300 + 2 * k));
         QVERIFY(rowText(f, kFilling, k).isEmpty());
 
         QVERIFY(f.answer(valueAnswer(request, values[k])));
         QCOMPARE(rowText(f, kFilling, k), shown.at(k));
-        QCOMPARE(f.state().ParamRetries, quint32(0));
+        QCOMPARE(f.state().paramRetries, quint32(0));
     }
 
-    QCOMPARE(f.state().ParamCursor, quint32(0));
-    QCOMPARE(f.state().ParamReadCounter, -1);
+    QCOMPARE(f.state().paramCursor, quint32(0));
+    QCOMPARE(f.state().paramReadCounter, -1);
     QVERIFY(!f.param->isActive());
     // Polls again, or on the communication page the queue alone.
     QVERIFY(f.poll->isActive());
-    QCOMPARE(f.state().PollEnabled, pollEnabled);
+    QCOMPARE(f.state().pollEnabled, pollEnabled);
     QCOMPARE(traffic(f.gateway).size(), 3);
     QCOMPARE(f.rows.size(), 3); // other sheets were not touched
 }
@@ -164,7 +164,7 @@ void TestParamCycle::exceptionEmptiesRowAndMovesOn()
     QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("7"));
     const QByteArray third = traffic(f.gateway).at(2);
     QCOMPARE(third.toHex(), expectedRead(third, 4, 2, "0423040002").toHex());
-    QCOMPARE(f.state().ParamRetries, quint32(0));
+    QCOMPARE(f.state().paramRetries, quint32(0));
 }
 
 void TestParamCycle::silentModuleGivesUpAtThirdTick_data()
@@ -195,7 +195,7 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
             QVERIFY(logged(f, answer));
         }
         QVERIFY(f.param->fire());
-        QCOMPARE(f.state().ParamRetries, tick);
+        QCOMPARE(f.state().paramRetries, tick);
         QVERIFY(f.param->isActive());
         QVERIFY(!f.poll->isActive());
     }
@@ -206,8 +206,8 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
     const quint8 counter = f.link->transactionCounter();
     QVERIFY(f.param->fire());
     QCOMPARE(f.link->transactionCounter(), counter); // nothing more was built
-    QCOMPARE(f.state().ParamRetries, quint32(3));
-    QCOMPARE(f.state().ParamCursor, quint32(0));
+    QCOMPARE(f.state().paramRetries, quint32(3));
+    QCOMPARE(f.state().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.poll->isActive());
     QVERIFY(f.rows.isEmpty());
@@ -229,19 +229,19 @@ void TestParamCycle::readWithoutConnectionIsRetried()
 
     clickRead(f, kStandard);
     // Nothing was built, so no answer can be taken for this read.
-    QCOMPARE(f.state().ParamReadCounter, -1);
+    QCOMPARE(f.state().paramReadCounter, -1);
     QCOMPARE(f.pauses, QList<int>{100});
     QVERIFY(f.param->fire());
     QVERIFY(f.param->fire());
     QCOMPARE(f.pauses, (QList<int>{100, 100, 100}));
-    QCOMPARE(f.state().ParamCursor, quint32(0x02002100));
-    QCOMPARE(f.state().ParamReadCounter, -1);
+    QCOMPARE(f.state().paramCursor, quint32(0x02002100));
+    QCOMPARE(f.state().paramReadCounter, -1);
     // Even a frame whose counter happens to be 0 is not this read's answer.
     f.core->onFrameReceived(QByteArray::fromHex("000200000007050404000000FF"));
     QVERIFY(f.rows.isEmpty());
-    QCOMPARE(f.state().ParamCursor, quint32(0x02002100));
+    QCOMPARE(f.state().paramCursor, quint32(0x02002100));
     QVERIFY(f.param->fire());
-    QCOMPARE(f.state().ParamCursor, quint32(0));
+    QCOMPARE(f.state().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QCOMPARE(f.link->transactionCounter(), counter);
 }
@@ -257,7 +257,7 @@ void TestParamCycle::writeIsQueued()
                                               "0b3f"
                                               "102402000204fffffffe"));
     // A write starts no cycle and leaves the polls alone.
-    QCOMPARE(f.state().ParamCursor, quint32(0));
+    QCOMPARE(f.state().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.gateway.frames().isEmpty());
 }
@@ -280,8 +280,8 @@ void TestParamCycle::writeDuringCycleDelaysNextRead()
     QVERIFY(trafficReaches(f, 2));
     QCOMPARE(quint8(traffic(f.gateway).at(1).at(1)), quint8(153));
     QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("9"));
-    QCOMPARE(f.state().ParamCursor, quint32(0x04002302));
-    QCOMPARE(f.state().ParamReadCounter, -1);
+    QCOMPARE(f.state().paramCursor, quint32(0x04002302));
+    QCOMPARE(f.state().paramReadCounter, -1);
     QVERIFY(f.link->sendQueue().isEmpty());
 
     // The write's echo ends its exchange, and the read whose turn it took
@@ -290,19 +290,19 @@ void TestParamCycle::writeDuringCycleDelaysNextRead()
     QVERIFY(trafficReaches(f, 3));
     const QByteArray second = traffic(f.gateway).at(2);
     QCOMPARE(second.toHex(), expectedRead(second, 4, 3, "0423020002").toHex());
-    QCOMPARE(f.state().ParamReadCounter, int(quint8(second.at(0))));
-    QCOMPARE(f.state().ParamRetries, quint32(0));
+    QCOMPARE(f.state().paramReadCounter, int(quint8(second.at(0))));
+    QCOMPARE(f.state().paramRetries, quint32(0));
 
     // The first answer again must not be taken for the row now read, nor
     // send anything more.
     QVERIFY(f.answer(valueAnswer(first, "00000009")));
-    QCOMPARE(f.state().ParamCursor, quint32(0x04002302));
+    QCOMPARE(f.state().paramCursor, quint32(0x04002302));
     QVERIFY(rowText(f, kFilling, 1).isEmpty());
     QVERIFY(trafficReaches(f, 3));
 
     QVERIFY(f.answer(valueAnswer(second, "0000000A")));
     QCOMPARE(rowText(f, kFilling, 1), QStringLiteral("10"));
-    QCOMPARE(f.state().ParamRetries, quint32(0));
+    QCOMPARE(f.state().paramRetries, quint32(0));
     QVERIFY(trafficReaches(f, 4));
 }
 
@@ -334,7 +334,7 @@ void TestParamCycle::duplicateAnswerDoesNotShiftRows()
 
     QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("11"));
     QVERIFY(rowText(f, kFilling, 1).isEmpty());
-    QCOMPARE(f.state().ParamCursor, quint32(0x04002302));
+    QCOMPARE(f.state().paramCursor, quint32(0x04002302));
 
     QVERIFY(trafficReaches(f, 3));
     const QByteArray second = traffic(f.gateway).at(2);
@@ -344,7 +344,7 @@ void TestParamCycle::duplicateAnswerDoesNotShiftRows()
     const QByteArray third = traffic(f.gateway).at(3);
     QCOMPARE(third.toHex(), expectedRead(third, 4, 0, "0423040002").toHex());
     QVERIFY(f.answer(valueAnswer(third, "00000021")));
-    QCOMPARE(f.state().ParamCursor, quint32(0));
+    QCOMPARE(f.state().paramCursor, quint32(0));
 
     const QStringList rows = {rowText(f, kFilling, 0), rowText(f, kFilling, 1), rowText(f, kFilling, 2)};
     QCOMPARE(rows, (QStringList{"11", "22", "33"}));
@@ -375,7 +375,7 @@ void TestParamCycle::readAgainIgnoresLateAnswers()
     clickRead(f, second);
     QVERIFY(f.param->isActive());
     QCOMPARE(f.param->starts(), starts);
-    QCOMPARE(f.state().ParamRetries, quint32(0));
+    QCOMPARE(f.state().paramRetries, quint32(0));
     QVERIFY(trafficReaches(f, 3));
     const QByteArray fresh = traffic(f.gateway).at(2);
     const char *pdu = second == kTrigger ? "0424000002" : "0423000002";
@@ -386,7 +386,7 @@ void TestParamCycle::readAgainIgnoresLateAnswers()
     QVERIFY(f.answer(late));
     QVERIFY(logged(f, late));
     QVERIFY(f.rows.isEmpty());
-    QCOMPARE(f.state().ParamCursor, paramCursorStart(second + 2));
+    QCOMPARE(f.state().paramCursor, paramCursorStart(second + 2));
 
     QVERIFY(f.answer(valueAnswer(fresh, "00000005")));
     QCOMPARE(rowText(f, second, 0), QStringLiteral("5"));
@@ -400,7 +400,7 @@ void TestParamCycle::answerWhileNothingIsReadStartsNothing()
     const quint8 counter = f.link->transactionCounter();
     f.core->nextParamRead(BusCore::ParamStep::Answered);
     f.core->onFrameReceived(QByteArray::fromHex("000200000007050404000000FF"));
-    QCOMPARE(f.state().ParamCursor, quint32(0));
+    QCOMPARE(f.state().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.rows.isEmpty());
     QCOMPARE(f.link->transactionCounter(), counter);

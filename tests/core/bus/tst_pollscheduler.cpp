@@ -77,14 +77,14 @@ void TestPollScheduler::pollGoesOutForThePageShown()
     f.module = 3;
 
     QVERIFY(f.poll->fire());
-    QVERIFY(!f.state().PollReady);
-    QCOMPARE(f.state().TxCount, 1);
+    QVERIFY(!f.state().pollReady);
+    QCOMPARE(f.state().txCount, 1);
     QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
     QCOMPARE(f.waitForFrames(1).mid(1).toHex(), expected.toHex());
     // Waiting: further ticks send nothing.
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 1);
-    QCOMPARE(f.state().SilentTicks, 1);
+    QCOMPARE(f.state().txCount, 1);
+    QCOMPARE(f.state().silentTicks, 1);
     QCOMPARE(f.gateway.frames().size(), 1);
 }
 
@@ -94,24 +94,24 @@ void TestPollScheduler::pagesStartAndStopTheClock()
     QVERIFY(f.start(BusCore::CommunicationPage));
     // The clock runs for the queue alone: a tick with nothing queued sends nothing.
     QVERIFY(f.poll->isActive());
-    QVERIFY(!f.state().PollEnabled);
+    QVERIFY(!f.state().pollEnabled);
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 0);
-    QVERIFY(f.state().PollReady);
+    QCOMPARE(f.state().txCount, 0);
+    QVERIFY(f.state().pollReady);
     f.core->showPage(BusCore::ModbusDataPage);
     QVERIFY(f.poll->isActive());
-    QVERIFY(f.state().PollEnabled);
+    QVERIFY(f.state().pollEnabled);
     // Another data page goes on with the running clock rather than restarting it.
     const int starts = f.poll->starts();
     f.core->showPage(BusCore::VelkDataPage);
     QCOMPARE(f.poll->starts(), starts);
-    QCOMPARE(f.state().PollPage, int(BusCore::VelkDataPage));
+    QCOMPARE(f.state().pollPage, int(BusCore::VelkDataPage));
     // A page the control does not have changes nothing.
     f.core->showPage(7);
-    QCOMPARE(f.state().PollPage, int(BusCore::VelkDataPage));
+    QCOMPARE(f.state().pollPage, int(BusCore::VelkDataPage));
     QVERIFY(f.poll->isActive());
     f.core->showPage(BusCore::CommunicationPage);
-    QVERIFY(!f.state().PollEnabled);
+    QVERIFY(!f.state().pollEnabled);
     // Closing the window is what stops it for good.
     f.core->stopPolling();
     QVERIFY(!f.poll->isActive());
@@ -162,16 +162,16 @@ void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
         QVERIFY(f.waitConnected());
 
     QVERIFY(f.poll->isActive());
-    QCOMPARE(f.state().PollEnabled, page != BusCore::CommunicationPage);
-    QCOMPARE(f.state().TxCount, expected.isEmpty() ? 0 : 1);
+    QCOMPARE(f.state().pollEnabled, page != BusCore::CommunicationPage);
+    QCOMPARE(f.state().txCount, expected.isEmpty() ? 0 : 1);
     QVERIFY(f.pauses.isEmpty());
     if (expected.isEmpty())
         return;
     QCOMPARE(f.waitForFrames(1).mid(1).toHex(), expected.toHex());
-    QVERIFY(!f.state().PollReady);
+    QVERIFY(!f.state().pollReady);
     // The tick that follows finds the poll waiting for its answer.
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.state().txCount, 1);
 }
 
 void TestPollScheduler::queuedRequestsGoBeforePolls()
@@ -183,7 +183,7 @@ void TestPollScheduler::queuedRequestsGoBeforePolls()
 
     QList<quint8> tags;
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(f.state().PollReady);
+        QVERIFY(f.state().pollReady);
         QVERIFY(f.poll->fire());
         const QByteArray request = f.waitForFrames(i + 1);
         QVERIFY(!request.isEmpty());
@@ -191,7 +191,7 @@ void TestPollScheduler::queuedRequestsGoBeforePolls()
         QVERIFY(f.answer(LoopbackGateway::answer(request, QByteArray::fromHex("0600"))));
     }
     QCOMPARE(tags, (QList<quint8>{153, 19, 1}));
-    QCOMPARE(f.state().TxCount, 3); // the two dropped polls count as sent
+    QCOMPARE(f.state().txCount, 3); // the two dropped polls count as sent
 }
 
 void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
@@ -202,9 +202,9 @@ void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
     f.link->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
 
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.state().txCount, 1);
     QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
-    QVERIFY(!f.state().PollReady);
+    QVERIFY(!f.state().pollReady);
     QCOMPARE(f.poll->interval(), 2000);
     const QByteArray request = f.waitForFrames(1);
     QCOMPARE(quint8(request.at(1)), quint8(153));
@@ -212,9 +212,9 @@ void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
     // The answer brings the clock back to its quick pace.
     QVERIFY(f.answer(LoopbackGateway::answer(request, QByteArray::fromHex("06"))));
     QCOMPARE(f.poll->interval(), 50);
-    QVERIFY(f.state().PollReady);
+    QVERIFY(f.state().pollReady);
     QVERIFY(f.poll->fire()); // nothing left, nothing polled
-    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.state().txCount, 1);
 }
 
 void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
@@ -224,9 +224,9 @@ void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
     f.scan = false;
     for (int i = 0; i < 5; ++i)
         QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 0);
-    QVERIFY(f.state().PollReady);
-    QCOMPARE(f.state().SilentTicks, 0);
+    QCOMPARE(f.state().txCount, 0);
+    QVERIFY(f.state().pollReady);
+    QCOMPARE(f.state().silentTicks, 0);
     QVERIFY(f.counters.isEmpty());
     QVERIFY(f.gateway.frames().isEmpty());
 }
@@ -240,7 +240,7 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     f.pauses.clear();
     for (int i = 0; i < 50; ++i)
         QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().SilentTicks, 50);
+    QCOMPARE(f.state().silentTicks, 50);
     // Said since the 20th tick; no restart yet.
     QCOMPARE(f.status, QStringLiteral("No answer"));
     QVERIFY(f.pauses.isEmpty());
@@ -251,8 +251,8 @@ void TestPollScheduler::watchdogRestartsOnThe51stSilentTick()
     QVERIFY(f.log.contains(QStringLiteral("Dropped: 01 99 00 00 00 06 00 06 01 00 00 01")));
     QCOMPARE(f.pauses, (QList<int>{250, 250}));
     QVERIFY(f.link->sendQueue().isEmpty());
-    QCOMPARE(f.state().SilentTicks, 0);
-    QVERIFY(f.state().PollReady);
+    QCOMPARE(f.state().silentTicks, 0);
+    QVERIFY(f.state().pollReady);
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Connected"), kWait);
 }
@@ -265,13 +265,13 @@ void TestPollScheduler::watchdogWithoutAddressStaysAlive()
     QCOMPARE(f.status, QStringLiteral("No address specified"));
     for (int round = 0; round < 2; ++round) {
         QVERIFY(f.poll->fire()); // counted, nothing sent, waits
-        QVERIFY(!f.state().PollReady);
+        QVERIFY(!f.state().pollReady);
         for (int i = 0; i < 51; ++i)
             QVERIFY(f.poll->fire());
         QCOMPARE(f.status, QStringLiteral("No address specified"));
-        QVERIFY(f.state().PollReady);
+        QVERIFY(f.state().pollReady);
     }
-    QCOMPARE(f.state().TxCount, 2);
+    QCOMPARE(f.state().txCount, 2);
     QVERIFY(f.gateway.frames().isEmpty());
 }
 
@@ -283,8 +283,8 @@ void TestPollScheduler::droppedPollsAreCounted()
     f.gateway.dropPeer();
     QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 1);
-    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.state().txCount, 1);
+    QVERIFY(!f.state().pollReady);
     QCOMPARE(f.counters, QStringLiteral("TxC=1 RxC=0"));
 }
 
@@ -294,12 +294,12 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     QVERIFY(f.start());
     QVERIFY(f.poll->fire());
     f.core->showPage(BusCore::CommunicationPage);
-    QVERIFY(!f.state().PollEnabled);
-    QVERIFY(!f.state().PollReady);
+    QVERIFY(!f.state().pollEnabled);
+    QVERIFY(!f.state().pollReady);
     const QByteArray request = f.waitForFrames(1);
     QVERIFY(f.answer(liveAnswer(request)));
-    QVERIFY(f.state().PollReady);
-    QCOMPARE(f.state().RxCount, 1);
+    QVERIFY(f.state().pollReady);
+    QCOMPARE(f.state().rxCount, 1);
     QCOMPARE(f.poll->interval(), 50);
     // Polled for the live view, answered after it was left: the grid takes it.
     QCOMPARE(f.grid.size(), 1);
@@ -315,13 +315,13 @@ void TestPollScheduler::queueLeavesOnTheCommunicationPage()
     QVERIFY(f.poll->fire());
     const QByteArray write = f.waitForFrames(1);
     QCOMPARE(write.mid(6).toHex(' '), QByteArray("02 10 21 02 00 02 04 00 00 00 2a"));
-    QCOMPARE(f.state().TxCount, 1);
-    QVERIFY(!f.state().PollReady);
+    QCOMPARE(f.state().txCount, 1);
+    QVERIFY(!f.state().pollReady);
     QVERIFY(f.answer(LoopbackGateway::answer(write, QByteArray::fromHex("1021020002"))));
     for (int i = 0; i < 5; ++i)
         QVERIFY(f.poll->fire());
     QCOMPARE(f.gateway.frames().size(), 1);
-    QCOMPARE(f.state().TxCount, 1);
+    QCOMPARE(f.state().txCount, 1);
 }
 
 void TestPollScheduler::silenceIsSaidAfterASecond()
@@ -353,18 +353,18 @@ void TestPollScheduler::tickBeforeTheLinkStandsPollsWhenItDoes()
     f.core->showPage(BusCore::VelkDataPage);
     QVERIFY(f.link->clientSocket()->connecting());
     QVERIFY(f.poll->fire());
-    QCOMPARE(f.state().TxCount, 1); // counted, as a poll that went nowhere is
+    QCOMPARE(f.state().txCount, 1); // counted, as a poll that went nowhere is
     QVERIFY(f.gateway.frames().isEmpty());
-    QVERIFY(!f.state().PollReady);
-    QVERIFY(f.state().AwaitingLink);
+    QVERIFY(!f.state().pollReady);
+    QVERIFY(f.state().awaitingLink);
 
     // The connection stands: the poll goes without a further tick, long
     // before a watchdog round would have restarted a good connection.
     QVERIFY(f.waitConnected());
     const QByteArray poll = f.waitForFrames(1);
     QCOMPARE(poll.mid(1).toHex(), QByteArray("0100000006ff0433000005"));
-    QCOMPARE(f.state().TxCount, 2);
-    QVERIFY(!f.state().AwaitingLink);
+    QCOMPARE(f.state().txCount, 2);
+    QVERIFY(!f.state().awaitingLink);
     QCOMPARE(f.gateway.connections(), 1);
 }
 
@@ -387,12 +387,12 @@ void TestPollScheduler::closedConnectionEndsTheWait()
         f.link->queueRequest(19, 0, QByteArray::fromHex("0402000001"));
     QVERIFY(f.poll->fire()); // out, and never answered
     QVERIFY(f.waitForFrames(1).size() > 0);
-    QVERIFY(!f.state().PollReady);
+    QVERIFY(!f.state().pollReady);
 
     // The gateway closes the connection; a "Zero" follows a moment later.
     f.gateway.dropPeer();
     QTRY_COMPARE_WITH_TIMEOUT(f.status, QStringLiteral("Closed"), kWait);
-    QVERIFY(f.state().PollReady);
+    QVERIFY(f.state().pollReady);
     f.link->queueRequest(153, 4, QByteArray::fromHex("0603000001"));
 
     // The next tick reconnects, for a poll or for the write itself; the
@@ -402,7 +402,7 @@ void TestPollScheduler::closedConnectionEndsTheWait()
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.connections(), 2, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
     QCOMPARE(f.gateway.frames().at(1).mid(6).toHex(' '), QByteArray("04 06 03 00 00 01"));
-    QVERIFY(f.state().SilentTicks < 5);
+    QVERIFY(f.state().silentTicks < 5);
     QVERIFY(f.link->sendQueue().isEmpty());
 }
 
@@ -446,7 +446,7 @@ void TestPollScheduler::runningClockPollsAndShowsLiveData()
     core.showPage(BusCore::VelkDataPage);
     QTRY_VERIFY_WITH_TIMEOUT(live.size() >= 20, kWait);
     QCOMPARE(live.last().mid(7).toHex(), QByteArray("040a000003e8000003840000"));
-    QVERIFY(core.state().TxCount >= core.state().RxCount);
+    QVERIFY(core.state().txCount >= core.state().rxCount);
 }
 
 QTEST_GUILESS_MAIN(TestPollScheduler)

@@ -106,7 +106,7 @@ void TestConfiguration::loadReadsLinesAsStored()
     QVERIFY(error.isEmpty());
     const QStringList expected{"Sheet Standard", "item 'A' ", QStringLiteral("item '") + QChar(0xE9) + u'\'', "",
                                "[FunctionButtons]"};
-    QCOMPARE(conf.Lines, expected);
+    QCOMPARE(conf.lines(), expected);
     QCOMPARE(conf.count(), 5);
     QCOMPARE(conf.line(1), QStringLiteral("item 'A' "));
 }
@@ -144,7 +144,7 @@ void TestConfiguration::loadFailure()
     const QString absolute = QDir(dir.path()).absoluteFilePath(name);
     QVERIFY2(error.contains(absolute), qPrintable(error));
     QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(conf.Lines.isEmpty());
+    QVERIFY(conf.lines().isEmpty());
 }
 
 void TestConfiguration::loadFailureDropsEarlierLines()
@@ -160,9 +160,9 @@ void TestConfiguration::loadFailureDropsEarlierLines()
     Configuration conf;
     QString error;
     QVERIFY(conf.load(path, &error));
-    QCOMPARE(conf.Lines, QStringList{"x"});
+    QCOMPARE(conf.lines(), QStringList{"x"});
     QVERIFY(!conf.load(dir.filePath(QStringLiteral("second.conf")), &error));
-    QVERIFY(conf.Lines.isEmpty());
+    QVERIFY(conf.lines().isEmpty());
     // The error pointer is optional.
     QVERIFY(!conf.load(dir.filePath(QStringLiteral("second.conf")), nullptr));
 }
@@ -194,7 +194,7 @@ void TestConfiguration::indexOfHeader()
     QFETCH(int, expected);
 
     Configuration conf;
-    conf.Lines = lines;
+    conf.setLines(lines);
     QCOMPARE(conf.indexOfHeader(header), expected);
 }
 
