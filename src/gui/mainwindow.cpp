@@ -220,14 +220,14 @@ void MainWindow::showSelectedModule()
 void MainWindow::bindCore()
 {
     BusCore::Views views;
-    views.scanEnabled = [this] { return m_livePage.LivePanel->scanEnabled(); };
+    views.scanEnabled = [this] { return m_livePage.liveView()->scanEnabled(); };
     views.selectedModule = [this] { return m_livePage.selectedModule(); };
     views.sheetRows = [this](int sheetIndex) { return m_parameters ? m_parameters->rowCount(sheetIndex) : -1; };
     m_core->setViews(std::move(views));
 
     showSelectedModule();
-    if (m_livePage.LivePanel->ModuleSelector) {
-        connect(m_livePage.LivePanel->ModuleSelector, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_livePage.liveView()->moduleSelector()) {
+        connect(m_livePage.liveView()->moduleSelector(), &QComboBox::currentIndexChanged, this, [this] {
             showSelectedModule();
             // What the sheets show was read from the module before.
             if (m_parameters)
@@ -358,7 +358,7 @@ void MainWindow::viewTrend()
 {
     if (!m_trendWindow) {
         m_trendWindow = new TrendWindow(this);
-        connect(m_livePage.LivePanel, &LiveView::sampleDecoded, m_trendWindow.data(), &TrendWindow::addSample);
+        connect(m_livePage.liveView(), &LiveView::sampleDecoded, m_trendWindow.data(), &TrendWindow::addSample);
     }
     m_trendWindow->show();
     m_trendWindow->raise();

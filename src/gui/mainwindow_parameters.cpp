@@ -17,16 +17,16 @@
 void MainWindow::onParameterRequest(QObject *sender)
 {
     if (auto *entry = qobject_cast<ParameterRow *>(sender)) {
-        const IntConversion value = convertInteger(entry->ValueEdit->text());
+        const IntConversion value = convertInteger(entry->valueEdit()->text());
         if (!value.ok) {
             // The operator learns which row it was; the text stays for mending.
             showMessageBox(QStringLiteral("SetButtonClick"),
-                           entry->NameLabel->text() + QLatin1Char('\r') + QString::number(entry->Tag));
+                           entry->nameLabel()->text() + QLatin1Char('\r') + QString::number(entry->tag()));
             return;
         }
-        m_core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->Address, value.value);
+        m_core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->address(), value.value);
         return;
     }
     if (auto *sheet = qobject_cast<ParameterSheet *>(sender))
-        m_core->startParamRead(sheet->Tag);
+        m_core->startParamRead(sheet->tag());
 }

@@ -45,18 +45,18 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     SimProcess sim;
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
-    LiveView *live = app.livePage()->LivePanel;
-    QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("1000"), kWait);
-    QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("1000"));
-    QCOMPARE(live->QualifierRow->edbxValue->text(), QStringLiteral("0000"));
-    const int counted = live->CounterEdit->text().toInt();
-    QTRY_VERIFY_WITH_TIMEOUT(live->CounterEdit->text().toInt() > counted + 5, kWait);
+    LiveView *live = app.livePage()->liveView();
+    QTRY_COMPARE_WITH_TIMEOUT(live->grossRow()->edbxValue->text(), QStringLiteral("1000"), kWait);
+    QCOMPARE(live->netRow()->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(live->qualifierRow()->edbxValue->text(), QStringLiteral("0000"));
+    const int counted = live->counterEdit()->text().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(live->counterEdit()->text().toInt() > counted + 5, kWait);
 
-    live->ModuleSelector->setCurrentIndex(3);
-    QTRY_COMPARE_WITH_TIMEOUT(live->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
-    QCOMPARE(live->NetRow->edbxValue->text(), QStringLiteral("3700"));
-    QCOMPARE(live->QualifierRow->edbxValue->text(), QStringLiteral("0003"));
-    QCOMPARE(live->GrossRow->edbxMax->text(), QStringLiteral("4000"));
+    live->moduleSelector()->setCurrentIndex(3);
+    QTRY_COMPARE_WITH_TIMEOUT(live->grossRow()->edbxValue->text(), QStringLiteral("4000"), kWait);
+    QCOMPARE(live->netRow()->edbxValue->text(), QStringLiteral("3700"));
+    QCOMPARE(live->qualifierRow()->edbxValue->text(), QStringLiteral("0003"));
+    QCOMPARE(live->grossRow()->edbxMax->text(), QStringLiteral("4000"));
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x330F count=5")));
     // Polls are not logged.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -69,18 +69,18 @@ void TestEndToEnd::gridFillsTheTopRow()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app, {QStringLiteral("--missing"), QStringLiteral("5")}));
     partOf<QTabWidget>(app.form, QStringLiteral("PageControl2"))->setCurrentIndex(1);
-    QTRY_COMPARE_WITH_TIMEOUT(app.moduleGrid()->Units[7 * 8]->edbxStatus->text(), QStringLiteral("0007"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.moduleGrid()->cells()[7 * 8]->statusEdit()->text(), QStringLiteral("0007"), kWait);
     for (int k = 0; k < 8; ++k) {
-        ModuleCell *cell = app.moduleGrid()->Units[k * 8];
+        ModuleCell *cell = app.moduleGrid()->cells()[k * 8];
         if (k == 5) {
-            QCOMPARE(cell->edbxStatus->text(), QStringLiteral("7FFF"));
-            QVERIFY(cell->edbxWeight->text().isEmpty());
+            QCOMPARE(cell->statusEdit()->text(), QStringLiteral("7FFF"));
+            QVERIFY(cell->weightEdit()->text().isEmpty());
         } else {
-            QCOMPARE(cell->edbxWeight->text(), QString::number(900 * k + 1000));
-            QCOMPARE(cell->edbxStatus->text(), QStringLiteral("%1").arg(k, 4, 16, QLatin1Char('0')).toUpper());
+            QCOMPARE(cell->weightEdit()->text(), QString::number(900 * k + 1000));
+            QCOMPARE(cell->statusEdit()->text(), QStringLiteral("%1").arg(k, 4, 16, QLatin1Char('0')).toUpper());
         }
     }
-    QCOMPARE(app.moduleGrid()->Units[1]->edbxStatus->text(), QStringLiteral("##")); // Velk8
+    QCOMPARE(app.moduleGrid()->cells()[1]->statusEdit()->text(), QStringLiteral("##")); // Velk8
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x3300 count=40")));
 }
 
@@ -90,26 +90,26 @@ void TestEndToEnd::parameterReadAndWriteBack()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(5);
     ParameterSheet *standard = f.parameterPages()->sheetAt(0);
-    standard->ReadButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
-    QCOMPARE(standard->Entries.at(0)->ValueEdit->text(), QStringLiteral("1000001"));
-    QCOMPARE(standard->Entries.at(1)->ValueEdit->text(), QStringLiteral("1000002"));
+    standard->readButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(standard->entries().at(2)->valueEdit()->text(), QStringLiteral("1000003"), kWait);
+    QCOMPARE(standard->entries().at(0)->valueEdit()->text(), QStringLiteral("1000001"));
+    QCOMPARE(standard->entries().at(1)->valueEdit()->text(), QStringLiteral("1000002"));
     QTRY_COMPARE_WITH_TIMEOUT(app.core()->state().paramCursor, 0u, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(app.core()->pollClock()->isActive(), kWait);
     QVERIFY(sim.log().contains(QStringLiteral("unit=5 fn=4 addr=0x2104 count=2")));
 
-    ParameterRow *resolution = standard->Entries.at(1);
-    resolution->ValueEdit->setText(QStringLiteral("-2"));
-    QVERIFY(resolution->SetButton->isEnabled());
-    resolution->SetButton->click();
+    ParameterRow *resolution = standard->entries().at(1);
+    resolution->valueEdit()->setText(QStringLiteral("-2"));
+    QVERIFY(resolution->setButton()->isEnabled());
+    resolution->setButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QStringLiteral("unit=5 fn=16 addr=0x2102 count=2")), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(f.trafficLog()->toPlainText().contains(QStringLiteral("R<-  ")), kWait);
 
-    standard->ReadButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(resolution->ValueEdit->text(), QStringLiteral("-2"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(standard->Entries.at(2)->ValueEdit->text(), QStringLiteral("1000003"), kWait);
+    standard->readButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(resolution->valueEdit()->text(), QStringLiteral("-2"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(standard->entries().at(2)->valueEdit()->text(), QStringLiteral("1000003"), kWait);
 }
 
 void TestEndToEnd::silentGatewayRestartsAndPollingResumes()

@@ -119,7 +119,7 @@ public:
         window->resize(609, 557);
         page->buildSheet(sheet);
         page->arrangeControls();
-        page->LivePanel->ModuleSelector->setCurrentIndex(kModule);
+        page->liveView()->moduleSelector()->setCurrentIndex(kModule);
         window->show();
         setPauseHandler([this](int ms) {
             pauses.append(ms);
@@ -142,14 +142,16 @@ public:
     FunctionButton *define(int number, quint8 dialogKind, quint8 dataKind, qint32 registerWord,
                            const QString &caption = QStringLiteral("Btn"))
     {
-        FunctionButton *button = page->Buttons[std::size_t(number)];
-        button->InUse = true;
-        button->setText(caption);
-        button->Title = caption + QStringLiteral(" title");
-        button->Description = caption + QStringLiteral(" first line\rsecond line");
-        button->RegisterWord = registerWord;
-        button->DialogKind = dialogKind;
-        button->DataKind = dataKind;
+        FunctionButton *button = page->buttons()[std::size_t(number)];
+        ButtonDefinition definition;
+        definition.InUse = true;
+        definition.Caption = caption;
+        definition.Title = caption + QStringLiteral(" title");
+        definition.Description = caption + QStringLiteral(" first line\rsecond line");
+        definition.RegisterWord = registerWord;
+        definition.DialogKind = dialogKind;
+        definition.DataKind = dataKind;
+        button->setDefinition(definition);
         button->setEnabled(true);
         return button;
     }
@@ -165,14 +167,14 @@ public:
         return out;
     }
 
-    ValueDialog *slot(quint8 kind) const { return dialogs->DialogSlots[kind]; }
+    ValueDialog *slot(quint8 kind) const { return dialogs->dialogSlots()[kind]; }
 
     // The device answers the dialog's read, as it would before the operator
     // types: only then is "Set" usable. The edit is emptied for typing.
     void answerRead(ValueDialog *dialog)
     {
         dialogs->dispatchResponse(answer(19, "04 04 00 00 00 05"), dialog->awaitedRequests().last());
-        dialog->ValueEdit->clear();
+        dialog->valueEdit()->clear();
     }
 
     // The queue emptied as a restart empties it: what waited is gone, and
@@ -184,7 +186,7 @@ public:
     }
 
     // A dialog's click as the application hands it on.
-    void open(FunctionButton *button) { dialogs->openDialogFor(button->Tag, button->definition()); }
+    void open(FunctionButton *button) { dialogs->openDialogFor(button->number(), button->definition()); }
 
     std::unique_ptr<LivePage> page;
     std::unique_ptr<GatewayLink> link;
@@ -235,9 +237,11 @@ void TestDialogManager::clickOpensOnce()
     DialogFixture f;
     FunctionButton *direct = f.define(0, DialogKindCode::Direct, DataKindCode::Integer16, 0x00010100);
     FunctionButton *dialog = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
-    FunctionButton *unfinished = f.page->Buttons[11];
-    unfinished->InUse = true;
-    unfinished->DialogKind = DialogKindCode::Direct;
+    FunctionButton *unfinished = f.page->buttons()[11];
+    ButtonDefinition definition;
+    definition.InUse = true;
+    definition.DialogKind = DialogKindCode::Direct;
+    unfinished->setDefinition(definition);
 
     QTest::mouseClick(direct, Qt::LeftButton);
     QCOMPARE(f.takeSent(), QStringList{request(153, "06 01 00 00 01")});
@@ -272,7 +276,7 @@ void TestDialogManager::directWrites()
     FunctionButton *button = f.define(0, DialogKindCode::Direct, quint8(dataKind), registerWord);
     f.open(button);
     QCOMPARE(f.takeSent(), QStringList{sent});
-    for (const auto &slot : f.dialogs->DialogSlots)
+    for (const auto &slot : f.dialogs->dialogSlots())
         QVERIFY(slot.isNull());
     QVERIFY(f.boxes.isEmpty());
 }
@@ -313,16 +317,16 @@ void TestDialogManager::openingReads()
     ValueDialog *dialog = f.slot(quint8(dialogKind));
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->ExpectedTag, quint8(19));
-    QCOMPARE(dialog->boundNumber(), button->Tag);
+    QCOMPARE(dialog->expectedTag(), quint8(19));
+    QCOMPARE(dialog->boundNumber(), button->number());
     // The caption names the module the dialog reads and writes.
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Temp title - Velk3"));
-    QCOMPARE(dialog->InfoLabel->text(), QStringLiteral("Temp first line\nsecond line"));
+    QCOMPARE(dialog->infoLabel()->text(), QStringLiteral("Temp first line\nsecond line"));
     QCOMPARE(dialog->toolTip(), QStringLiteral("Temp first line\nsecond line"));
-    QCOMPARE(dialog->ValueEdit->text(), QString());
-    QVERIFY(dialog->SetButton->isDefault());
+    QCOMPARE(dialog->valueEdit()->text(), QString());
+    QVERIFY(dialog->setButton()->isDefault());
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isActiveWindow(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->ValueEdit, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog->valueEdit(), kWait);
     // Only the chosen kind got a dialog.
     for (int kind = 0; kind < DialogKindCode::SlotCount; ++kind)
         QCOMPARE(f.slot(quint8(kind)) != nullptr, kind == dialogKind);
@@ -335,27 +339,27 @@ void TestDialogManager::selectorWrittenBeforeEveryRead()
     f.open(button);
     auto *dialog = qobject_cast<BankedValueDialog *>(f.slot(DialogKindCode::Dialog2));
     QVERIFY(dialog);
-    QCOMPARE(dialog->SelectorCombo->count(), 4);
-    QCOMPARE(dialog->SelectorCombo->itemText(3), QStringLiteral("4"));
-    QCOMPARE(dialog->SelectorCombo->currentIndex(), 0);
+    QCOMPARE(dialog->selectorCombo()->count(), 4);
+    QCOMPARE(dialog->selectorCombo()->itemText(3), QStringLiteral("4"));
+    QCOMPARE(dialog->selectorCombo()->currentIndex(), 0);
     // The pause falls between the selector write and the read.
     QCOMPARE(f.pauses, QList<int>{50});
     QCOMPARE(f.queuedAtPause, QList<int>{1});
     f.takeSent();
 
     // Picking by the program is no pick of the operator's.
-    dialog->SelectorCombo->setCurrentIndex(1);
+    dialog->selectorCombo()->setCurrentIndex(1);
     QCOMPARE(f.takeSent(), QStringList());
 
-    dialog->SelectorCombo->setCurrentIndex(2);
-    Q_EMIT dialog->SelectorCombo->activated(2);
+    dialog->selectorCombo()->setCurrentIndex(2);
+    Q_EMIT dialog->selectorCombo()->activated(2);
     QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 02"), request(19, "04 02 30 00 02")}));
     QCOMPARE(f.pauses, (QList<int>{50, 50}));
     QCOMPARE(f.queuedAtPause.last(), 3);
 
     // Opening again starts from item "1".
     f.open(button);
-    QCOMPARE(dialog->SelectorCombo->currentIndex(), 0);
+    QCOMPARE(dialog->selectorCombo()->currentIndex(), 0);
     QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")}));
 }
 
@@ -399,29 +403,29 @@ void TestDialogManager::setWrites()
     f.takeSent();
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     f.answerRead(dialog);
-    QTest::keyClicks(dialog->ValueEdit, text);
-    QCOMPARE(dialog->ValueEdit->text(), text);
+    QTest::keyClicks(dialog->valueEdit(), text);
+    QCOMPARE(dialog->valueEdit()->text(), text);
     if (byEnter)
-        QTest::keyClick(dialog->ValueEdit, Qt::Key_Return);
+        QTest::keyClick(dialog->valueEdit(), Qt::Key_Return);
     else
-        QTest::mouseClick(dialog->SetButton, Qt::LeftButton);
+        QTest::mouseClick(dialog->setButton(), Qt::LeftButton);
 
     QCOMPARE(f.takeSent(), sent);
     QVERIFY(f.boxes.isEmpty());
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
     if (dataKind == DataKindCode::Null) {
         // Nothing to show, nothing to write: "Set" stays out of use.
-        QVERIFY(!dialog->SetButton->isEnabled());
+        QVERIFY(!dialog->setButton()->isEnabled());
         QVERIFY(dialog->isVisible());
     } else if (sent.isEmpty()) {
         // Refused: it stays in sight, says why, and Enter still means "Set".
         QVERIFY(dialog->isVisible());
-        QVERIFY(!dialog->MessageLabel->text().isEmpty());
-        QVERIFY(dialog->SetButton->isDefault());
+        QVERIFY(!dialog->messageLabel()->text().isEmpty());
+        QVERIFY(dialog->setButton()->isDefault());
     } else {
         // Written, or nothing to write: the dialog goes out of sight.
         QVERIFY(!dialog->isVisible());
-        QVERIFY(!dialog->SetButton->isDefault());
+        QVERIFY(!dialog->setButton()->isDefault());
     }
 }
 
@@ -432,8 +436,8 @@ void TestDialogManager::cancelHidesAndSendsNothing()
     f.open(button);
     f.takeSent();
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
-    dialog->ValueEdit->setText(QStringLiteral("77"));
-    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    dialog->valueEdit()->setText(QStringLiteral("77"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(f.takeSent(), QStringList());
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
@@ -442,7 +446,7 @@ void TestDialogManager::cancelHidesAndSendsNothing()
     f.open(button);
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->ValueEdit->text(), QString());
+    QCOMPARE(dialog->valueEdit()->text(), QString());
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 00 00 01")});
 }
 
@@ -459,15 +463,15 @@ void TestDialogManager::oneDialogPerKind()
     f.open(first);
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     QVERIFY(qobject_cast<PlainValueDialog *>(dialog));
-    dialog->ValueEdit->setText(QStringLiteral("512"));
+    dialog->valueEdit()->setText(QStringLiteral("512"));
 
     // The second button of the kind takes over the shown window.
     QCursor::setPos(500, 450);
     f.open(second);
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
-    QCOMPARE(dialog->boundNumber(), second->Tag);
+    QCOMPARE(dialog->boundNumber(), second->number());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("B title - Velk3"));
-    QCOMPARE(dialog->ValueEdit->text(), QString());
+    QCOMPARE(dialog->valueEdit()->text(), QString());
     QCOMPARE(dialog->pos(), QPoint(520, 450 - 185 - 16));
     QCOMPARE(f.takeSent(), (QStringList{request(19, "04 02 00 00 01"), request(19, "04 02 10 00 02")}));
     QCOMPARE(QApplication::topLevelWidgets().count(qobject_cast<QWidget *>(dialog)), 1);
@@ -479,8 +483,8 @@ void TestDialogManager::oneDialogPerKind()
     QVERIFY(lossDialog != dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(lossDialog->isVisible());
-    QCOMPARE(dialog->boundNumber(), second->Tag);
-    QCOMPARE(lossDialog->boundNumber(), loss->Tag);
+    QCOMPARE(dialog->boundNumber(), second->number());
+    QCOMPARE(lossDialog->boundNumber(), loss->number());
 }
 
 void TestDialogManager::closeBoxForgetsTheDialog()
@@ -518,8 +522,8 @@ void TestDialogManager::liveRefreshFollowsItsTimer()
     auto *dialog = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(dialog);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
-    QVERIFY(dialog->RefreshTimer->isActive());
-    QCOMPARE(dialog->RefreshTimer->interval(), 330);
+    QVERIFY(dialog->refreshTimer()->isActive());
+    QCOMPARE(dialog->refreshTimer()->interval(), 330);
 
     // While its read still waits, the ticks add none: a link slower than
     // the refresh gets no backlog.
@@ -536,18 +540,18 @@ void TestDialogManager::liveRefreshFollowsItsTimer()
         QCOMPARE(read, request(19, "04 02 60 00 01"));
 
     // The module is looked up for every request, not once.
-    f.page->LivePanel->ModuleSelector->setCurrentIndex(5);
+    f.page->liveView()->moduleSelector()->setCurrentIndex(5);
     f.emptyQueue();
     QStringList later;
     QTRY_VERIFY_WITH_TIMEOUT((later += f.takeSent(), !later.isEmpty()), kWait);
     QCOMPARE(later.first(), QStringLiteral("19 5 04 02 60 00 01"));
-    f.page->LivePanel->ModuleSelector->setCurrentIndex(kModule);
+    f.page->liveView()->moduleSelector()->setCurrentIndex(kModule);
 
     // "Close" hides it and stops the reads.
-    QCOMPARE(dialog->CancelButton->text(), QStringLiteral("Close"));
-    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Close"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QVERIFY(!dialog->RefreshTimer->isActive());
+    QVERIFY(!dialog->refreshTimer()->isActive());
     f.takeSent();
     // Three periods of its clock bring no read.
     QVERIFY(letThreeRefreshPeriodsPass());
@@ -556,7 +560,7 @@ void TestDialogManager::liveRefreshFollowsItsTimer()
     // Opened again, it reads at once and runs again.
     f.open(button);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
-    QVERIFY(dialog->RefreshTimer->isActive());
+    QVERIFY(dialog->refreshTimer()->isActive());
 }
 
 void TestDialogManager::liveRefreshEndsWithTheDialog()
@@ -572,7 +576,7 @@ void TestDialogManager::liveRefreshEndsWithTheDialog()
 
     // The close box: hidden, forgotten, destroyed once back in the loop.
     QVERIFY(dialog->close());
-    QVERIFY(!dialog->RefreshTimer->isActive());
+    QVERIFY(!dialog->refreshTimer()->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWait);
     f.takeSent();
     QVERIFY(letThreeRefreshPeriodsPass());
@@ -583,7 +587,7 @@ void TestDialogManager::liveRefreshEndsWithTheDialog()
     auto *fresh = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
     QVERIFY(fresh);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 50 00 02")});
-    QVERIFY(fresh->RefreshTimer->isActive());
+    QVERIFY(fresh->refreshTimer()->isActive());
 
     // Destroyed while it runs (the main window going): no tick outlives it.
     delete fresh;
@@ -605,10 +609,10 @@ void TestDialogManager::liveRefreshPausesWhileUnseen()
     // The main window minimised: the window system hides the dialog with it.
     QHideEvent hidden;
     QSpontaneKeyEvent::setSpontaneous(&hidden);
-    QVERIFY(dialog->RefreshTimer->isActive());
+    QVERIFY(dialog->refreshTimer()->isActive());
     // Straight to the handler: sending would clear the spontaneous mark.
     static_cast<QObject *>(dialog)->event(&hidden);
-    QVERIFY(!dialog->RefreshTimer->isActive());
+    QVERIFY(!dialog->refreshTimer()->isActive());
     QVERIFY(letThreeRefreshPeriodsPass());
     QCOMPARE(f.takeSent(), QStringList());
 
@@ -617,11 +621,11 @@ void TestDialogManager::liveRefreshPausesWhileUnseen()
     QSpontaneKeyEvent::setSpontaneous(&shown);
     static_cast<QObject *>(dialog)->event(&shown);
     QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 60 00 01")});
-    QVERIFY(dialog->RefreshTimer->isActive());
+    QVERIFY(dialog->refreshTimer()->isActive());
     // "Close" still stops it for good.
-    QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     static_cast<QObject *>(dialog)->event(&shown);
-    QVERIFY(!dialog->RefreshTimer->isActive());
+    QVERIFY(!dialog->refreshTimer()->isActive());
 }
 
 void TestDialogManager::dispatch_data()
@@ -668,23 +672,23 @@ void TestDialogManager::dispatch()
     f.open(f.define(22, DialogKindCode::LossControl, DataKindCode::Float32, 0x0270));
     const QList<ValueDialog *> dialogs{f.slot(DialogKindCode::Dialog1), f.slot(DialogKindCode::Dialog3),
                                        f.slot(DialogKindCode::LossControl)};
-    QTest::mouseClick(dialogs.at(0)->CancelButton, Qt::LeftButton);
+    QTest::mouseClick(dialogs.at(0)->cancelButton(), Qt::LeftButton);
     QVERIFY(!dialogs.at(0)->isVisible());
     for (ValueDialog *dialog : dialogs) {
-        QCOMPARE(dialog->ExpectedTag, quint8(19));
-        dialog->ValueEdit->setText(QStringLiteral("old"));
+        QCOMPARE(dialog->expectedTag(), quint8(19));
+        dialog->valueEdit()->setText(QStringLiteral("old"));
         // Nothing read yet: nothing known to be worth writing.
-        QVERIFY(!dialog->SetButton->isEnabled());
+        QVERIFY(!dialog->setButton()->isEnabled());
     }
 
     // The same frame, taken in turn as the answer to each one's own read.
     for (ValueDialog *dialog : dialogs)
         f.dialogs->dispatchResponse(frame, dialog->awaitedRequests().last());
     for (int i = 0; i < dialogs.size(); ++i) {
-        QCOMPARE(dialogs.at(i)->ValueEdit->text(), edits.at(i));
-        QCOMPARE(dialogs.at(i)->MessageLabel->text(), messages.at(i));
+        QCOMPARE(dialogs.at(i)->valueEdit()->text(), edits.at(i));
+        QCOMPARE(dialogs.at(i)->messageLabel()->text(), messages.at(i));
         // "Set" once a value was read, and only then.
-        QCOMPARE(dialogs.at(i)->SetButton->isEnabled(), edits.at(i) != QStringLiteral("old"));
+        QCOMPARE(dialogs.at(i)->setButton()->isEnabled(), edits.at(i) != QStringLiteral("old"));
     }
 }
 
@@ -700,21 +704,21 @@ void TestDialogManager::answerReachesOnlyTheDialogThatAsked()
     ValueDialog *plain = f.slot(DialogKindCode::Dialog1);
     const RequestId addressRead = plain->awaitedRequests().last();
     f.dialogs->dispatchResponse(answer(19, "04 02 00 05"), addressRead);
-    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("5"));
+    QCOMPARE(plain->valueEdit()->text(), QStringLiteral("5"));
     f.takeSent();
 
     // The operator types while the live dialog's answers keep coming.
-    plain->ValueEdit->setText(QStringLiteral("123"));
+    plain->valueEdit()->setText(QStringLiteral("123"));
     f.dialogs->dispatchResponse(answer(19, "04 04 0A BC 0D EF"), liveRead);
-    QCOMPARE(live->ValueEdit->text(), QString::number(0x0ABC0DEF));
-    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
+    QCOMPARE(live->valueEdit()->text(), QString::number(0x0ABC0DEF));
+    QCOMPARE(plain->valueEdit()->text(), QStringLiteral("123"));
     // A second answer to a read already answered, or to nothing: nobody's.
     f.dialogs->dispatchResponse(answer(19, "04 02 00 09"), addressRead);
     f.dialogs->dispatchResponse(answer(19, "04 02 00 09"), 0);
-    QCOMPARE(plain->ValueEdit->text(), QStringLiteral("123"));
+    QCOMPARE(plain->valueEdit()->text(), QStringLiteral("123"));
 
     // "Set" writes what was typed, to the register of the button.
-    QTest::mouseClick(plain->SetButton, Qt::LeftButton);
+    QTest::mouseClick(plain->setButton(), Qt::LeftButton);
     QCOMPARE(f.takeSent(), QStringList{request(19, "06 02 00 00 7B")});
 
     // Bound to another button, the dialog takes no answer to the first one's read.
@@ -722,7 +726,7 @@ void TestDialogManager::answerReachesOnlyTheDialogThatAsked()
     const RequestId firstRead = plain->awaitedRequests().last();
     f.open(f.define(11, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0210));
     f.dialogs->dispatchResponse(answer(19, "04 02 00 07"), firstRead);
-    QCOMPARE(plain->ValueEdit->text(), QString());
+    QCOMPARE(plain->valueEdit()->text(), QString());
 }
 
 void TestDialogManager::refusedValueKeepsTheDialogOpen_data()
@@ -753,20 +757,20 @@ void TestDialogManager::refusedValueKeepsTheDialogOpen()
     ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
     f.answerRead(dialog);
     f.takeSent();
-    dialog->ValueEdit->setText(text);
-    QTest::mouseClick(dialog->SetButton, Qt::LeftButton);
+    dialog->valueEdit()->setText(text);
+    QTest::mouseClick(dialog->setButton(), Qt::LeftButton);
     if (written.isEmpty()) {
         QCOMPARE(f.takeSent(), QStringList());
         QVERIFY(dialog->isVisible());
-        QVERIFY(!dialog->MessageLabel->text().isEmpty());
-        QCOMPARE(dialog->ValueEdit->text(), text);
+        QVERIFY(!dialog->messageLabel()->text().isEmpty());
+        QCOMPARE(dialog->valueEdit()->text(), text);
         // Typing again clears the refusal.
-        QTest::keyClick(dialog->ValueEdit, Qt::Key_1);
-        QCOMPARE(dialog->MessageLabel->text(), QString());
+        QTest::keyClick(dialog->valueEdit(), Qt::Key_1);
+        QCOMPARE(dialog->messageLabel()->text(), QString());
     } else {
         QCOMPARE(f.takeSent(), QStringList{request(19, qPrintable(written))});
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(dialog->MessageLabel->text(), QString());
+        QCOMPARE(dialog->messageLabel()->text(), QString());
     }
 }
 
@@ -789,7 +793,7 @@ void TestDialogManager::unknownKindWarns()
     QCOMPARE(f.boxes.first().text, QStringLiteral("Unknown dialog type"));
     QCOMPARE(f.boxes.first().icon, MessageBoxRequest::Icon::Warning);
     QCOMPARE(f.takeSent(), QStringList());
-    for (const auto &slot : f.dialogs->DialogSlots)
+    for (const auto &slot : f.dialogs->dialogSlots())
         QVERIFY(slot.isNull());
 }
 
@@ -803,15 +807,15 @@ void TestDialogManager::geometry()
 
     ValueDialog *one = f.slot(DialogKindCode::Dialog1);
     QCOMPARE(one->outerSize(), QSize(249, 185));
-    QCOMPARE(one->SetButton->geometry(), QRect(49, 122, 75, 25));
-    QCOMPARE(one->SetButton->text(), QStringLiteral("Set"));
-    QCOMPARE(one->CancelButton->geometry(), QRect(124, 122, 75, 25));
-    QCOMPARE(one->CancelButton->text(), QStringLiteral("Cancel"));
-    QCOMPARE(one->ValueEdit->geometry(), QRect(49, 80, 150, 21));
-    QCOMPARE(one->InfoLabel->pos(), QPoint(16, 16));
+    QCOMPARE(one->setButton()->geometry(), QRect(49, 122, 75, 25));
+    QCOMPARE(one->setButton()->text(), QStringLiteral("Set"));
+    QCOMPARE(one->cancelButton()->geometry(), QRect(124, 122, 75, 25));
+    QCOMPARE(one->cancelButton()->text(), QStringLiteral("Cancel"));
+    QCOMPARE(one->valueEdit()->geometry(), QRect(49, 80, 150, 21));
+    QCOMPARE(one->infoLabel()->pos(), QPoint(16, 16));
     // The description stays inside the margins, however wide the font.
-    QVERIFY(one->InfoLabel->geometry().right() < one->width() - 16);
-    QVERIFY(one->InfoLabel->geometry().bottom() < one->ValueEdit->y());
+    QVERIFY(one->infoLabel()->geometry().right() < one->width() - 16);
+    QVERIFY(one->infoLabel()->geometry().bottom() < one->valueEdit()->y());
     // Left edge 20 px right of the pointer, bottom edge 16 px above it.
     QCOMPARE(one->pos(), QPoint(420, 500 - 185 - 16));
     // A window of its own, belonging to the main window, not modal, with
@@ -824,22 +828,22 @@ void TestDialogManager::geometry()
     QVERIFY(!(one->windowFlags() & Qt::WindowMaximizeButtonHint));
 
     auto *two = qobject_cast<BankedValueDialog *>(f.slot(DialogKindCode::Dialog2));
-    QCOMPARE(two->ValueEdit->geometry(), QRect(97, 80, 118, 21));
-    QCOMPARE(two->SelectorCombo->geometry(), QRect(25, 80, 65, 21));
-    QVERIFY(two->SelectorCombo->isVisible());
-    QVERIFY(!two->SelectorCombo->isEditable());
-    QCOMPARE(two->SetButton->geometry(), QRect(49, 122, 75, 25));
+    QCOMPARE(two->valueEdit()->geometry(), QRect(97, 80, 118, 21));
+    QCOMPARE(two->selectorCombo()->geometry(), QRect(25, 80, 65, 21));
+    QVERIFY(two->selectorCombo()->isVisible());
+    QVERIFY(!two->selectorCombo()->isEditable());
+    QCOMPARE(two->setButton()->geometry(), QRect(49, 122, 75, 25));
 
     auto *three = qobject_cast<LiveValueDialog *>(f.slot(DialogKindCode::Dialog3));
-    QVERIFY(!three->SetButton->isVisible());
-    QCOMPARE(three->CancelButton->geometry(), QRect(87, 122, 75, 25));
-    QCOMPARE(three->CancelButton->text(), QStringLiteral("Close"));
-    QCOMPARE(three->ValueEdit->geometry(), QRect(49, 80, 150, 21));
+    QVERIFY(!three->setButton()->isVisible());
+    QCOMPARE(three->cancelButton()->geometry(), QRect(87, 122, 75, 25));
+    QCOMPARE(three->cancelButton()->text(), QStringLiteral("Close"));
+    QCOMPARE(three->valueEdit()->geometry(), QRect(49, 80, 150, 21));
     // Enter on the live dialog writes nothing: its "Set" is out of sight.
     f.takeSent();
-    three->RefreshTimer->stop();
-    QTest::keyClicks(three->ValueEdit, QStringLiteral("5"));
-    QTest::keyClick(three->ValueEdit, Qt::Key_Return);
+    three->refreshTimer()->stop();
+    QTest::keyClicks(three->valueEdit(), QStringLiteral("5"));
+    QTest::keyClick(three->valueEdit(), Qt::Key_Return);
     QCOMPARE(f.takeSent(), QStringList());
 }
 

@@ -54,9 +54,9 @@ private Q_SLOTS:
 private:
     static FunctionButton *button(const AppFixture &app, int number)
     {
-        return app.livePage()->Buttons[std::size_t(number)];
+        return app.livePage()->buttons()[std::size_t(number)];
     }
-    static ValueDialog *dialog(const AppFixture &app, quint8 kind) { return app.dialogs()->DialogSlots[kind]; }
+    static ValueDialog *dialog(const AppFixture &app, quint8 kind) { return app.dialogs()->dialogSlots()[kind]; }
 };
 
 void TestDialogsEndToEnd::initTestCase()
@@ -71,7 +71,7 @@ void TestDialogsEndToEnd::directButtonsWrite()
     SimProcess sim;
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(2);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(2);
 
     QVERIFY(button(app, 1)->isEnabled());
     QTest::mouseClick(button(app, 1), Qt::LeftButton);
@@ -82,7 +82,7 @@ void TestDialogsEndToEnd::directButtonsWrite()
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=2 fn=16 addr=0x0310 count=2")).size(), 1, kWait);
     // The answers are logged and reach no dialog.
     QTRY_COMPARE_WITH_TIMEOUT(app.form->trafficLog()->toPlainText().count(QStringLiteral("R<-  ")), 2, kWait);
-    for (const auto &slot : app.dialogs()->DialogSlots)
+    for (const auto &slot : app.dialogs()->dialogSlots())
         QVERIFY(slot.isNull());
 }
 
@@ -120,27 +120,27 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite()
     SimProcess sim;
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(4);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(4);
 
     FunctionButton *b = button(app, number);
     QTest::mouseClick(b, Qt::LeftButton);
-    ValueDialog *d = dialog(app, b->DialogKind);
+    ValueDialog *d = dialog(app, b->definition().DialogKind);
     QVERIFY(d);
     QVERIFY(d->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), shown, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), shown, kWait);
 
-    d->ValueEdit->selectAll();
-    QTest::keyClicks(d->ValueEdit, typed);
+    d->valueEdit()->selectAll();
+    QTest::keyClicks(d->valueEdit(), typed);
     if (byEnter)
-        QTest::keyClick(d->ValueEdit, Qt::Key_Return);
+        QTest::keyClick(d->valueEdit(), Qt::Key_Return);
     else
-        QTest::mouseClick(d->SetButton, Qt::LeftButton);
+        QTest::mouseClick(d->setButton(), Qt::LeftButton);
     QVERIFY(!d->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=4 ") + request).size(), 1, kWait);
 
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(dialog(app, b->DialogKind), d);
-    QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), shownAfter, kWait);
+    QCOMPARE(dialog(app, b->definition().DialogKind), d);
+    QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), shownAfter, kWait);
 }
 
 void TestDialogsEndToEnd::selectorChangesWhatIsRead()
@@ -152,24 +152,24 @@ void TestDialogsEndToEnd::selectorChangesWhatIsRead()
     QTest::mouseClick(button(app, 13), Qt::LeftButton);
     auto *d = qobject_cast<BankedValueDialog *>(dialog(app, DialogKindCode::Dialog2));
     QVERIFY(d);
-    QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), QString::number(0x02300231), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), QString::number(0x02300231), kWait);
     QVERIFY(sim.requests(QStringLiteral("fn=6 addr=0x2067 count=1 value=0x0000")).size() == 1);
 
     // The operator picks "3": the third bank.
-    d->SelectorCombo->setCurrentIndex(2);
-    Q_EMIT d->SelectorCombo->activated(2);
-    QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), QString::number(0x22302231), kWait);
+    d->selectorCombo()->setCurrentIndex(2);
+    Q_EMIT d->selectorCombo()->activated(2);
+    QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), QString::number(0x22302231), kWait);
     QCOMPARE(sim.requests(QStringLiteral("fn=6 addr=0x2067 count=1 value=0x0002")).size(), 1);
 
     // A value written in that bank stays there.
-    d->ValueEdit->setText(QStringLiteral("77"));
-    d->SetButton->click();
+    d->valueEdit()->setText(QStringLiteral("77"));
+    d->setButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("fn=16 addr=0x0230 count=2")).size(), 1, kWait);
     QTest::mouseClick(button(app, 13), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), QString::number(0x02300231), kWait);
-    d->SelectorCombo->setCurrentIndex(2);
-    Q_EMIT d->SelectorCombo->activated(2);
-    QTRY_COMPARE_WITH_TIMEOUT(d->ValueEdit->text(), QStringLiteral("77"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), QString::number(0x02300231), kWait);
+    d->selectorCombo()->setCurrentIndex(2);
+    Q_EMIT d->selectorCombo()->activated(2);
+    QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), QStringLiteral("77"), kWait);
 }
 
 void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
@@ -183,7 +183,7 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     QPointer<ValueDialog> live = dialog(app, DialogKindCode::Dialog3);
     QVERIFY(live);
     QList<qint64> seen;
-    connect(live->ValueEdit, &QLineEdit::textChanged, this, [&seen](const QString &text) {
+    connect(live->valueEdit(), &QLineEdit::textChanged, this, [&seen](const QString &text) {
         if (!text.isEmpty())
             seen.append(text.toLongLong());
     });
@@ -210,7 +210,7 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     QTest::mouseClick(button(app, 20), Qt::LeftButton);
     ValueDialog *fresh = dialog(app, DialogKindCode::Dialog3);
     QVERIFY(fresh);
-    QTRY_VERIFY_WITH_TIMEOUT(fresh->ValueEdit->text().toLongLong() > seen.last(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(fresh->valueEdit()->text().toLongLong() > seen.last(), kWait);
 }
 
 void TestDialogsEndToEnd::liveDialogBesideAWriteShowsOnlyValues()
@@ -225,11 +225,11 @@ void TestDialogsEndToEnd::liveDialogBesideAWriteShowsOnlyValues()
     ValueDialog *limit = dialog(app, DialogKindCode::Dialog1);
     QVERIFY(live && limit);
     QStringList shown;
-    connect(live->ValueEdit, &QLineEdit::textChanged, this, [&shown](const QString &t) { shown.append(t); });
-    QTRY_COMPARE_WITH_TIMEOUT(limit->ValueEdit->text(), QString::number(0x02100211), kWait);
+    connect(live->valueEdit(), &QLineEdit::textChanged, this, [&shown](const QString &t) { shown.append(t); });
+    QTRY_COMPARE_WITH_TIMEOUT(limit->valueEdit()->text(), QString::number(0x02100211), kWait);
 
-    limit->ValueEdit->setText(QStringLiteral("42"));
-    limit->SetButton->click();
+    limit->valueEdit()->setText(QStringLiteral("42"));
+    limit->setButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("fn=16 addr=0x0210 count=2")).size(), 1, kWait);
     // Let the echo and a few more live reads come back.
     const int reads = int(sim.requests(QStringLiteral("addr=0x0250")).size());

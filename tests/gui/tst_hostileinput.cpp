@@ -91,7 +91,7 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
         for (int i = 0; i < 1500; ++i) {
             // Now and then a parameter read is in progress, so answers get matched.
             if (i % 50 == 0)
-                f.parameterPages()->sheetAt(int(random.bounded(4)))->ReadButton->click();
+                f.parameterPages()->sheetAt(int(random.bounded(4)))->readButton()->click();
             QByteArray block = randomBlock(random);
             const BusCore::State &state = app.core()->state();
             // Half of the blocks claim to answer the read in progress.

@@ -17,16 +17,16 @@ namespace {
 // A button as nothing in the configuration has touched it.
 void verifyInitial(const FunctionButton *button)
 {
-    QVERIFY(!button->InUse);
+    QVERIFY(!button->inUse());
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->text(), QString());
-    QCOMPARE(button->Title, QString());
-    QCOMPARE(button->Description, QString());
+    QCOMPARE(button->definition().Title, QString());
+    QCOMPARE(button->definition().Description, QString());
     QCOMPARE(button->toolTip(), QString());
     QCOMPARE(button->statusTip(), QString());
-    QCOMPARE(button->RegisterWord, 0);
-    QCOMPARE(button->DialogKind, quint8(0));
-    QCOMPARE(button->DataKind, quint8(0));
+    QCOMPARE(button->definition().RegisterWord, 0);
+    QCOMPARE(button->definition().DialogKind, quint8(0));
+    QCOMPARE(button->definition().DataKind, quint8(0));
 }
 
 const QStringList kButtonLines = {
@@ -97,18 +97,18 @@ void TestLivePage::cleanup()
 void TestLivePage::creation()
 {
     LivePage velk(m_conf);
-    QVERIFY(!velk.Sheet);
-    QVERIFY(velk.LivePanel);
-    QCOMPARE(velk.LivePanel->parent(), &velk);
-    QVERIFY(!velk.LivePanel->GrossRow);
-    QVERIFY(velk.ButtonGroup);
-    QVERIFY(!velk.ButtonGroup->parent());
-    QCOMPARE(velk.ButtonGroup->findChildren<FunctionButton *>().size(), 100);
+    QVERIFY(!velk.sheet());
+    QVERIFY(velk.liveView());
+    QCOMPARE(velk.liveView()->parent(), &velk);
+    QVERIFY(!velk.liveView()->grossRow());
+    QVERIFY(velk.buttonGroup());
+    QVERIFY(!velk.buttonGroup()->parent());
+    QCOMPARE(velk.buttonGroup()->findChildren<FunctionButton *>().size(), 100);
     for (int i = 0; i < 100; ++i) {
-        const FunctionButton *button = velk.Buttons[std::size_t(i)];
+        const FunctionButton *button = velk.buttons()[std::size_t(i)];
         QVERIFY(button);
-        QCOMPARE(button->parentWidget(), velk.ButtonGroup.data());
-        QCOMPARE(button->Tag, i);
+        QCOMPARE(button->parentWidget(), velk.buttonGroup().data());
+        QCOMPARE(button->number(), i);
         QCOMPARE(button->size(), QSize(75, 25));
         verifyInitial(button);
         if (QTest::currentTestFailed())
@@ -119,9 +119,9 @@ void TestLivePage::creation()
 void TestLivePage::holderDeletesWhatNeverGotAPlace()
 {
     auto *unplaced = new LivePage(m_conf);
-    const QPointer<QGroupBox> loneGroup = unplaced->ButtonGroup;
-    const QPointer<FunctionButton> loneButton = unplaced->Buttons[99];
-    const QPointer<QWidget> lonePanel = unplaced->LivePanel->Panel;
+    const QPointer<QGroupBox> loneGroup = unplaced->buttonGroup();
+    const QPointer<FunctionButton> loneButton = unplaced->buttons()[99];
+    const QPointer<QWidget> lonePanel = unplaced->liveView()->panel();
     delete unplaced;
     QVERIFY(loneGroup.isNull());
     QVERIFY(loneButton.isNull());
@@ -130,8 +130,8 @@ void TestLivePage::holderDeletesWhatNeverGotAPlace()
     QWidget sheet;
     auto *placed = new LivePage(m_conf);
     placed->buildSheet(&sheet);
-    const QPointer<QGroupBox> group = placed->ButtonGroup;
-    const QPointer<FunctionButton> button = placed->Buttons[0];
+    const QPointer<QGroupBox> group = placed->buttonGroup();
+    const QPointer<FunctionButton> button = placed->buttons()[0];
     delete placed;
     QVERIFY(!group.isNull());
     QVERIFY(!button.isNull());
@@ -146,13 +146,13 @@ void TestLivePage::buildPlacesThePage()
     LivePage velk(m_conf);
     velk.buildSheet(&sheet);
 
-    QCOMPARE(velk.Sheet.data(), &sheet);
-    QCOMPARE(velk.LivePanel->Panel->parentWidget(), &sheet);
-    QVERIFY(velk.LivePanel->GrossRow);
-    QCOMPARE(velk.ButtonGroup->parentWidget(), &sheet);
-    QCOMPARE(velk.ButtonGroup->title(), QStringLiteral("Velk Functions"));
-    QCOMPARE(velk.Buttons[37]->parentWidget(), velk.ButtonGroup.data());
-    QVERIFY(velk.LivePanel->scanEnabled());
+    QCOMPARE(velk.sheet().data(), &sheet);
+    QCOMPARE(velk.liveView()->panel()->parentWidget(), &sheet);
+    QVERIFY(velk.liveView()->grossRow());
+    QCOMPARE(velk.buttonGroup()->parentWidget(), &sheet);
+    QCOMPARE(velk.buttonGroup()->title(), QStringLiteral("Velk Functions"));
+    QCOMPARE(velk.buttons()[37]->parentWidget(), velk.buttonGroup().data());
+    QVERIFY(velk.liveView()->scanEnabled());
 }
 
 void TestLivePage::pageShowsWithTheSheet()
@@ -161,23 +161,23 @@ void TestLivePage::pageShowsWithTheSheet()
     LivePage velk(m_conf);
     velk.buildSheet(&sheet);
     sheet.show();
-    QVERIFY(velk.ButtonGroup->isVisible());
-    QVERIFY(velk.Buttons[0]->isVisible());
-    QVERIFY(velk.Buttons[99]->isVisible());
-    QVERIFY(velk.LivePanel->Panel->isVisible());
+    QVERIFY(velk.buttonGroup()->isVisible());
+    QVERIFY(velk.buttons()[0]->isVisible());
+    QVERIFY(velk.buttons()[99]->isVisible());
+    QVERIFY(velk.liveView()->panel()->isVisible());
 }
 
 void TestLivePage::arrangeBeforeBuildChangesNothing()
 {
     LivePage velk(m_conf);
-    const QRect group = velk.ButtonGroup->geometry();
-    const QRect panel = velk.LivePanel->Panel->geometry();
-    const QRect button = velk.Buttons[37]->geometry();
+    const QRect group = velk.buttonGroup()->geometry();
+    const QRect panel = velk.liveView()->panel()->geometry();
+    const QRect button = velk.buttons()[37]->geometry();
     velk.arrangeControls();
-    QCOMPARE(velk.ButtonGroup->geometry(), group);
-    QCOMPARE(velk.LivePanel->Panel->geometry(), panel);
-    QCOMPARE(velk.Buttons[37]->geometry(), button);
-    QVERIFY(!velk.LivePanel->GrossRow);
+    QCOMPARE(velk.buttonGroup()->geometry(), group);
+    QCOMPARE(velk.liveView()->panel()->geometry(), panel);
+    QCOMPARE(velk.buttons()[37]->geometry(), button);
+    QVERIFY(!velk.liveView()->grossRow());
 }
 
 void TestLivePage::layout_data()
@@ -208,14 +208,14 @@ void TestLivePage::layout()
     page.resize(sheet);
     velk.arrangeControls();
 
-    QTEST(velk.LivePanel->Panel->geometry(), "panel");
-    QTEST(velk.ButtonGroup->geometry(), "group");
-    QTEST(velk.Buttons[0]->geometry(), "button0");
-    QTEST(velk.Buttons[37]->geometry(), "button37");
-    QTEST(velk.Buttons[99]->geometry(), "button99");
+    QTEST(velk.liveView()->panel()->geometry(), "panel");
+    QTEST(velk.buttonGroup()->geometry(), "group");
+    QTEST(velk.buttons()[0]->geometry(), "button0");
+    QTEST(velk.buttons()[37]->geometry(), "button37");
+    QTEST(velk.buttons()[99]->geometry(), "button99");
     // The live view is laid out inside its panel as well.
-    QCOMPARE(velk.LivePanel->GrossRow->pos(), QPoint(32, 40));
-    QCOMPARE(velk.LivePanel->ScanCheck->text(), QStringLiteral("Scan Modules"));
+    QCOMPARE(velk.liveView()->grossRow()->pos(), QPoint(32, 40));
+    QCOMPARE(velk.liveView()->scanCheck()->text(), QStringLiteral("Scan Modules"));
 }
 
 void TestLivePage::fill_data()
@@ -280,17 +280,17 @@ void TestLivePage::fill()
     velk.buildSheet(&sheet, &problems);
     QCOMPARE(problems.size(), 0);
 
-    const FunctionButton *button = velk.Buttons[std::size_t(number)];
-    QTEST(button->InUse, "inUse");
+    const FunctionButton *button = velk.buttons()[std::size_t(number)];
+    QTEST(button->inUse(), "inUse");
     QTEST(button->isEnabled(), "enabled");
     QTEST(button->text(), "caption");
-    QTEST(button->Title, "title");
-    QTEST(button->Description, "description");
+    QTEST(button->definition().Title, "title");
+    QTEST(button->definition().Description, "description");
     QTEST(button->hint(), "hint");
-    QTEST(button->RegisterWord, "registerWord");
-    QTEST(int(button->DialogKind), "dialogKind");
-    QTEST(int(button->DataKind), "dataKind");
-    QCOMPARE(button->Tag, number);
+    QTEST(button->definition().RegisterWord, "registerWord");
+    QTEST(int(button->definition().DialogKind), "dialogKind");
+    QTEST(int(button->definition().DataKind), "dataKind");
+    QCOMPARE(button->number(), number);
 }
 
 void TestLivePage::hintDisplay_data()
@@ -322,8 +322,10 @@ void TestLivePage::hintDisplay_data()
 void TestLivePage::hintDisplay()
 {
     QFETCH(QString, hint);
-    FunctionButton button;
-    button.setHint(hint);
+    FunctionButton button(0);
+    ButtonDefinition definition;
+    definition.Hint = hint;
+    button.setDefinition(definition);
     QCOMPARE(button.hint(), hint);
     QTEST(button.toolTip(), "toolTip");
     QTEST(button.statusTip(), "statusTip");
@@ -339,7 +341,7 @@ void TestLivePage::hintLinesFromTheConfiguration()
     QWidget sheet;
     LivePage velk(m_conf);
     velk.buildSheet(&sheet);
-    const FunctionButton *button = velk.Buttons[5];
+    const FunctionButton *button = velk.buttons()[5];
     // Wrapped after the first blank past 38 characters, and at the "\\".
     QCOMPARE(button->toolTip(),
              QStringLiteral("Set zero - Takes the present gross weight as the new \nzero point.\nOnly when still."));
@@ -355,7 +357,7 @@ void TestLivePage::fillLeavesUnnamedButtons()
     for (int i = 0; i < 100; ++i) {
         if (kNamedButtons.contains(i))
             continue;
-        verifyInitial(velk.Buttons[std::size_t(i)]);
+        verifyInitial(velk.buttons()[std::size_t(i)]);
         if (QTest::currentTestFailed()) {
             qWarning("button %d was changed", i);
             return;
@@ -380,21 +382,21 @@ void TestLivePage::fillReportsProblems()
     QCOMPARE(problems.first().lineNumber, 3);
     // Lines before the faulty one count; the faulty line keeps what was
     // taken before its bad piece; the scan ends there.
-    QVERIFY(velk.Buttons[3]->isEnabled());
-    QCOMPARE(velk.Buttons[3]->RegisterWord, 0x0300);
-    QVERIFY(velk.Buttons[4]->InUse);
-    QVERIFY(!velk.Buttons[4]->isEnabled());
-    QCOMPARE(velk.Buttons[4]->text(), QStringLiteral("Four"));
-    QCOMPARE(velk.Buttons[4]->toolTip(), QStringLiteral("T4 - D4"));
-    verifyInitial(velk.Buttons[5]);
+    QVERIFY(velk.buttons()[3]->isEnabled());
+    QCOMPARE(velk.buttons()[3]->definition().RegisterWord, 0x0300);
+    QVERIFY(velk.buttons()[4]->inUse());
+    QVERIFY(!velk.buttons()[4]->isEnabled());
+    QCOMPARE(velk.buttons()[4]->text(), QStringLiteral("Four"));
+    QCOMPARE(velk.buttons()[4]->toolTip(), QStringLiteral("T4 - D4"));
+    verifyInitial(velk.buttons()[5]);
 
     // Without a list to report to, the same lines give the same buttons.
     QWidget otherSheet;
     LivePage quiet(m_conf);
     quiet.buildSheet(&otherSheet);
-    QVERIFY(quiet.Buttons[3]->isEnabled());
-    QCOMPARE(quiet.Buttons[4]->text(), QStringLiteral("Four"));
-    verifyInitial(quiet.Buttons[5]);
+    QVERIFY(quiet.buttons()[3]->isEnabled());
+    QCOMPARE(quiet.buttons()[4]->text(), QStringLiteral("Four"));
+    verifyInitial(quiet.buttons()[5]);
 }
 
 void TestLivePage::fillWithoutConfiguration()
@@ -404,9 +406,9 @@ void TestLivePage::fillWithoutConfiguration()
     QList<ConfigProblem> problems;
     velk.buildSheet(&sheet, &problems);
     QVERIFY(problems.isEmpty());
-    QCOMPARE(velk.ButtonGroup->parentWidget(), &sheet);
+    QCOMPARE(velk.buttonGroup()->parentWidget(), &sheet);
     for (int i = 0; i < 100; ++i)
-        verifyInitial(velk.Buttons[std::size_t(i)]);
+        verifyInitial(velk.buttons()[std::size_t(i)]);
 }
 
 void TestLivePage::clickHandsTheButtonOn()
@@ -419,28 +421,28 @@ void TestLivePage::clickHandsTheButtonOn()
     velk.arrangeControls();
     sheet.show();
 
-    QTest::mouseClick(velk.Buttons[7], Qt::LeftButton);
+    QTest::mouseClick(velk.buttons()[7], Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked.first().at(0).toInt(), 7);
     // What it holds goes with it: the dialog needs nothing of the widget.
     const auto definition = clicked.first().at(1).value<ButtonDefinition>();
-    QCOMPARE(definition.Caption, velk.Buttons[7]->text());
-    QCOMPARE(definition.RegisterWord, velk.Buttons[7]->RegisterWord);
-    QCOMPARE(definition.DialogKind, velk.Buttons[7]->DialogKind);
+    QCOMPARE(definition.Caption, velk.buttons()[7]->text());
+    QCOMPARE(definition.RegisterWord, velk.buttons()[7]->definition().RegisterWord);
+    QCOMPARE(definition.DialogKind, velk.buttons()[7]->definition().DialogKind);
 
     // Disabled buttons cannot be clicked, whether in use or not, and with
     // a button kind nothing knows.
-    QTest::mouseClick(velk.Buttons[8], Qt::LeftButton);
-    QTest::mouseClick(velk.Buttons[50], Qt::LeftButton);
-    QTest::mouseClick(velk.Buttons[9], Qt::LeftButton);
+    QTest::mouseClick(velk.buttons()[8], Qt::LeftButton);
+    QTest::mouseClick(velk.buttons()[50], Qt::LeftButton);
+    QTest::mouseClick(velk.buttons()[9], Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
 
     // Only a button in use is handed on.
-    velk.onFunctionButtonClicked(velk.Buttons[50]);
+    velk.onFunctionButtonClicked(velk.buttons()[50]);
     velk.onFunctionButtonClicked(&sheet);
     velk.onFunctionButtonClicked(nullptr);
     QCOMPARE(clicked.size(), 1);
-    velk.onFunctionButtonClicked(velk.Buttons[12]);
+    velk.onFunctionButtonClicked(velk.buttons()[12]);
     QCOMPARE(clicked.size(), 2);
     QCOMPARE(clicked.last().at(0).toInt(), 12);
 }
@@ -463,17 +465,17 @@ void TestLivePage::scanClickRerunsThePageChange()
     QList<bool> scanning;
     connect(&pages, &QTabWidget::currentChanged, this, [&](int index) {
         indexes.append(index);
-        scanning.append(velk.LivePanel->scanEnabled());
+        scanning.append(velk.liveView()->scanEnabled());
     });
 
-    velk.LivePanel->ScanCheck->click();
+    velk.liveView()->scanCheck()->click();
     QCOMPARE(indexes, QList<int>{2});
     QCOMPARE(scanning, QList<bool>{false});
 
     pages.setCurrentIndex(0);
     indexes.clear();
     scanning.clear();
-    velk.LivePanel->ScanCheck->click();
+    velk.liveView()->scanCheck()->click();
     QCOMPARE(indexes, QList<int>{0});
     QCOMPARE(scanning, QList<bool>{true});
 }
@@ -488,9 +490,9 @@ void TestLivePage::scanClickNeedsToBeAPage()
     LivePage velk(m_conf);
     velk.buildSheet(nested);
     QSignalSpy spy(&pages, &QTabWidget::currentChanged);
-    velk.LivePanel->ScanCheck->click();
+    velk.liveView()->scanCheck()->click();
     QCOMPARE(spy.count(), 0);
-    QVERIFY(!velk.LivePanel->scanEnabled());
+    QVERIFY(!velk.liveView()->scanEnabled());
 }
 
 void TestLivePage::liveViewPassThrough()
@@ -499,14 +501,14 @@ void TestLivePage::liveViewPassThrough()
     LivePage velk(m_conf);
     QCOMPARE(velk.selectedModule(), 0);
     velk.buildSheet(&sheet);
-    velk.LivePanel->ModuleSelector->setCurrentIndex(63);
+    velk.liveView()->moduleSelector()->setCurrentIndex(63);
     QCOMPARE(velk.selectedModule(), 63);
 
     velk.showLiveData(QByteArray::fromHex("0001 0000 000D FF 04 0A FFFFFFFE 000003E8 7FFF"));
-    QCOMPARE(velk.LivePanel->GrossRow->edbxValue->text(), QStringLiteral("-2"));
-    QCOMPARE(velk.LivePanel->NetRow->edbxValue->text(), QStringLiteral("1000"));
-    QCOMPARE(velk.LivePanel->QualifierRow->edbxValue->text(), QStringLiteral("7FFF"));
-    QCOMPARE(velk.LivePanel->CounterEdit->text(), QStringLiteral("1"));
+    QCOMPARE(velk.liveView()->grossRow()->edbxValue->text(), QStringLiteral("-2"));
+    QCOMPARE(velk.liveView()->netRow()->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(velk.liveView()->qualifierRow()->edbxValue->text(), QStringLiteral("7FFF"));
+    QCOMPARE(velk.liveView()->counterEdit()->text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestLivePage)

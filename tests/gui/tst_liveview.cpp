@@ -21,7 +21,7 @@ void runScript(LiveView &view, const QStringList &script)
 {
     for (const QString &step : script) {
         if (step == QLatin1String("clear")) {
-            view.ClearButton->click();
+            view.clearButton()->click();
         } else if (step.startsWith(QLatin1String("cut:"))) {
             const int size = step.mid(4).toInt();
             view.showLiveData(liveFrame("00000001 00000002 0003").left(size));
@@ -103,37 +103,37 @@ void TestLiveView::buildCreatesTheControls()
 {
     QWidget sheet;
     LiveView view;
-    QVERIFY(view.Panel);
-    QVERIFY(!view.GrossRow);
+    QVERIFY(view.panel());
+    QVERIFY(!view.grossRow());
     view.buildSheet(&sheet);
 
-    QCOMPARE(view.Panel->parentWidget(), &sheet);
-    const QList<QWidget *> controls = {view.GrossRow,  view.NetRow,      view.QualifierRow, view.ModuleSelector,
-                                       view.ScanCheck, view.CounterEdit, view.ClearButton};
+    QCOMPARE(view.panel()->parentWidget(), &sheet);
+    const QList<QWidget *> controls = {view.grossRow(),  view.netRow(),      view.qualifierRow(), view.moduleSelector(),
+                                       view.scanCheck(), view.counterEdit(), view.clearButton()};
     for (QWidget *control : controls) {
         QVERIFY(control);
-        QCOMPARE(control->parentWidget(), view.Panel.data());
+        QCOMPARE(control->parentWidget(), view.panel().data());
     }
 
-    QCOMPARE(view.GrossRow->lbName->text(), QStringLiteral("Gross Weight"));
-    QCOMPARE(view.GrossRow->lbMin->text(), QStringLiteral("Min"));
-    QCOMPARE(view.GrossRow->lbMax->text(), QStringLiteral("Max"));
-    QCOMPARE(view.NetRow->lbName->text(), QStringLiteral("Net Weight"));
-    QCOMPARE(view.NetRow->lbMin->text(), QString());
-    QCOMPARE(view.NetRow->lbMax->text(), QString());
-    QCOMPARE(view.QualifierRow->lbName->text(), QStringLiteral("Qualifier"));
-    QCOMPARE(view.QualifierRow->lbMin->text(), QString());
-    QVERIFY(view.QualifierRow->edbxMin->isHidden());
-    QVERIFY(view.QualifierRow->edbxMax->isHidden());
-    QVERIFY(!view.NetRow->edbxMin->isHidden());
+    QCOMPARE(view.grossRow()->lbName->text(), QStringLiteral("Gross Weight"));
+    QCOMPARE(view.grossRow()->lbMin->text(), QStringLiteral("Min"));
+    QCOMPARE(view.grossRow()->lbMax->text(), QStringLiteral("Max"));
+    QCOMPARE(view.netRow()->lbName->text(), QStringLiteral("Net Weight"));
+    QCOMPARE(view.netRow()->lbMin->text(), QString());
+    QCOMPARE(view.netRow()->lbMax->text(), QString());
+    QCOMPARE(view.qualifierRow()->lbName->text(), QStringLiteral("Qualifier"));
+    QCOMPARE(view.qualifierRow()->lbMin->text(), QString());
+    QVERIFY(view.qualifierRow()->edbxMin->isHidden());
+    QVERIFY(view.qualifierRow()->edbxMax->isHidden());
+    QVERIFY(!view.netRow()->edbxMin->isHidden());
 
-    QCOMPARE(view.CounterEdit->size(), QSize(65, 21));
-    QCOMPARE(view.CounterEdit->text(), QString());
-    QCOMPARE(view.responseCount, qint64(0));
-    QCOMPARE(view.ClearButton->text(), QStringLiteral("Clear"));
-    QCOMPARE(view.ClearButton->size(), QSize(75, 25));
+    QCOMPARE(view.counterEdit()->size(), QSize(65, 21));
+    QCOMPARE(view.counterEdit()->text(), QString());
+    QCOMPARE(view.responseCount(), qint64(0));
+    QCOMPARE(view.clearButton()->text(), QStringLiteral("Clear"));
+    QCOMPARE(view.clearButton()->size(), QSize(75, 25));
     // The caption comes with the first layout.
-    QCOMPARE(view.ScanCheck->text(), QString());
+    QCOMPARE(view.scanCheck()->text(), QString());
 }
 
 void TestLiveView::buildTwiceOnlyMovesThePanel()
@@ -142,18 +142,18 @@ void TestLiveView::buildTwiceOnlyMovesThePanel()
     QWidget second;
     LiveView view;
     view.buildSheet(&first);
-    const QPointer<ValueRow> gross = view.GrossRow;
-    const QPointer<QComboBox> selector = view.ModuleSelector;
-    view.ModuleSelector->setCurrentIndex(5);
-    const int childCount = view.Panel->findChildren<QWidget *>().size();
+    const QPointer<ValueRow> gross = view.grossRow();
+    const QPointer<QComboBox> selector = view.moduleSelector();
+    view.moduleSelector()->setCurrentIndex(5);
+    const int childCount = view.panel()->findChildren<QWidget *>().size();
 
     view.buildSheet(&second);
-    QCOMPARE(view.Panel->parentWidget(), &second);
+    QCOMPARE(view.panel()->parentWidget(), &second);
     QVERIFY(first.findChildren<QWidget *>().isEmpty());
-    QCOMPARE(view.GrossRow.data(), gross.data());
-    QCOMPARE(view.ModuleSelector.data(), selector.data());
-    QCOMPARE(view.Panel->findChildren<QWidget *>().size(), childCount);
-    QCOMPARE(view.Panel->findChildren<ValueRow *>().size(), 3);
+    QCOMPARE(view.grossRow().data(), gross.data());
+    QCOMPARE(view.moduleSelector().data(), selector.data());
+    QCOMPARE(view.panel()->findChildren<QWidget *>().size(), childCount);
+    QCOMPARE(view.panel()->findChildren<ValueRow *>().size(), 3);
     QCOMPARE(view.selectedModule(), 5);
 }
 
@@ -163,30 +163,30 @@ void TestLiveView::panelShowsWithTheSheet()
     LiveView view;
     view.buildSheet(&sheet);
     sheet.show();
-    QVERIFY(view.Panel->isVisible());
-    QVERIFY(view.GrossRow->isVisible());
-    QVERIFY(view.ClearButton->isVisible());
-    QVERIFY(!view.QualifierRow->edbxMax->isVisible());
+    QVERIFY(view.panel()->isVisible());
+    QVERIFY(view.grossRow()->isVisible());
+    QVERIFY(view.clearButton()->isVisible());
+    QVERIFY(!view.qualifierRow()->edbxMax->isVisible());
 
     // Moving the panel to a sheet already on screen must not leave it hidden.
     QWidget other;
     other.show();
     view.buildSheet(&other);
-    QVERIFY(view.Panel->isVisible());
-    QVERIFY(view.GrossRow->isVisible());
+    QVERIFY(view.panel()->isVisible());
+    QVERIFY(view.grossRow()->isVisible());
 }
 
 void TestLiveView::panelBelongsToItsHolderUntilPlaced()
 {
     auto *unplaced = new LiveView;
-    const QPointer<QWidget> lonePanel = unplaced->Panel;
+    const QPointer<QWidget> lonePanel = unplaced->panel();
     delete unplaced;
     QVERIFY(lonePanel.isNull());
 
     QWidget sheet;
     auto *placed = new LiveView;
     placed->buildSheet(&sheet);
-    const QPointer<QWidget> panel = placed->Panel;
+    const QPointer<QWidget> panel = placed->panel();
     delete placed;
     QVERIFY(!panel.isNull());
     QCOMPARE(panel->parentWidget(), &sheet);
@@ -199,7 +199,7 @@ void TestLiveView::selector()
     QCOMPARE(view.selectedModule(), 0);
     view.buildSheet(&sheet);
 
-    QComboBox *selector = view.ModuleSelector;
+    QComboBox *selector = view.moduleSelector();
     QVERIFY(!selector->isEditable());
     QCOMPARE(selector->count(), 64);
     for (int i = 0; i < selector->count(); ++i)
@@ -214,8 +214,8 @@ void TestLiveView::selector()
     view.showLiveData(liveFrame("000003E8 00000000 0000"));
     selector->setCurrentIndex(3);
     QCOMPARE(view.selectedModule(), 3);
-    QCOMPARE(view.CounterEdit->text(), QStringLiteral("1"));
-    QCOMPARE(view.GrossRow->edbxMax->text(), QStringLiteral("1000"));
+    QCOMPARE(view.counterEdit()->text(), QStringLiteral("1"));
+    QCOMPARE(view.grossRow()->edbxMax->text(), QStringLiteral("1000"));
 }
 
 void TestLiveView::scanEnabledFollowsTheCheckBox()
@@ -224,11 +224,11 @@ void TestLiveView::scanEnabledFollowsTheCheckBox()
     LiveView view;
     QVERIFY(!view.scanEnabled());
     view.buildSheet(&sheet);
-    QVERIFY(view.ScanCheck->isChecked());
+    QVERIFY(view.scanCheck()->isChecked());
     QVERIFY(view.scanEnabled());
-    view.ScanCheck->click();
+    view.scanCheck()->click();
     QVERIFY(!view.scanEnabled());
-    view.ScanCheck->click();
+    view.scanCheck()->click();
     QVERIFY(view.scanEnabled());
 }
 
@@ -239,25 +239,25 @@ void TestLiveView::arrangeControls()
     view.buildSheet(&sheet);
     view.arrangeControls();
 
-    QCOMPARE(view.GrossRow->geometry(), QRect(32, 40, 251, 39));
-    QCOMPARE(view.NetRow->geometry(), QRect(32, 80, 251, 39));
-    QCOMPARE(view.QualifierRow->geometry(), QRect(32, 120, 251, 39));
-    QCOMPARE(view.ModuleSelector->geometry(), QRect(32, 16, 96, 21));
-    QCOMPARE(view.ScanCheck->pos(), QPoint(132, 16));
-    QCOMPARE(view.ScanCheck->text(), QStringLiteral("Scan Modules"));
-    QVERIFY(view.ScanCheck->width() >= 97);
+    QCOMPARE(view.grossRow()->geometry(), QRect(32, 40, 251, 39));
+    QCOMPARE(view.netRow()->geometry(), QRect(32, 80, 251, 39));
+    QCOMPARE(view.qualifierRow()->geometry(), QRect(32, 120, 251, 39));
+    QCOMPARE(view.moduleSelector()->geometry(), QRect(32, 16, 96, 21));
+    QCOMPARE(view.scanCheck()->pos(), QPoint(132, 16));
+    QCOMPARE(view.scanCheck()->text(), QStringLiteral("Scan Modules"));
+    QVERIFY(view.scanCheck()->width() >= 97);
     // Level with the gross and the net value field, just right of the rows.
-    QCOMPARE(view.CounterEdit->geometry(), QRect(287, 53, 65, 21));
-    QCOMPARE(view.ClearButton->geometry(), QRect(287, 93, 65, 21));
+    QCOMPARE(view.counterEdit()->geometry(), QRect(287, 53, 65, 21));
+    QCOMPARE(view.clearButton()->geometry(), QRect(287, 93, 65, 21));
 }
 
 void TestLiveView::arrangeBeforeBuildChangesNothing()
 {
     LiveView view;
-    const QRect before = view.Panel->geometry();
+    const QRect before = view.panel()->geometry();
     view.arrangeControls();
-    QCOMPARE(view.Panel->geometry(), before);
-    QVERIFY(view.Panel->children().isEmpty());
+    QCOMPARE(view.panel()->geometry(), before);
+    QVERIFY(view.panel()->children().isEmpty());
 }
 
 void TestLiveView::setters()
@@ -269,7 +269,7 @@ void TestLiveView::setters()
     view.setTop(6);
     view.setWidth(601);
     view.setHeight(222);
-    QCOMPARE(view.Panel->geometry(), QRect(4, 6, 601, 222));
+    QCOMPARE(view.panel()->geometry(), QRect(4, 6, 601, 222));
     QCOMPARE(view.height(), 222);
 }
 
@@ -377,17 +377,17 @@ void TestLiveView::liveView()
     view.buildSheet(&sheet);
     runScript(view, script);
 
-    QTEST(view.GrossRow->edbxValue->text(), "gross");
-    QTEST(view.GrossRow->edbxMin->text(), "grossMin");
-    QTEST(view.GrossRow->edbxMax->text(), "grossMax");
-    QTEST(view.NetRow->edbxValue->text(), "net");
-    QTEST(view.NetRow->edbxMin->text(), "netMin");
-    QTEST(view.NetRow->edbxMax->text(), "netMax");
-    QTEST(view.QualifierRow->edbxValue->text(), "qualifier");
-    QTEST(view.CounterEdit->text(), "counter");
+    QTEST(view.grossRow()->edbxValue->text(), "gross");
+    QTEST(view.grossRow()->edbxMin->text(), "grossMin");
+    QTEST(view.grossRow()->edbxMax->text(), "grossMax");
+    QTEST(view.netRow()->edbxValue->text(), "net");
+    QTEST(view.netRow()->edbxMin->text(), "netMin");
+    QTEST(view.netRow()->edbxMax->text(), "netMax");
+    QTEST(view.qualifierRow()->edbxValue->text(), "qualifier");
+    QTEST(view.counterEdit()->text(), "counter");
     // The qualifier has no extremes, whatever arrives.
-    QCOMPARE(view.QualifierRow->edbxMin->text(), QString());
-    QCOMPARE(view.QualifierRow->edbxMax->text(), QString());
+    QCOMPARE(view.qualifierRow()->edbxMin->text(), QString());
+    QCOMPARE(view.qualifierRow()->edbxMax->text(), QString());
 }
 
 void TestLiveView::notBuiltIgnoresFrames()
@@ -395,8 +395,8 @@ void TestLiveView::notBuiltIgnoresFrames()
     LiveView view;
     view.showLiveData(liveFrame("000003E8 00000064 000A"));
     view.onClearClicked();
-    QCOMPARE(view.responseCount, qint64(0));
-    QVERIFY(view.Panel->children().isEmpty());
+    QCOMPARE(view.responseCount(), qint64(0));
+    QVERIFY(view.panel()->children().isEmpty());
 }
 
 void TestLiveView::silenceMarksTheValuesStale()
@@ -404,7 +404,8 @@ void TestLiveView::silenceMarksTheValuesStale()
     QWidget sheet;
     LiveView view;
     view.buildSheet(&sheet);
-    const QList<ValueField *> fields{view.GrossRow->edbxValue, view.NetRow->edbxValue, view.QualifierRow->edbxValue};
+    const QList<ValueField *> fields{view.grossRow()->edbxValue, view.netRow()->edbxValue,
+                                     view.qualifierRow()->edbxValue};
     const QColor fresh = fields.first()->palette().color(QPalette::Text);
     view.showLiveData(liveFrame("000003E8 00000064 000A"));
     for (ValueField *field : fields)
@@ -417,9 +418,9 @@ void TestLiveView::silenceMarksTheValuesStale()
         QVERIFY2(field->toolTip().startsWith(QStringLiteral("No answer since ")), qPrintable(field->toolTip()));
         QVERIFY(field->palette().color(QPalette::Text) != fresh);
     }
-    QCOMPARE(view.GrossRow->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(view.grossRow()->edbxValue->text(), QStringLiteral("1000"));
     // The extremes are history, not a reading.
-    QVERIFY(!view.GrossRow->edbxMin->isStale());
+    QVERIFY(!view.grossRow()->edbxMin->isStale());
 
     // The next answer, even one without weights, is fresh again.
     view.showLiveData(liveFrame("000003E9 00000064 000A"));
@@ -437,23 +438,23 @@ void TestLiveView::moduleChangeEmptiesTheValues()
     view.buildSheet(&sheet);
     view.showLiveData(liveFrame("00000000 00000000 7FFF"));
     view.showLiveData(liveFrame("000003E8 00000064 000A"));
-    QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("000A"));
+    QCOMPARE(view.qualifierRow()->edbxValue->text(), QStringLiteral("000A"));
 
     // Another module: nothing of the one before stands in for it.
-    view.ModuleSelector->setCurrentIndex(5);
-    QCOMPARE(view.GrossRow->edbxValue->text(), QString());
-    QCOMPARE(view.NetRow->edbxValue->text(), QString());
-    QCOMPARE(view.QualifierRow->edbxValue->text(), QString());
+    view.moduleSelector()->setCurrentIndex(5);
+    QCOMPARE(view.grossRow()->edbxValue->text(), QString());
+    QCOMPARE(view.netRow()->edbxValue->text(), QString());
+    QCOMPARE(view.qualifierRow()->edbxValue->text(), QString());
     // The extremes and the count keep their rule: only Clear restarts them.
-    QCOMPARE(view.GrossRow->edbxMax->text(), QStringLiteral("1000"));
-    QCOMPARE(view.responseCount, qint64(2));
+    QCOMPARE(view.grossRow()->edbxMax->text(), QStringLiteral("1000"));
+    QCOMPARE(view.responseCount(), qint64(2));
     // Empty is not stale, however long the new module keeps silent.
     view.checkStale();
-    QVERIFY(!view.GrossRow->edbxValue->isStale());
+    QVERIFY(!view.grossRow()->edbxValue->isStale());
 
     view.showLiveData(liveFrame("00001770 00001388 0005"));
-    QCOMPARE(view.GrossRow->edbxValue->text(), QStringLiteral("6000"));
-    QCOMPARE(view.QualifierRow->edbxValue->text(), QStringLiteral("0005"));
+    QCOMPARE(view.grossRow()->edbxValue->text(), QStringLiteral("6000"));
+    QCOMPARE(view.qualifierRow()->edbxValue->text(), QStringLiteral("0005"));
 }
 
 QTEST_MAIN(TestLiveView)

@@ -119,8 +119,8 @@ void TestMainWindow::startUpAndShutDownTwice()
                 && app.moduleGrid() && app.form);
         QCOMPARE(app.application.configuration()->lines().size(), 5);
         // The window shows the pages the start-up made.
-        QCOMPARE(app.livePage()->Sheet.data(), partOf<QWidget>(app.form, QStringLiteral("VelkSheet")));
-        QCOMPARE(app.moduleGrid()->Sheet.data(), partOf<QWidget>(app.form, QStringLiteral("DataSheet")));
+        QCOMPARE(app.livePage()->sheet().data(), partOf<QWidget>(app.form, QStringLiteral("VelkSheet")));
+        QCOMPARE(app.moduleGrid()->sheet().data(), partOf<QWidget>(app.form, QStringLiteral("DataSheet")));
         QCOMPARE(partOf<QLineEdit>(app.form, QStringLiteral("edbxIpAddr"))->text(), QStringLiteral("127.0.0.1"));
         partOf<QLineEdit>(app.form, QStringLiteral("edbxIpAddr"))->setText(QStringLiteral("127.0.0.%1").arg(round + 2));
         app.form = nullptr;
@@ -278,7 +278,7 @@ void TestMainWindow::countersShowWithTheAnswer()
     // Not repainted as the poll went out, but together with its answer.
     QCOMPARE(asSent.value(0), QString());
     QCOMPARE(asAnswered.first(), QStringLiteral("TxC=1 RxC=0"));
-    QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("1000"));
 }
 
 void TestMainWindow::pageChangeSetsPolling_data()
@@ -367,7 +367,7 @@ void TestMainWindow::hintsGoToTheMiddlePanel()
     QCoreApplication::sendEvent(app.form, &tip);
     QCOMPARE(partOf<QLabel>(app.form, QStringLiteral("StatusPanel1"))->text(), QStringLiteral("Exit this application"));
     // Hints of the configured buttons travel the same way.
-    QCOMPARE(app.livePage()->Buttons[0]->statusTip(), QStringLiteral("Go - Start it"));
+    QCOMPARE(app.livePage()->buttons()[0]->statusTip(), QStringLiteral("Go - Start it"));
 }
 
 void TestMainWindow::fileDialogsChangeNothing()
@@ -472,12 +472,12 @@ void TestMainWindow::moduleChangeIsSaidAndEmptiesTheSheets()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.parameterPages()->showValue(0, 0, QStringLiteral("42"));
-    QCOMPARE(f.parameterPages()->rowAt(0, 0)->ValueEdit->text(), QStringLiteral("42"));
+    QCOMPARE(f.parameterPages()->rowAt(0, 0)->valueEdit()->text(), QStringLiteral("42"));
 
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(5);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(5);
     QCOMPARE(partOf<QGroupBox>(&f, QStringLiteral("bgParameters"))->title(), QStringLiteral("Parameters - Velk5"));
     // Read from another module: not this one's value.
-    QCOMPARE(f.parameterPages()->rowAt(0, 0)->ValueEdit->text(), QString());
+    QCOMPARE(f.parameterPages()->rowAt(0, 0)->valueEdit()->text(), QString());
 }
 
 void TestMainWindow::startupProblemsAreCollected()
@@ -497,10 +497,10 @@ void TestMainWindow::startupProblemsAreCollected()
     // The line the failing one kept from being read is named as well.
     QVERIFY2(problems.at(2).contains(QStringLiteral("line 5: not read")), qPrintable(problems.at(2)));
     // Start-up went on all the same.
-    QVERIFY(app.livePage()->Buttons[1]->isEnabled());
-    QVERIFY(!app.livePage()->Buttons[3]->isEnabled()); // after the failing line
+    QVERIFY(app.livePage()->buttons()[1]->isEnabled());
+    QVERIFY(!app.livePage()->buttons()[3]->isEnabled()); // after the failing line
     QVERIFY(app.core() && app.form->parameterPages());
-    QCOMPARE(app.form->parameterPages()->Sheets.size(), 4);
+    QCOMPARE(app.form->parameterPages()->sheets().size(), 4);
 
     // Reported once, in one box that names both lines.
     QVERIFY(app.boxes.isEmpty());
@@ -533,7 +533,7 @@ void TestMainWindow::unusedLinesAreReported()
                      "    \x01\x02 garbage"}));
     // Only the lines above the mistyped one made rows.
     QCOMPARE(app.form->parameterPages()->rowCount(0), 1);
-    QVERIFY(app.livePage()->Buttons[0]->isEnabled());
+    QVERIFY(app.livePage()->buttons()[0]->isEnabled());
 
     app.form->reportStartupProblems();
     QCOMPARE(app.boxes.size(), 1);
@@ -548,9 +548,9 @@ void TestMainWindow::unknownButtonKindIsShownNotEnabled()
                               "fbutton 6 'Limit' 'Limit' 'Help.',0200,DIALOG_1,INTEGR32\n";
     AppFixture app(config);
     QVERIFY(app.createShownAndConnected());
-    FunctionButton *unknown = app.livePage()->Buttons[5];
+    FunctionButton *unknown = app.livePage()->buttons()[5];
     QCOMPARE(unknown->text(), QStringLiteral("Zero"));
-    QVERIFY(unknown->InUse);
+    QVERIFY(unknown->inUse());
     QVERIFY(unknown->isVisible());
     QVERIFY(!unknown->isEnabled());
     // Clicked, it hands nothing on; a button beside it with an unknown data
@@ -558,8 +558,8 @@ void TestMainWindow::unknownButtonKindIsShownNotEnabled()
     QSignalSpy clicked(app.livePage(), &LivePage::buttonClicked);
     QTest::mouseClick(unknown, Qt::LeftButton);
     QCOMPARE(clicked.size(), 0);
-    QVERIFY(app.livePage()->Buttons[6]->isEnabled());
-    QTest::mouseClick(app.livePage()->Buttons[6], Qt::LeftButton);
+    QVERIFY(app.livePage()->buttons()[6]->isEnabled());
+    QTest::mouseClick(app.livePage()->buttons()[6], Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked.first().first().toInt(), 6);
 
@@ -661,7 +661,7 @@ void TestMainWindow::receiveRoutesByTag()
     MainWindow &f = *app.form;
     clearLog(f);
     const int dispatched = app.dialogs()->dispatchedFrames();
-    const QString gross = app.livePage()->LivePanel->GrossRow->edbxValue->text();
+    const QString gross = app.livePage()->liveView()->grossRow()->edbxValue->text();
     f.onDataPageChanged(); // the "Velk Data" page is polled
     app.core()->stopPolling();
 
@@ -670,7 +670,7 @@ void TestMainWindow::receiveRoutesByTag()
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + frameHexText(frame)} : QStringList());
     QCOMPARE(app.dialogs()->dispatchedFrames(), dispatched + 1);
     // Only a poll answer reaches the live view.
-    QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text() != gross, !logged);
+    QCOMPARE(app.livePage()->liveView()->grossRow()->edbxValue->text() != gross, !logged);
 }
 
 void TestMainWindow::pollAnswerGoesToThePagePolledNow()
@@ -684,11 +684,11 @@ void TestMainWindow::pollAnswerGoesToThePagePolledNow()
         grid += QByteArray::fromHex("00000000000000640000");
     partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(0); // "Communication": the grid takes it
     app.core()->onFrameReceived(grid);
-    QCOMPARE(app.moduleGrid()->Units[0]->edbxWeight->text(), QStringLiteral("100"));
-    QVERIFY(app.livePage()->LivePanel->GrossRow->edbxValue->text().isEmpty());
+    QCOMPARE(app.moduleGrid()->cells()[0]->weightEdit()->text(), QStringLiteral("100"));
+    QVERIFY(app.livePage()->liveView()->grossRow()->edbxValue->text().isEmpty());
     partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(2);
     app.core()->onFrameReceived(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
-    QCOMPARE(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("1000"));
 }
 
 void TestMainWindow::logKeepsTheNewestLines()
@@ -754,11 +754,11 @@ void TestMainWindow::readShowsAnswersInTheRows()
     QVERIFY(app.createShownAndConnected());
     MainWindow &f = *app.form;
     ParameterSheet *sheet = f.parameterPages()->sheetAt(0);
-    sheet->ReadButton->click();
+    sheet->readButton()->click();
     QVERIFY(!app.core()->pollClock()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->Entries.at(1)->showsNoValue(), kWait);
-    QCOMPARE(sheet->Entries.at(0)->ValueEdit->text(), QStringLiteral("256"));
-    QVERIFY(!sheet->Entries.at(0)->showsNoValue());
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->entries().at(1)->showsNoValue(), kWait);
+    QCOMPARE(sheet->entries().at(0)->valueEdit()->text(), QStringLiteral("256"));
+    QVERIFY(!sheet->entries().at(0)->showsNoValue());
     QTRY_COMPARE_WITH_TIMEOUT(app.core()->state().paramCursor, 0u, kWait);
     QVERIFY(app.core()->pollClock()->isActive());
 }
@@ -793,11 +793,11 @@ void TestMainWindow::setQueuesWrite()
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(module);
-    ParameterRow *entry = f.parameterPages()->sheetAt(0)->Entries.at(index);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(module);
+    ParameterRow *entry = f.parameterPages()->sheetAt(0)->entries().at(index);
 
-    QTest::keyClicks(entry->ValueEdit, text);
-    entry->SetButton->click();
+    QTest::keyClicks(entry->valueEdit(), text);
+    entry->setButton()->click();
 
     QVERIFY(app.boxes.isEmpty());
     QCOMPARE(app.link()->sendQueue().size(), 1);
@@ -805,7 +805,7 @@ void TestMainWindow::setQueuesWrite()
     QCOMPARE(quint8(frame.at(1)), quint8(153));
     QCOMPARE(int(quint8(frame.at(6))), module);
     QCOMPARE(frame.mid(7).toHex(), pdu.toHex());
-    QVERIFY(!entry->SetButton->isEnabled());
+    QVERIFY(!entry->setButton()->isEnabled());
     QCOMPARE(app.core()->state().paramCursor, 0u);
 }
 
@@ -829,17 +829,17 @@ void TestMainWindow::setRejectsText()
     QFETCH(QString, boxText);
     AppFixture app(kConfig);
     QVERIFY(app.create());
-    ParameterRow *entry = app.form->parameterPages()->sheetAt(0)->Entries.at(index);
+    ParameterRow *entry = app.form->parameterPages()->sheetAt(0)->entries().at(index);
 
-    QTest::keyClicks(entry->ValueEdit, text);
-    entry->SetButton->click();
+    QTest::keyClicks(entry->valueEdit(), text);
+    entry->setButton()->click();
 
     QCOMPARE(app.boxes.size(), 1);
     QCOMPARE(app.boxes.first().caption, QStringLiteral("SetButtonClick"));
     QCOMPARE(app.boxes.first().text, boxText);
     QVERIFY(app.link()->sendQueue().isEmpty());
-    QCOMPARE(entry->ValueEdit->text(), text);
-    QVERIFY(!entry->SetButton->isEnabled());
+    QCOMPARE(entry->valueEdit()->text(), text);
+    QVERIFY(!entry->setButton()->isEnabled());
 }
 
 void TestMainWindow::otherSendersAreIgnored()
@@ -855,7 +855,7 @@ void TestMainWindow::otherSendersAreIgnored()
     QVERIFY(app.core()->pollClock()->isActive());
     QVERIFY(app.link()->sendQueue().isEmpty());
 
-    f.parameterPages()->sheetAt(0)->ReadButton->click();
+    f.parameterPages()->sheetAt(0)->readButton()->click();
     QCOMPARE(app.core()->state().paramCursor, 0x02002100u);
 }
 

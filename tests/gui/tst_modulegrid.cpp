@@ -74,22 +74,22 @@ void TestModuleGrid::buildMakesTheCells()
     QWidget sheet;
     sheet.resize(609, 557);
     ModuleGrid grid;
-    QVERIFY(!grid.Sheet);
+    QVERIFY(!grid.sheet());
     grid.buildSheet(&sheet);
 
-    QCOMPARE(grid.Sheet.data(), &sheet);
+    QCOMPARE(grid.sheet().data(), &sheet);
     QCOMPARE(sheet.findChildren<ModuleCell *>(QString(), Qt::FindDirectChildrenOnly).size(), 64);
     for (int row = 0; row < 8; ++row) {
         for (int column = 0; column < 8; ++column) {
             const int module = row * 8 + column;
-            const ModuleCell *unit = grid.Units[std::size_t(column * 8 + row)];
+            const ModuleCell *unit = grid.cells()[std::size_t(column * 8 + row)];
             QVERIFY(unit);
-            QCOMPARE(unit->Tag, module);
-            QCOMPARE(unit->lbModule->text(), QStringLiteral("Velk%1").arg(module));
+            QCOMPARE(unit->module(), module);
+            QCOMPARE(unit->nameLabel()->text(), QStringLiteral("Velk%1").arg(module));
             QCOMPARE(unit->parentWidget(), &sheet);
             QCOMPARE(grid.unitOfModule(module), unit);
-            QCOMPARE(unit->edbxWeight->text(), QString());
-            QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
+            QCOMPARE(unit->weightEdit()->text(), QString());
+            QCOMPARE(unit->statusEdit()->text(), QStringLiteral("##"));
         }
     }
     QVERIFY(!grid.unitOfModule(-1));
@@ -103,16 +103,16 @@ void TestModuleGrid::cellControls()
     auto *unit = new ModuleCell(&sheet, bounds);
 
     QCOMPARE(unit->geometry(), QRect(82, 75, 74, 67));
-    QCOMPARE(unit->lbModule->pos(), QPoint(4, 2));
-    QCOMPARE(unit->lbModule->height(), 13);
-    QCOMPARE(unit->edbxWeight->geometry(), QRect(4, 15, 66, 20));
-    QCOMPARE(unit->edbxStatus->geometry(), QRect(4, 35, 66, 21));
-    QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
-    QCOMPARE(unit->edbxStatus->palette().color(QPalette::Base), unit->palette().color(QPalette::Button));
+    QCOMPARE(unit->nameLabel()->pos(), QPoint(4, 2));
+    QCOMPARE(unit->nameLabel()->height(), 13);
+    QCOMPARE(unit->weightEdit()->geometry(), QRect(4, 15, 66, 20));
+    QCOMPARE(unit->statusEdit()->geometry(), QRect(4, 35, 66, 21));
+    QCOMPARE(unit->statusEdit()->text(), QStringLiteral("##"));
+    QCOMPARE(unit->statusEdit()->palette().color(QPalette::Base), unit->palette().color(QPalette::Button));
     QCOMPARE(unit->frameShape(), QFrame::Panel);
     QCOMPARE(unit->frameShadow(), QFrame::Raised);
 
-    const QPointer<QLineEdit> weight = unit->edbxWeight;
+    const QPointer<QLineEdit> weight = unit->weightEdit();
     delete unit;
     QVERIFY(weight.isNull());
 }
@@ -124,13 +124,13 @@ void TestModuleGrid::buildOnlyOnce()
     QWidget other;
     ModuleGrid grid;
     grid.buildSheet(&sheet);
-    const QPointer<ModuleCell> velk9 = grid.Units[9];
+    const QPointer<ModuleCell> velk9 = grid.cells()[9];
 
     grid.buildSheet(&other);
-    QCOMPARE(grid.Sheet.data(), &sheet);
+    QCOMPARE(grid.sheet().data(), &sheet);
     QVERIFY(other.children().isEmpty());
     QCOMPARE(sheet.findChildren<ModuleCell *>().size(), 64);
-    QCOMPARE(grid.Units[9].data(), velk9.data());
+    QCOMPARE(grid.cells()[9].data(), velk9.data());
 }
 
 void TestModuleGrid::arrangeBeforeBuildDoesNothing()
@@ -138,8 +138,8 @@ void TestModuleGrid::arrangeBeforeBuildDoesNothing()
     ModuleGrid grid;
     grid.arrangeControls();
     grid.showModules(kFirst);
-    QVERIFY(!grid.Sheet);
-    for (const QPointer<ModuleCell> &unit : grid.Units)
+    QVERIFY(!grid.sheet());
+    for (const QPointer<ModuleCell> &unit : grid.cells())
         QVERIFY(!unit);
 }
 
@@ -183,10 +183,10 @@ void TestModuleGrid::layout()
     const ModuleCell *unit = grid.unitOfModule(module);
     QVERIFY(unit);
     QTEST(unit->geometry(), "cell");
-    QTEST(unit->edbxWeight->width(), "weightWidth");
-    QTEST(unit->edbxStatus->width(), "statusWidth");
-    QCOMPARE(unit->edbxWeight->height(), 20);
-    QCOMPARE(unit->lbModule->pos(), QPoint(4, 2));
+    QTEST(unit->weightEdit()->width(), "weightWidth");
+    QTEST(unit->statusEdit()->width(), "statusWidth");
+    QCOMPARE(unit->weightEdit()->height(), 20);
+    QCOMPARE(unit->nameLabel()->pos(), QPoint(4, 2));
 }
 
 void TestModuleGrid::showModules_data()
@@ -236,8 +236,8 @@ void TestModuleGrid::showModules()
     QStringList shownWeights;
     QStringList shownStatuses;
     for (int module = 0; module < 8; ++module) {
-        shownWeights.append(grid.unitOfModule(module)->edbxWeight->text());
-        shownStatuses.append(grid.unitOfModule(module)->edbxStatus->text());
+        shownWeights.append(grid.unitOfModule(module)->weightEdit()->text());
+        shownStatuses.append(grid.unitOfModule(module)->statusEdit()->text());
     }
     QCOMPARE(shownWeights, weights);
     QCOMPARE(shownStatuses, statuses);
@@ -261,11 +261,11 @@ void TestModuleGrid::lowerRowsNeverChange()
 
     for (int module = 8; module < 64; ++module) {
         const ModuleCell *unit = grid.unitOfModule(module);
-        QCOMPARE(unit->edbxWeight->text(), QString());
-        QCOMPARE(unit->edbxStatus->text(), QStringLiteral("##"));
-        QCOMPARE(unit->lbModule->text(), QStringLiteral("Velk%1").arg(module));
+        QCOMPARE(unit->weightEdit()->text(), QString());
+        QCOMPARE(unit->statusEdit()->text(), QStringLiteral("##"));
+        QCOMPARE(unit->nameLabel()->text(), QStringLiteral("Velk%1").arg(module));
     }
-    QCOMPARE(grid.unitOfModule(7)->edbxWeight->text(), QStringLiteral("17"));
+    QCOMPARE(grid.unitOfModule(7)->weightEdit()->text(), QStringLiteral("17"));
 }
 
 QTEST_MAIN(TestModuleGrid)

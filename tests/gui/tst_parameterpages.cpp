@@ -79,10 +79,10 @@ struct RowState
 QList<RowState> snapshot(const ParameterPages &params)
 {
     QList<RowState> rows;
-    for (const ParameterSheet *sheet : params.Sheets) {
-        for (const QPointer<ParameterRow> &entry : sheet->Entries) {
-            rows.append({entry->ValueEdit->text(), entry->showsNoValue(), entry->SetButton->isEnabled(),
-                         entry->SetButton->isDefault()});
+    for (const ParameterSheet *sheet : params.sheets()) {
+        for (const QPointer<ParameterRow> &entry : sheet->entries()) {
+            rows.append({entry->valueEdit()->text(), entry->showsNoValue(), entry->setButton()->isEnabled(),
+                         entry->setButton()->isDefault()});
         }
     }
     return rows;
@@ -91,9 +91,9 @@ QList<RowState> snapshot(const ParameterPages &params)
 // Gives every row a text as the operator would, so that changes show.
 void typeIntoAll(const ParameterPages &params)
 {
-    for (const ParameterSheet *sheet : params.Sheets) {
-        for (const QPointer<ParameterRow> &entry : sheet->Entries)
-            QTest::keyClicks(entry->ValueEdit, "7");
+    for (const ParameterSheet *sheet : params.sheets()) {
+        for (const QPointer<ParameterRow> &entry : sheet->entries())
+            QTest::keyClicks(entry->valueEdit(), "7");
     }
 }
 
@@ -166,26 +166,26 @@ void TestParameterPages::buildsSheets()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     QCOMPARE(params->parent(), pages.get());
-    QCOMPARE(params->Pages.data(), pages.get());
-    QCOMPARE(params->Sheets.size(), 4);
+    QCOMPARE(params->pages().data(), pages.get());
+    QCOMPARE(params->sheets().size(), 4);
 
-    ParameterSheet *sheet = params->Sheets.at(index);
+    ParameterSheet *sheet = params->sheets().at(index);
     QCOMPARE(sheet->parent(), params);
-    QCOMPARE(sheet->Tag, index + 2);
-    QCOMPARE(sheet->Page.data(), pages->widget(index));
-    QVERIFY(sheet->ReadButton);
-    QCOMPARE(sheet->ReadButton->parentWidget(), pages->widget(index));
-    QCOMPARE(sheet->ReadButton->text(), QStringLiteral("Read"));
-    QCOMPARE(sheet->ReadButton->geometry(), QRect(8, 6, 75, 25));
+    QCOMPARE(sheet->tag(), index + 2);
+    QCOMPARE(sheet->page().data(), pages->widget(index));
+    QVERIFY(sheet->readButton());
+    QCOMPARE(sheet->readButton()->parentWidget(), pages->widget(index));
+    QCOMPARE(sheet->readButton()->text(), QStringLiteral("Read"));
+    QCOMPARE(sheet->readButton()->geometry(), QRect(8, 6, 75, 25));
 
-    QCOMPARE(sheet->Entries.size(), labels.size());
+    QCOMPARE(sheet->entries().size(), labels.size());
     for (int k = 0; k < labels.size(); ++k) {
-        const ParameterRow *entry = sheet->Entries.at(k);
+        const ParameterRow *entry = sheet->entries().at(k);
         const int n = k + 1;
         QCOMPARE(entry->parentWidget(), pages->widget(index));
-        QCOMPARE(entry->Tag, n);
-        QCOMPARE(int(entry->Address), int(paramSheetBase(index)) + 2 * k);
-        QCOMPARE(entry->NameLabel->text(), labels.at(k));
+        QCOMPARE(entry->tag(), n);
+        QCOMPARE(int(entry->address()), int(paramSheetBase(index)) + 2 * k);
+        QCOMPARE(entry->nameLabel()->text(), labels.at(k));
         QCOMPARE(entry->geometry(), QRect(8, n * 20 + 20, kPageWidth - 16, 20));
     }
 }
@@ -197,19 +197,19 @@ void TestParameterPages::buildsRows()
     const ParameterSheet *trigger = params->sheetAt(1);
 
     // The cases the sheets are known by: fifth of Trigger, first of Filling.
-    QCOMPARE(int(trigger->Entries.at(4)->Address), 0x2408);
-    QCOMPARE(trigger->Entries.at(4)->Tag, 5);
-    QCOMPARE(int(params->sheetAt(2)->Entries.at(0)->Address), 0x2300);
+    QCOMPARE(int(trigger->entries().at(4)->address()), 0x2408);
+    QCOMPARE(trigger->entries().at(4)->tag(), 5);
+    QCOMPARE(int(params->sheetAt(2)->entries().at(0)->address()), 0x2300);
 
-    const ParameterRow *entry = trigger->Entries.at(3);
-    QCOMPARE(entry->NameLabel->pos(), QPoint(2, 3));
-    QCOMPARE(entry->NameLabel->parentWidget(), entry);
-    QCOMPARE(entry->ValueEdit->geometry(), QRect(152, 0, 76, 20));
-    QCOMPARE(entry->SetButton->geometry(), QRect(228, 0, 57, 20));
-    QCOMPARE(entry->SetButton->text(), QStringLiteral("Set"));
-    QVERIFY(!entry->SetButton->isEnabled());
-    QVERIFY(!entry->SetButton->isDefault());
-    QVERIFY(entry->ValueEdit->text().isEmpty());
+    const ParameterRow *entry = trigger->entries().at(3);
+    QCOMPARE(entry->nameLabel()->pos(), QPoint(2, 3));
+    QCOMPARE(entry->nameLabel()->parentWidget(), entry);
+    QCOMPARE(entry->valueEdit()->geometry(), QRect(152, 0, 76, 20));
+    QCOMPARE(entry->setButton()->geometry(), QRect(228, 0, 57, 20));
+    QCOMPARE(entry->setButton()->text(), QStringLiteral("Set"));
+    QVERIFY(!entry->setButton()->isEnabled());
+    QVERIFY(!entry->setButton()->isDefault());
+    QVERIFY(entry->valueEdit()->text().isEmpty());
     QVERIFY(!entry->showsNoValue());
     QCOMPARE(entry->valueColour(), entry->palette().color(QPalette::Base));
 }
@@ -218,8 +218,8 @@ void TestParameterPages::fewerPages()
 {
     auto pages = makePages(2);
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    QCOMPARE(params->Sheets.size(), 2);
-    QCOMPARE(params->sheetAt(1)->Entries.size(), 5);
+    QCOMPARE(params->sheets().size(), 2);
+    QCOMPARE(params->sheetAt(1)->entries().size(), 5);
     QVERIFY(!params->sheetAt(2));
 }
 
@@ -232,10 +232,10 @@ void TestParameterPages::refusesBeyond127()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), lines);
     const ParameterSheet *standard = params->sheetAt(0);
-    QCOMPARE(standard->Entries.size(), ParamMaxEntries);
-    QCOMPARE(standard->Entries.last()->NameLabel->text(), QStringLiteral("P127"));
-    QCOMPARE(int(standard->Entries.last()->Address), 0x21FC);
-    QCOMPARE(params->sheetAt(2)->Entries.size(), 1);
+    QCOMPARE(standard->entries().size(), ParamMaxEntries);
+    QCOMPARE(standard->entries().last()->nameLabel()->text(), QStringLiteral("P127"));
+    QCOMPARE(int(standard->entries().last()->address()), 0x21FC);
+    QCOMPARE(params->sheetAt(2)->entries().size(), 1);
 
     // Header on line 4, so item n stands on line 4 + n.
     const QList<ConfigProblem> refused = params->refusedItems();
@@ -257,7 +257,7 @@ void TestParameterPages::refusesBeyond127()
     lines.removeLast();
     auto pages2 = makePages();
     auto *params2 = new ParameterPages(pages2.get(), lines);
-    QCOMPARE(params2->sheetAt(0)->Entries.size(), ParamMaxEntries);
+    QCOMPARE(params2->sheetAt(0)->entries().size(), ParamMaxEntries);
     QVERIFY(params2->refusedItems().isEmpty());
     QVERIFY(params2->refusalReport().isEmpty());
 }
@@ -267,7 +267,7 @@ void TestParameterPages::sheetAt()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(params->sheetAt(i), params->Sheets.at(i));
+        QCOMPARE(params->sheetAt(i), params->sheets().at(i));
     QVERIFY(!params->sheetAt(4));
     QVERIFY(!params->sheetAt(-1));
     QVERIFY(!params->sheetAt(-2));
@@ -319,10 +319,10 @@ void TestParameterPages::showResponse()
     // Only the named row changes; its "Set" is quiet again.
     int flat = entry;
     for (int s = 0; s < sheet; ++s)
-        flat += params->Sheets.at(s)->Entries.size();
+        flat += params->sheets().at(s)->entries().size();
     expected[flat] = RowState{text, noValue, false, false};
     QCOMPARE(snapshot(*params), expected);
-    const ParameterRow *row = params->sheetAt(sheet)->Entries.at(entry);
+    const ParameterRow *row = params->sheetAt(sheet)->entries().at(entry);
     const QPalette::ColorRole role = noValue ? QPalette::Button : QPalette::Base;
     QCOMPARE(row->valueColour(), row->palette().color(role));
 }
@@ -387,11 +387,11 @@ void TestParameterPages::responseCounter()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     typeIntoAll(*params);
-    const ParameterRow *row = params->sheetAt(2)->Entries.at(1);
+    const ParameterRow *row = params->sheetAt(2)->entries().at(1);
     const QByteArray frame = answer(quint8(frameCounter), 4, QByteArray::fromHex("0000002A"));
 
     QCOMPARE(route(*params, frame, 0x04002302, expectedCounter), matches);
-    QCOMPARE(row->ValueEdit->text(), matches ? QStringLiteral("42") : QStringLiteral("7"));
+    QCOMPARE(row->valueEdit()->text(), matches ? QStringLiteral("42") : QStringLiteral("7"));
 
     // The counter is a further condition, never a replacement for the tag.
     const QByteArray wrongTag = answer(quint8(frameCounter), 3, QByteArray::fromHex("00000001"));
@@ -403,7 +403,7 @@ void TestParameterPages::colours()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     ParameterSheet *sheet = params->sheetAt(0);
-    const ParameterRow *row = sheet->Entries.at(0);
+    const ParameterRow *row = sheet->entries().at(0);
     const QColor window = row->valueColour();
     const QColor face = row->palette().color(QPalette::Button);
     QVERIFY(window != face);
@@ -413,14 +413,14 @@ void TestParameterPages::colours()
     QCOMPARE(row->valueColour(), face);
 
     // "Read" empties the row and keeps the colour.
-    params->onReadClicked(sheet->ReadButton);
+    params->onReadClicked(sheet->readButton());
     QVERIFY(row->showsNoValue());
     QCOMPARE(row->valueColour(), face);
 
     QVERIFY(route(*params, answer(0, 2, QByteArray::fromHex("00000003")), 0x02002100));
     QVERIFY(!row->showsNoValue());
     QCOMPARE(row->valueColour(), window);
-    QCOMPARE(row->ValueEdit->text(), QStringLiteral("3"));
+    QCOMPARE(row->valueEdit()->text(), QStringLiteral("3"));
 }
 
 void TestParameterPages::readClick()
@@ -434,7 +434,7 @@ void TestParameterPages::readClick()
     QList<RowState> expected = snapshot(*params);
 
     ParameterSheet *trigger = params->sheetAt(1);
-    trigger->ReadButton->click();
+    trigger->readButton()->click();
 
     QCOMPARE(senders, QList<QObject *>{trigger});
     // Standard's two rows come first; Trigger's five follow; Filling untouched.
@@ -452,7 +452,7 @@ void TestParameterPages::readClickFromOtherSender()
     typeIntoAll(*params);
     const QList<RowState> before = snapshot(*params);
 
-    params->onReadClicked(params->sheetAt(0)->Entries.at(0)->SetButton);
+    params->onReadClicked(params->sheetAt(0)->entries().at(0)->setButton());
     params->onReadClicked(nullptr);
     QCOMPARE(requests, 0);
     QCOMPARE(snapshot(*params), before);
@@ -462,39 +462,39 @@ void TestParameterPages::typingEnablesSet()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    const ParameterRow *row = params->sheetAt(2)->Entries.at(2);
-    QVERIFY(!row->SetButton->isEnabled());
+    const ParameterRow *row = params->sheetAt(2)->entries().at(2);
+    QVERIFY(!row->setButton()->isEnabled());
 
-    QTest::keyClicks(row->ValueEdit, "-5");
-    QVERIFY(row->SetButton->isEnabled());
-    QVERIFY(row->SetButton->isDefault());
+    QTest::keyClicks(row->valueEdit(), "-5");
+    QVERIFY(row->setButton()->isEnabled());
+    QVERIFY(row->setButton()->isDefault());
     // A neighbour stays as it was.
-    QVERIFY(!params->sheetAt(2)->Entries.at(1)->SetButton->isEnabled());
+    QVERIFY(!params->sheetAt(2)->entries().at(1)->setButton()->isEnabled());
 }
 
 void TestParameterPages::setRaisesRequest()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterRow *row = params->sheetAt(1)->Entries.at(3);
+    ParameterRow *row = params->sheetAt(1)->entries().at(3);
     QList<QObject *> senders;
     bool enabledDuringRequest = false;
     params->setOnRequest([&](QObject *sender) {
         senders.append(sender);
-        enabledDuringRequest = row->SetButton->isEnabled();
+        enabledDuringRequest = row->setButton()->isEnabled();
     });
 
-    QTest::keyClicks(row->ValueEdit, "abc");
-    row->SetButton->click();
+    QTest::keyClicks(row->valueEdit(), "abc");
+    row->setButton()->click();
 
     QCOMPARE(senders, QList<QObject *>{row});
     QVERIFY(enabledDuringRequest);
-    QVERIFY(!row->SetButton->isEnabled());
-    QVERIFY(!row->SetButton->isDefault());
-    QCOMPARE(row->ValueEdit->text(), QStringLiteral("abc"));
+    QVERIFY(!row->setButton()->isEnabled());
+    QVERIFY(!row->setButton()->isDefault());
+    QCOMPARE(row->valueEdit()->text(), QStringLiteral("abc"));
 
     // Disabled again, a further click has nothing to say.
-    row->SetButton->click();
+    row->setButton()->click();
     QCOMPARE(senders.size(), 1);
 }
 
@@ -502,11 +502,11 @@ void TestParameterPages::setWithoutHandler()
 {
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterRow *row = params->sheetAt(0)->Entries.at(1);
-    QTest::keyClicks(row->ValueEdit, "1");
-    row->SetButton->click();
-    QVERIFY(!row->SetButton->isEnabled());
-    QVERIFY(!row->SetButton->isDefault());
+    ParameterRow *row = params->sheetAt(0)->entries().at(1);
+    QTest::keyClicks(row->valueEdit(), "1");
+    row->setButton()->click();
+    QVERIFY(!row->setButton()->isEnabled());
+    QVERIFY(!row->setButton()->isDefault());
 }
 
 void TestParameterPages::enterInTheValueEdit_data()
@@ -527,18 +527,18 @@ void TestParameterPages::enterInTheValueEdit()
     QFETCH(int, requests);
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
-    ParameterRow *row = params->sheetAt(1)->Entries.at(1);
+    ParameterRow *row = params->sheetAt(1)->entries().at(1);
     QList<QObject *> senders;
     params->setOnRequest([&](QObject *sender) { senders.append(sender); });
 
-    QTest::keyClicks(row->ValueEdit, typed);
-    QTest::keyClick(row->ValueEdit, Qt::Key(key));
+    QTest::keyClicks(row->valueEdit(), typed);
+    QTest::keyClick(row->valueEdit(), Qt::Key(key));
     QCOMPARE(senders.size(), requests);
     if (requests)
         QCOMPARE(senders.first(), row);
-    QVERIFY(!row->SetButton->isEnabled());
+    QVERIFY(!row->setButton()->isEnabled());
     // A second Enter finds the button quiet again.
-    QTest::keyClick(row->ValueEdit, Qt::Key(key));
+    QTest::keyClick(row->valueEdit(), Qt::Key(key));
     QCOMPARE(senders.size(), requests);
 }
 
@@ -548,17 +548,17 @@ void TestParameterPages::rowsOutliveParams()
     auto *params = new ParameterPages(pages.get(), sampleLines());
     int requests = 0;
     params->setOnRequest([&requests](QObject *) { ++requests; });
-    QPointer<ParameterRow> row = params->sheetAt(0)->Entries.at(0);
-    QPointer<QPushButton> read = params->sheetAt(0)->ReadButton;
+    QPointer<ParameterRow> row = params->sheetAt(0)->entries().at(0);
+    QPointer<QPushButton> read = params->sheetAt(0)->readButton();
 
     delete params;
     QVERIFY(row);
     QVERIFY(read);
-    QTest::keyClicks(row->ValueEdit, "1");
-    row->SetButton->click();
+    QTest::keyClicks(row->valueEdit(), "1");
+    row->setButton()->click();
     read->click();
     QCOMPARE(requests, 0);
-    QVERIFY(!row->SetButton->isEnabled());
+    QVERIFY(!row->setButton()->isEnabled());
 }
 
 QTEST_MAIN(TestParameterPages)

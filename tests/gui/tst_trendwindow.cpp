@@ -70,10 +70,10 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(3);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(3);
     // An answer to a poll of module 0 may still be on its way; the live view
     // shows it as it comes. Open the trend once module 3 is what arrives.
-    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("4000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("4000"), kWait);
     f.viewTrend();
     TrendWindow *trend = f.trendWindow();
     QTRY_VERIFY_WITH_TIMEOUT(trend->buffer().size() >= 10, kWait);
@@ -85,8 +85,8 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     // Hidden, it takes nothing in.
     trend->hide();
     const int kept = trend->buffer().size();
-    const qint64 shown = app.livePage()->LivePanel->responseCount;
-    QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->LivePanel->responseCount > shown + 10, kWait);
+    const qint64 shown = app.livePage()->liveView()->responseCount();
+    QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->liveView()->responseCount() > shown + 10, kWait);
     QCOMPARE(trend->buffer().size(), kept);
 }
 
@@ -96,8 +96,8 @@ void TestTrendWindow::recordingHasARowPerAnswer()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
-    app.livePage()->LivePanel->ModuleSelector->setCurrentIndex(2);
-    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->LivePanel->GrossRow->edbxValue->text(), QStringLiteral("3000"), kWait);
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("3000"), kWait);
     f.viewTrend();
     TrendWindow *trend = f.trendWindow();
     const QString path = app.workingDir() + QStringLiteral("/weights.csv");
@@ -164,8 +164,8 @@ void TestTrendWindow::recordingToAFileThatCannotBeWritten()
     QVERIFY(!trend->recording());
     QVERIFY(app.boxes.first().text.contains(QStringLiteral("Recording has stopped")));
     // The program goes on.
-    const qint64 shown = app.livePage()->LivePanel->responseCount;
-    QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->LivePanel->responseCount > shown + 5, kWait);
+    const qint64 shown = app.livePage()->liveView()->responseCount();
+    QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->liveView()->responseCount() > shown + 5, kWait);
 }
 
 void TestTrendWindow::saveLogWritesTheLinesShown()

@@ -217,9 +217,10 @@ void TestValueField::liveViewShowsEveryAnswer()
     QVERIFY(QTest::qWaitForWindowExposed(&pages));
     paintWhatIsDue();
 
-    const QList<ValueField *> fields = {view.GrossRow->edbxValue,     view.GrossRow->edbxMin, view.GrossRow->edbxMax,
-                                        view.NetRow->edbxValue,       view.NetRow->edbxMin,   view.NetRow->edbxMax,
-                                        view.QualifierRow->edbxValue, view.CounterEdit};
+    const QList<ValueField *> fields = {view.grossRow()->edbxValue,     view.grossRow()->edbxMin,
+                                        view.grossRow()->edbxMax,       view.netRow()->edbxValue,
+                                        view.netRow()->edbxMin,         view.netRow()->edbxMax,
+                                        view.qualifierRow()->edbxValue, view.counterEdit()};
     // Answers: a value, the same value again, a value below zero, an answer
     // too short to hold one ("NAN"), and a value after it.
     const QList<QByteArray> answers = {liveFrame("000000FA 00000064 0001"), liveFrame("000000FA 00000064 0001"),
@@ -229,7 +230,7 @@ void TestValueField::liveViewShowsEveryAnswer()
     for (int i = 0; i < answers.size(); ++i) {
         view.showLiveData(answers.at(i));
         paintWhatIsDue();
-        QCOMPARE(view.GrossRow->edbxValue->text(), grossShown.at(i));
+        QCOMPARE(view.grossRow()->edbxValue->text(), grossShown.at(i));
         for (ValueField *field : fields) {
             reference->resize(field->size());
             reference->setText(field->text());
@@ -237,7 +238,7 @@ void TestValueField::liveViewShowsEveryAnswer()
             QCOMPARE(onScreen(field), onScreen(reference));
         }
     }
-    QCOMPARE(view.CounterEdit->text(), QStringLiteral("4"));
+    QCOMPARE(view.counterEdit()->text(), QStringLiteral("4"));
 }
 
 QTEST_MAIN(TestValueField)

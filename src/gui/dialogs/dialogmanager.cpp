@@ -17,7 +17,7 @@ DialogManager::DialogManager(RequestChannel &channel, QWidget *dialogParent, QOb
 DialogManager::~DialogManager()
 {
     // They hold the channel, which may go before their window does.
-    for (QPointer<ValueDialog> &slot : DialogSlots)
+    for (QPointer<ValueDialog> &slot : m_dialogSlots)
         delete slot.data();
 }
 
@@ -45,10 +45,10 @@ void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
     case DialogKindCode::Dialog2:
     case DialogKindCode::Dialog3:
     case DialogKindCode::LossControl: {
-        QPointer<ValueDialog> &slot = DialogSlots[kind];
+        QPointer<ValueDialog> &slot = m_dialogSlots[kind];
         if (!slot) {
             slot = createDialog(kind);
-            slot->OnClose = [this](ValueDialog *sender) { onDialogClosed(sender); };
+            connect(slot, &ValueDialog::closedFromFrame, this, &DialogManager::onDialogClosed);
         }
         ValueDialog *dialog = slot;
         const bool wasShown = dialog->isVisible();
@@ -58,7 +58,7 @@ void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
         if (wasShown)
             dialog->raise();
         dialog->activateWindow();
-        dialog->ValueEdit->setFocus(Qt::ActiveWindowFocusReason);
+        dialog->valueEdit()->setFocus(Qt::ActiveWindowFocusReason);
         return;
     }
     default:
@@ -79,8 +79,8 @@ void DialogManager::dispatchResponse(const QByteArray &frame, RequestId answers)
         return;
     const quint8 tag = quint8(frame.at(1));
     const QLocale locale = QLocale::system();
-    for (const QPointer<ValueDialog> &dialog : DialogSlots) {
-        if (!dialog || dialog->ExpectedTag != tag || !dialog->boundButton() || !dialog->claimAnswer(answers))
+    for (const QPointer<ValueDialog> &dialog : m_dialogSlots) {
+        if (!dialog || dialog->expectedTag() != tag || !dialog->boundButton() || !dialog->claimAnswer(answers))
             continue;
         dialog->showAnswer(dialogAnswer(frame, dialog->boundButton()->DataKind, locale));
     }
@@ -88,7 +88,7 @@ void DialogManager::dispatchResponse(const QByteArray &frame, RequestId answers)
 
 void DialogManager::onDialogClosed(QObject *sender)
 {
-    for (QPointer<ValueDialog> &slot : DialogSlots) {
+    for (QPointer<ValueDialog> &slot : m_dialogSlots) {
         if (slot && slot == sender)
             slot = nullptr;
     }

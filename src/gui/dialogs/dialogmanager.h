@@ -38,7 +38,7 @@ public:
 
     // Index = dialog kind code. A slot only remembers its dialog, and
     // empties itself when the window takes its dialogs along.
-    std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> DialogSlots;
+    const std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> &dialogSlots() const { return m_dialogSlots; }
 
 private:
     ValueDialog *createDialog(quint8 kind) const;
@@ -47,4 +47,7 @@ private:
     QPointer<QWidget> m_dialogParent;
 
     int m_dispatched = 0;
+
+private:
+    std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> m_dialogSlots;
 };

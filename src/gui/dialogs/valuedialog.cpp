@@ -19,45 +19,45 @@ ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     , m_layout(
           dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight, kComboHeight))
 {
-    ExpectedTag = RequestTags::NoRequestTag;
+    m_expectedTag = RequestTags::NoRequestTag;
     setModal(false);
     resize(FormWidth - FrameWidth, FormHeight - FrameHeight);
 
-    SetButton = new QPushButton(QStringLiteral("Set"), this);
-    SetButton->setGeometry(m_layout.setButton);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setGeometry(m_layout.cancelButton);
-    ValueEdit = new QLineEdit(this);
-    ValueEdit->setGeometry(m_layout.valueEdit);
-    InfoLabel = new QLabel(QStringLiteral("lbInfo"), this);
+    m_setButton = new QPushButton(QStringLiteral("Set"), this);
+    m_setButton->setGeometry(m_layout.setButton);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setGeometry(m_layout.cancelButton);
+    m_valueEdit = new QLineEdit(this);
+    m_valueEdit->setGeometry(m_layout.valueEdit);
+    m_infoLabel = new QLabel(QStringLiteral("lbInfo"), this);
     // Whatever the file says is shown literally, even if it looks like markup.
-    InfoLabel->setTextFormat(Qt::PlainText);
-    InfoLabel->move(m_layout.infoLabel);
-    InfoLabel->setWordWrap(true);
+    m_infoLabel->setTextFormat(Qt::PlainText);
+    m_infoLabel->move(m_layout.infoLabel);
+    m_infoLabel->setWordWrap(true);
     fitInfoLabel();
     // Between the edit and the buttons, where a refusal is read next to the
     // value it refers to.
-    MessageLabel = new QLabel(this);
-    MessageLabel->setObjectName(QStringLiteral("lbMessage"));
-    MessageLabel->setTextFormat(Qt::PlainText);
-    MessageLabel->setGeometry(m_layout.infoLabel.x(), m_layout.valueEdit.bottom() + 1,
-                              width() - 2 * m_layout.infoLabel.x(),
-                              m_layout.setButton.top() - m_layout.valueEdit.bottom() - 2);
-    QPalette warning = MessageLabel->palette();
+    m_messageLabel = new QLabel(this);
+    m_messageLabel->setObjectName(QStringLiteral("lbMessage"));
+    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_messageLabel->setGeometry(m_layout.infoLabel.x(), m_layout.valueEdit.bottom() + 1,
+                                width() - 2 * m_layout.infoLabel.x(),
+                                m_layout.setButton.top() - m_layout.valueEdit.bottom() - 2);
+    QPalette warning = m_messageLabel->palette();
     warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
-    MessageLabel->setPalette(warning);
-    ValueEdit->setObjectName(QStringLiteral("edbxValue"));
-    SetButton->setObjectName(QStringLiteral("btnSet"));
-    CancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_messageLabel->setPalette(warning);
+    m_valueEdit->setObjectName(QStringLiteral("edbxValue"));
+    m_setButton->setObjectName(QStringLiteral("btnSet"));
+    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
     // A new value typed makes an old refusal stale.
-    connect(ValueEdit, &QLineEdit::textEdited, this, [this] { showMessage(QString()); });
+    connect(m_valueEdit, &QLineEdit::textEdited, this, [this] { showMessage(QString()); });
 
     // Typing goes to the value, and Enter there presses "Set".
-    setTabOrder(ValueEdit, SetButton);
-    setTabOrder(SetButton, CancelButton);
+    setTabOrder(m_valueEdit, m_setButton);
+    setTabOrder(m_setButton, m_cancelButton);
 
-    connect(SetButton, &QPushButton::clicked, this, [this] { onSetClicked(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    connect(m_setButton, &QPushButton::clicked, this, [this] { onSetClicked(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 }
 
 ValueDialog::~ValueDialog() = default;
@@ -94,10 +94,10 @@ void ValueDialog::showAnswer(const DialogAnswer &answer)
     switch (answer.kind) {
     case DialogAnswer::Kind::Nothing: return;
     case DialogAnswer::Kind::Value:
-        ValueEdit->setText(answer.text);
+        m_valueEdit->setText(answer.text);
         showMessage(QString());
         // Only a value read from the device is worth writing back.
-        SetButton->setEnabled(true);
+        m_setButton->setEnabled(true);
         return;
     case DialogAnswer::Kind::Exception:
     case DialogAnswer::Kind::Unshown: showMessage(answer.text); return;
@@ -107,7 +107,7 @@ void ValueDialog::showAnswer(const DialogAnswer &answer)
 RequestId ValueDialog::queueDialogRequest(const QByteArray &pdu)
 {
     // From now on the answers to this dialog's requests are the ones it takes.
-    ExpectedTag = RequestTags::DialogTag;
+    m_expectedTag = RequestTags::DialogTag;
     const RequestId id = queueRequest(RequestTags::DialogTag, pdu);
     if (id != 0) {
         m_awaited.append(id);
@@ -126,8 +126,8 @@ bool ValueDialog::claimAnswer(RequestId request)
 
 void ValueDialog::showMessage(const QString &text)
 {
-    MessageLabel->setText(text);
-    MessageLabel->setToolTip(text);
+    m_messageLabel->setText(text);
+    m_messageLabel->setToolTip(text);
 }
 
 void ValueDialog::requestValue()
@@ -156,13 +156,13 @@ void ValueDialog::onSetClicked()
 {
     if (m_bound) {
         const quint8 kind = m_bound->DataKind;
-        const DialogValue value = dialogValueFromText(kind, ValueEdit->text(), QLocale::system());
+        const DialogValue value = dialogValueFromText(kind, m_valueEdit->text(), QLocale::system());
         if (!value.problem.isEmpty()) {
             // Closing as if written would leave the operator believing it
             // was: the dialog stays, says why, and sends nothing.
             showMessage(value.problem);
-            ValueEdit->setFocus(Qt::OtherFocusReason);
-            ValueEdit->selectAll();
+            m_valueEdit->setFocus(Qt::OtherFocusReason);
+            m_valueEdit->selectAll();
             return;
         }
         if (const auto bits = value.bits) {
@@ -174,7 +174,7 @@ void ValueDialog::onSetClicked()
             }
         }
     }
-    SetButton->setDefault(false);
+    m_setButton->setDefault(false);
     hide();
 }
 
@@ -192,15 +192,15 @@ void ValueDialog::bindTo(const ButtonDefinition &button, int number)
     setHint(this, description);
     showModule(m_channel.selectedModule());
     move(dialogPosition(QCursor::pos(), outerSize().height()));
-    SetButton->setDefault(true);
+    m_setButton->setDefault(true);
     // Until a value is read there is nothing known to be worth writing.
-    SetButton->setEnabled(false);
-    ValueEdit->clear();
+    m_setButton->setEnabled(false);
+    m_valueEdit->clear();
     showMessage(QString());
     // Answers to what was asked for another button are not this binding's.
     m_awaited.clear();
     m_lastRead = 0;
-    InfoLabel->setText(description);
+    m_infoLabel->setText(description);
     fitInfoLabel();
 }
 
@@ -210,13 +210,12 @@ void ValueDialog::fitInfoLabel()
     // wider font would run past the right edge, so the label may break lines
     // again within the margins it starts from.
     const int width = this->width() - 2 * m_layout.infoLabel.x();
-    InfoLabel->resize(width, InfoLabel->heightForWidth(width));
+    m_infoLabel->resize(width, m_infoLabel->heightForWidth(width));
 }
 
 void ValueDialog::closeEvent(QCloseEvent *event)
 {
-    if (OnClose)
-        OnClose(this);
+    Q_EMIT closedFromFrame(this);
     // Closed from the frame the window only goes out of sight; a dialog's
     // own rejection (and its result) plays no part here.
     event->accept();
@@ -227,6 +226,6 @@ void ValueDialog::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
     // The window manager hides us along with a minimised main window; only
     // the program's own hiding counts.
-    if (!event->spontaneous() && OnHide)
-        OnHide(this);
+    if (!event->spontaneous())
+        Q_EMIT hiddenByProgram();
 }

@@ -55,20 +55,14 @@ public:
     // Outer size as the layout sees it.
     QSize outerSize() const;
 
-    QPushButton *SetButton = nullptr;
-    QPushButton *CancelButton = nullptr;
-    QLineEdit *ValueEdit = nullptr;
-    QLabel *InfoLabel = nullptr;
+    QPushButton *setButton() const { return m_setButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QLineEdit *valueEdit() const { return m_valueEdit; }
+    QLabel *infoLabel() const { return m_infoLabel; }
     // Why a "Set" was refused; empty otherwise.
-    QLabel *MessageLabel = nullptr;
+    QLabel *messageLabel() const { return m_messageLabel; }
     // Tag of the last request queued; answers carrying it are shown here.
-    quint8 ExpectedTag = RequestTags::NoRequestTag;
-
-    // Raised when the window is closed from its frame (close box, system
-    // menu, Alt+F4); hiding by the dialog's own buttons is no close.
-    std::function<void(ValueDialog *sender)> OnClose;
-    // Raised when the program hides the window.
-    std::function<void(ValueDialog *sender)> OnHide;
+    quint8 expectedTag() const { return m_expectedTag; }
 
     // The definition bound last, null before the first; and its number.
     const ButtonDefinition *boundButton() const { return m_bound ? &*m_bound : nullptr; }
@@ -85,6 +79,13 @@ public:
     // An answer to one of its own requests: a value goes into the edit and
     // makes "Set" usable, an exception or a reason is said beside it.
     void showAnswer(const DialogAnswer &answer);
+
+Q_SIGNALS:
+    // The window was closed from its frame (close box, system menu, Alt+F4);
+    // hiding by the dialog's own buttons is no close.
+    void closedFromFrame(ValueDialog *dialog);
+    // The program hid the window.
+    void hiddenByProgram();
 
 protected:
     // The selected module is read at the moment of each request, so a
@@ -108,4 +109,13 @@ private:
     QList<RequestId> m_awaited;
     std::optional<ButtonDefinition> m_bound;
     int m_boundNumber = -1;
+
+protected:
+    // The concrete dialogs lay them out for their kind.
+    QPushButton *m_setButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QLineEdit *m_valueEdit = nullptr;
+    QLabel *m_infoLabel = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    quint8 m_expectedTag = RequestTags::NoRequestTag;
 };

@@ -26,21 +26,21 @@ void PlainValueDialog::bindTo(const ButtonDefinition &button, int number)
 
 BankedValueDialog::BankedValueDialog(RequestChannel &channel, QWidget *owner)
     : ValueDialog(channel, owner)
-    , SelectorCombo(new QComboBox(this))
+    , m_selectorCombo(new QComboBox(this))
 {
     setObjectName(QStringLiteral("DialogForm2"));
-    SelectorCombo->setEditable(false);
-    SelectorCombo->resize(SelectorCombo->width(), kComboHeight);
+    m_selectorCombo->setEditable(false);
+    m_selectorCombo->resize(m_selectorCombo->width(), kComboHeight);
     // Only the operator's pick counts; Setup choosing the first item must not
     // write the selector a second time.
-    connect(SelectorCombo, &QComboBox::activated, this, [this] { onSelectorChanged(); });
+    connect(m_selectorCombo, &QComboBox::activated, this, [this] { onSelectorChanged(); });
 }
 
 void BankedValueDialog::requestValue()
 {
     if (!boundButton())
         return;
-    queueRequest(RequestTags::SelectorTag, selectorWritePdu(qMax(0, SelectorCombo->currentIndex())));
+    queueRequest(RequestTags::SelectorTag, selectorWritePdu(qMax(0, m_selectorCombo->currentIndex())));
     // The device needs the selector settled before the read that depends on it.
     pauseFor(SelectorPauseMs);
     ValueDialog::requestValue();
@@ -49,11 +49,11 @@ void BankedValueDialog::requestValue()
 void BankedValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
     ValueDialog::bindTo(button, number);
-    ValueEdit->setGeometry(m_layout.selectorValueEdit);
-    SelectorCombo->setGeometry(m_layout.selectorCombo);
-    SelectorCombo->clear();
-    SelectorCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    SelectorCombo->setCurrentIndex(0);
+    m_valueEdit->setGeometry(m_layout.selectorValueEdit);
+    m_selectorCombo->setGeometry(m_layout.selectorCombo);
+    m_selectorCombo->clear();
+    m_selectorCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    m_selectorCombo->setCurrentIndex(0);
     show();
     requestValue();
 }
@@ -65,29 +65,29 @@ void BankedValueDialog::onSelectorChanged()
 
 LiveValueDialog::LiveValueDialog(RequestChannel &channel, QWidget *owner)
     : ValueDialog(channel, owner)
-    , RefreshTimer(new QTimer(this))
+    , m_refreshTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("DialogForm3"));
-    connect(RefreshTimer, &QTimer::timeout, this, [this] { onRefreshTick(); });
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { onRefreshTick(); });
 }
 
 LiveValueDialog::~LiveValueDialog()
 {
     // No tick may reach a dialog that is half gone.
-    RefreshTimer->stop();
+    m_refreshTimer->stop();
 }
 
 void LiveValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
     ValueDialog::bindTo(button, number);
-    SetButton->hide();
-    CancelButton->setGeometry(m_layout.closeButton);
-    CancelButton->setText(QStringLiteral("Close"));
-    OnHide = [this](ValueDialog *) { onDialogHidden(); };
+    m_setButton->hide();
+    m_cancelButton->setGeometry(m_layout.closeButton);
+    m_cancelButton->setText(QStringLiteral("Close"));
+    connect(this, &ValueDialog::hiddenByProgram, this, &LiveValueDialog::onDialogHidden);
     m_pausedUnseen = false;
     show();
-    RefreshTimer->setInterval(RefreshIntervalMs);
-    RefreshTimer->start();
+    m_refreshTimer->setInterval(RefreshIntervalMs);
+    m_refreshTimer->start();
     requestValue();
 }
 
@@ -101,14 +101,14 @@ void LiveValueDialog::onRefreshTick()
 void LiveValueDialog::onDialogHidden()
 {
     m_pausedUnseen = false;
-    RefreshTimer->stop();
+    m_refreshTimer->stop();
 }
 
 void LiveValueDialog::hideEvent(QHideEvent *event)
 {
     ValueDialog::hideEvent(event);
-    if (event->spontaneous() && RefreshTimer->isActive()) {
-        RefreshTimer->stop();
+    if (event->spontaneous() && m_refreshTimer->isActive()) {
+        m_refreshTimer->stop();
         m_pausedUnseen = true;
     }
 }
@@ -118,7 +118,7 @@ void LiveValueDialog::showEvent(QShowEvent *event)
     ValueDialog::showEvent(event);
     if (m_pausedUnseen) {
         m_pausedUnseen = false;
-        RefreshTimer->start();
+        m_refreshTimer->start();
         onRefreshTick();
     }
 }

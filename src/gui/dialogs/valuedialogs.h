@@ -30,7 +30,10 @@ public:
     // The operator picked a bank.
     void onSelectorChanged();
 
-    QComboBox *SelectorCombo = nullptr;
+    QComboBox *selectorCombo() const { return m_selectorCombo; }
+
+private:
+    QComboBox *m_selectorCombo = nullptr;
 };
 
 // A value that keeps changing: read again three times a second while shown,
@@ -50,13 +53,14 @@ public:
     void onRefreshTick();
     void onDialogHidden();
 
-    QTimer *RefreshTimer = nullptr;
+    QTimer *refreshTimer() const { return m_refreshTimer; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    QTimer *m_refreshTimer = nullptr;
     // Out of sight with its main window (minimised): reads wait until it is
     // seen again.
     bool m_pausedUnseen = false;

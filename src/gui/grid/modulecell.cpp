@@ -13,22 +13,23 @@ constexpr int kLabelTop = 2;
 
 } // namespace
 
-ModuleCell::ModuleCell(QWidget *owner, const CellBounds &bounds)
+ModuleCell::ModuleCell(QWidget *owner, const CellBounds &bounds, int module)
     : QFrame(owner)
+    , m_module(module)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setGeometry(bounds.rect());
 
-    lbModule = newLabel(this, QPoint(Inset, kLabelTop));
+    m_nameLabel = newLabel(this, QPoint(Inset, kLabelTop));
 
-    edbxWeight = newEdit(this);
-    edbxWeight->setGeometry(Inset, lbModule->y() + lbModule->height(), width() - 2 * Inset, WeightHeight);
+    m_weightEdit = newEdit(this);
+    m_weightEdit->setGeometry(Inset, m_nameLabel->y() + m_nameLabel->height(), width() - 2 * Inset, WeightHeight);
 
-    edbxStatus = newEdit(this);
+    m_statusEdit = newEdit(this);
     // The status field reads as a caption rather than an input.
-    QPalette palette = edbxStatus->palette();
+    QPalette palette = m_statusEdit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    edbxStatus->setPalette(palette);
-    edbxStatus->setGeometry(Inset, edbxWeight->y() + edbxWeight->height(), width() - 2 * Inset, kEditHeight);
-    edbxStatus->setText(QStringLiteral("##"));
+    m_statusEdit->setPalette(palette);
+    m_statusEdit->setGeometry(Inset, m_weightEdit->y() + m_weightEdit->height(), width() - 2 * Inset, kEditHeight);
+    m_statusEdit->setText(QStringLiteral("##"));
 }

@@ -16,12 +16,18 @@ public:
     // Space between the cell's edge and its controls.
     static constexpr int Inset = 4;
 
-    ModuleCell(QWidget *owner, const CellBounds &bounds);
+    ModuleCell(QWidget *owner, const CellBounds &bounds, int module = 0);
 
-    QLabel *lbModule = nullptr;
-    QLineEdit *edbxWeight = nullptr;
-    QLineEdit *edbxStatus = nullptr;
+    QLabel *nameLabel() const { return m_nameLabel; }
+    QLineEdit *weightEdit() const { return m_weightEdit; }
+    QLineEdit *statusEdit() const { return m_statusEdit; }
 
     // The module number, 0 to 63.
-    int Tag = 0;
+    int module() const { return m_module; }
+
+private:
+    QLabel *m_nameLabel = nullptr;
+    QLineEdit *m_weightEdit = nullptr;
+    QLineEdit *m_statusEdit = nullptr;
+    int m_module = 0;
 };

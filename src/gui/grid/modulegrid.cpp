@@ -15,35 +15,34 @@ ModuleGrid::ModuleGrid(QObject *owner)
 
 void ModuleGrid::buildSheet(QWidget *sheet)
 {
-    if (Sheet || !sheet)
+    if (m_sheet || !sheet)
         return;
-    Sheet = sheet;
+    m_sheet = sheet;
     const QSize size = sheet->size();
     for (int row = 0; row < kGridSide; ++row) {
         for (int column = 0; column < kGridSide; ++column) {
             const int module = row * kGridSide + column;
-            auto *unit = new ModuleCell(sheet, gridCellBounds(size, row, column));
-            unit->Tag = module;
-            setLabelText(unit->lbModule, moduleName(module));
-            Units[std::size_t(unitsIndex(row, column))] = unit;
+            auto *unit = new ModuleCell(sheet, gridCellBounds(size, row, column), module);
+            setLabelText(unit->nameLabel(), moduleName(module));
+            m_cells[std::size_t(unitsIndex(row, column))] = unit;
         }
     }
 }
 
 void ModuleGrid::arrangeControls()
 {
-    if (!Sheet)
+    if (!m_sheet)
         return;
-    const QSize size = Sheet->size();
+    const QSize size = m_sheet->size();
     const QSize cell = gridCellSize(size);
     for (int column = 0; column < kGridSide; ++column) {
         for (int row = 0; row < kGridSide; ++row) {
-            ModuleCell *unit = Units[std::size_t(unitsIndex(row, column))];
+            ModuleCell *unit = m_cells[std::size_t(unitsIndex(row, column))];
             if (!unit)
                 continue;
             unit->setGeometry(gridCellBounds(size, row, column).rect());
             // The status field keeps the width it was built with.
-            unit->edbxWeight->resize(cell.width() - 2 * ModuleCell::Inset, unit->edbxWeight->height());
+            unit->weightEdit()->resize(cell.width() - 2 * ModuleCell::Inset, unit->weightEdit()->height());
         }
     }
 }
@@ -55,8 +54,8 @@ void ModuleGrid::showModules(const QByteArray &frame)
         ModuleCell *unit = unitOfModule(entry.module);
         if (!unit)
             continue;
-        showText(unit->edbxStatus, qualifierText(entry.status));
-        showText(unit->edbxWeight, gridWeightText(entry));
+        showText(unit->statusEdit(), qualifierText(entry.status));
+        showText(unit->weightEdit(), gridWeightText(entry));
     }
 }
 
@@ -64,5 +63,5 @@ ModuleCell *ModuleGrid::unitOfModule(int module) const
 {
     if (module < 0 || module >= kModuleCount)
         return nullptr;
-    return Units[std::size_t(unitsIndexOfModule(module))];
+    return m_cells[std::size_t(unitsIndexOfModule(module))];
 }

@@ -29,8 +29,12 @@ public:
     // The cell of module n; null before BuildSheet.
     ModuleCell *unitOfModule(int module) const;
 
-    QPointer<QWidget> Sheet;
+    QPointer<QWidget> sheet() const { return m_sheet; }
     // Column by column: the cell of row r, column c is at c * 8 + r. The
     // cells belong to the sheet.
-    std::array<QPointer<ModuleCell>, kModuleCount> Units;
+    const std::array<QPointer<ModuleCell>, kModuleCount> &cells() const { return m_cells; }
+
+private:
+    QPointer<QWidget> m_sheet;
+    std::array<QPointer<ModuleCell>, kModuleCount> m_cells;
 };

@@ -7,55 +7,47 @@
 #include <QString>
 #include <QtGlobal>
 
-// One of the 100 function buttons of the Velk page. The configuration file
-// fills the definition; the dialog manager reads it when the button is clicked.
+// One of the 100 function buttons of the Velk page, holding the definition
+// the configuration file gave it; a click hands that definition on.
 class FunctionButton final : public QPushButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FunctionButton)
 public:
-    explicit FunctionButton(QWidget *parent = nullptr)
+    // number: 0 to 99, fixed for the button's life.
+    explicit FunctionButton(int number, QWidget *parent = nullptr)
         : QPushButton(parent)
+        , m_number(number)
     {
         resize(kButtonWidth, kButtonHeight);
     }
 
-    // As the configuration gave it; the tool-tip and status tip are its
-    // display forms.
-    QString hint() const { return m_hint; }
-    void setHint(const QString &text)
-    {
-        m_hint = text;
-        ::setHint(this, text);
-    }
+    int number() const { return m_number; }
 
-    // What a click acts on: the definition as the button holds it now.
+    // What a click acts on, as the button shows it now: its caption and
+    // whether it can be clicked are the widget's own.
     ButtonDefinition definition() const
     {
-        ButtonDefinition d;
-        d.InUse = InUse;
+        ButtonDefinition d = m_definition;
         d.Caption = text();
-        d.Title = Title;
-        d.Description = Description;
-        d.Hint = m_hint;
-        d.RegisterWord = RegisterWord;
-        d.DialogKind = DialogKind;
-        d.DataKind = DataKind;
         d.Enabled = isEnabledTo(parentWidget());
         return d;
     }
+    bool inUse() const { return m_definition.InUse; }
+    // Takes the definition and shows its caption and hint; whether it can
+    // be clicked is the page's decision.
+    void setDefinition(const ButtonDefinition &definition)
+    {
+        m_definition = definition;
+        setText(definition.Caption);
+        setHint(this, definition.Hint);
+    }
 
-    bool InUse = false;
-    // Low word: the register every request of this button addresses; high
-    // word: the value a direct button writes.
-    qint32 RegisterWord = 0;
-    quint8 DialogKind = 0;
-    quint8 DataKind = 0;
-    QString Title;
-    QString Description;
-    // The button's number, 0 to 99, fixed at creation.
-    int Tag = 0;
+    // As the configuration gave it; the tool-tip and status tip are its
+    // display forms.
+    QString hint() const { return m_definition.Hint; }
 
 private:
-    QString m_hint;
+    ButtonDefinition m_definition;
+    const int m_number;
 };

@@ -14,16 +14,14 @@ static_assert(kButtonCount == kFunctionButtonCount, "the grammar and the page mu
 
 LivePage::LivePage(const Configuration *configuration, QObject *owner)
     : QObject(owner)
-    , LivePanel(new LiveView(this))
-    , ButtonGroup(new QGroupBox)
+    , m_liveView(new LiveView(this))
+    , m_buttonGroup(new QGroupBox)
     , m_configuration(configuration)
 {
     for (int i = 0; i < kButtonCount; ++i) {
-        auto *button = new FunctionButton(ButtonGroup);
-        Buttons[std::size_t(i)] = button;
-        button->Tag = i;
+        auto *button = new FunctionButton(i, m_buttonGroup);
+        m_buttons[std::size_t(i)] = button;
         button->setObjectName(QStringLiteral("fnButton%1").arg(i));
-        button->InUse = false;
         button->setEnabled(false);
         connect(button, &QPushButton::clicked, this, [this, button] { onFunctionButtonClicked(button); });
     }
@@ -31,24 +29,24 @@ LivePage::LivePage(const Configuration *configuration, QObject *owner)
 
 LivePage::~LivePage()
 {
-    if (ButtonGroup && !ButtonGroup->parent())
-        delete ButtonGroup.data();
+    if (m_buttonGroup && !m_buttonGroup->parent())
+        delete m_buttonGroup.data();
 }
 
 void LivePage::buildSheet(QWidget *sheet, QList<ConfigProblem> *problems)
 {
-    Sheet = sheet;
-    LivePanel->buildSheet(sheet);
-    if (ButtonGroup) {
-        ButtonGroup->setParent(sheet);
+    m_sheet = sheet;
+    m_liveView->buildSheet(sheet);
+    if (m_buttonGroup) {
+        m_buttonGroup->setParent(sheet);
         // A sheet already on screen does not show a newly adopted child.
-        ButtonGroup->show();
-        ButtonGroup->setTitle(QStringLiteral("Velk Functions"));
+        m_buttonGroup->show();
+        m_buttonGroup->setTitle(QStringLiteral("Velk Functions"));
     }
     // Any change of the box counts, the way a click does, whoever makes it.
-    if (LivePanel->ScanCheck && !m_scanConnection)
-        m_scanConnection = connect(LivePanel->ScanCheck, &QCheckBox::toggled, this,
-                                   [this] { onScanClicked(LivePanel->ScanCheck); });
+    if (m_liveView->scanCheck() && !m_scanConnection)
+        m_scanConnection = connect(m_liveView->scanCheck(), &QCheckBox::toggled, this,
+                                   [this] { onScanClicked(m_liveView->scanCheck()); });
 
     QList<ConfigProblem> ignored;
     fillButtonsFromConfiguration(problems ? *problems : ignored);
@@ -62,7 +60,7 @@ void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
     // changes only the buttons that lines name.
     ButtonDefinitions definitions;
     for (int i = 0; i < kButtonCount; ++i) {
-        const FunctionButton *button = Buttons[std::size_t(i)];
+        const FunctionButton *button = m_buttons[std::size_t(i)];
         if (!button)
             continue;
         definitions[std::size_t(i)] = button->definition();
@@ -71,65 +69,58 @@ void LivePage::fillButtonsFromConfiguration(QList<ConfigProblem> &problems)
     scanButtonSection(m_configuration->lines(), definitions, problems);
 
     for (int i = 0; i < kButtonCount; ++i) {
-        FunctionButton *button = Buttons[std::size_t(i)];
+        FunctionButton *button = m_buttons[std::size_t(i)];
         if (!button)
             continue;
         const ButtonDefinition &definition = definitions[std::size_t(i)];
-        button->InUse = definition.InUse;
-        button->setText(definition.Caption);
-        button->Title = definition.Title;
-        button->Description = definition.Description;
-        button->setHint(definition.Hint);
-        button->RegisterWord = definition.RegisterWord;
-        button->DialogKind = definition.DialogKind;
-        button->DataKind = definition.DataKind;
+        button->setDefinition(definition);
         button->setEnabled(canBeClicked(definition));
     }
 }
 
 void LivePage::arrangeControls()
 {
-    if (!Sheet)
+    if (!m_sheet)
         return;
-    const QSize sheet = Sheet->size();
+    const QSize sheet = m_sheet->size();
     const QRect live = livePanelRect(sheet);
-    LivePanel->setTop(live.y());
-    LivePanel->setLeft(live.x());
-    LivePanel->setWidth(live.width());
-    LivePanel->setHeight(live.height());
-    LivePanel->arrangeControls();
+    m_liveView->setTop(live.y());
+    m_liveView->setLeft(live.x());
+    m_liveView->setWidth(live.width());
+    m_liveView->setHeight(live.height());
+    m_liveView->arrangeControls();
 
-    if (!ButtonGroup)
+    if (!m_buttonGroup)
         return;
     // The group box keeps its left edge; only the live view is inset.
-    const QRect group = buttonGroupRect(sheet, LivePanel->height());
-    ButtonGroup->setGeometry(ButtonGroup->x(), group.y(), group.width(), group.height());
+    const QRect group = buttonGroupRect(sheet, m_liveView->height());
+    m_buttonGroup->setGeometry(m_buttonGroup->x(), group.y(), group.width(), group.height());
     for (int i = 0; i < kButtonCount; ++i) {
-        if (FunctionButton *button = Buttons[std::size_t(i)])
-            button->setGeometry(functionButtonRect(ButtonGroup->size(), i));
+        if (FunctionButton *button = m_buttons[std::size_t(i)])
+            button->setGeometry(functionButtonRect(m_buttonGroup->size(), i));
     }
 }
 
 void LivePage::showLiveData(const QByteArray &frame)
 {
-    LivePanel->showLiveData(frame);
+    m_liveView->showLiveData(frame);
 }
 
 int LivePage::selectedModule() const
 {
-    return LivePanel->selectedModule();
+    return m_liveView->selectedModule();
 }
 
 void LivePage::onScanClicked(QObject *sender)
 {
     Q_UNUSED(sender)
-    if (!Sheet)
+    if (!m_sheet)
         return;
     // A page of a tab widget lives in the widget's internal stack, so the
     // page control is an ancestor, not necessarily the parent.
-    for (QWidget *ancestor = Sheet->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+    for (QWidget *ancestor = m_sheet->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto *pages = qobject_cast<QTabWidget *>(ancestor)) {
-            if (pages->indexOf(Sheet) >= 0)
+            if (pages->indexOf(m_sheet) >= 0)
                 Q_EMIT pages->currentChanged(pages->currentIndex());
             return;
         }
@@ -139,7 +130,7 @@ void LivePage::onScanClicked(QObject *sender)
 void LivePage::onFunctionButtonClicked(QObject *sender)
 {
     auto *button = qobject_cast<FunctionButton *>(sender);
-    if (!button || !button->InUse)
+    if (!button || !button->inUse())
         return;
-    Q_EMIT buttonClicked(button->Tag, button->definition());
+    Q_EMIT buttonClicked(button->number(), button->definition());
 }

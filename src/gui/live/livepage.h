@@ -41,13 +41,13 @@ public:
     // Shared click handler of all buttons; says which defined button it was.
     void onFunctionButtonClicked(QObject *sender);
 
-    QPointer<QWidget> Sheet;
-    LiveView *LivePanel = nullptr;
+    QPointer<QWidget> sheet() const { return m_sheet; }
+    LiveView *liveView() const { return m_liveView; }
     // Made here without a parent and handed to the sheet by BuildSheet; this
     // object deletes it only if it never got there.
-    QPointer<QGroupBox> ButtonGroup;
+    QPointer<QGroupBox> buttonGroup() const { return m_buttonGroup; }
     // Index = button number = Tag.
-    std::array<QPointer<FunctionButton>, kButtonCount> Buttons;
+    const std::array<QPointer<FunctionButton>, kButtonCount> &buttons() const { return m_buttons; }
 
 Q_SIGNALS:
     // A button in use was clicked: its number (0 to 99) and what it holds.
@@ -58,4 +58,10 @@ private:
 
     const Configuration *m_configuration;
     QMetaObject::Connection m_scanConnection;
+
+private:
+    QPointer<QWidget> m_sheet;
+    LiveView *m_liveView = nullptr;
+    QPointer<QGroupBox> m_buttonGroup;
+    std::array<QPointer<FunctionButton>, kButtonCount> m_buttons;
 };

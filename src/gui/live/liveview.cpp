@@ -22,64 +22,64 @@ constexpr int kCounterWidth = 65;
 
 LiveView::LiveView(QObject *owner)
     : QObject(owner)
-    , Panel(new QWidget)
+    , m_panel(new QWidget)
 {
 }
 
 LiveView::~LiveView()
 {
     // Once on a sheet, the panel goes with the sheet.
-    if (Panel && !Panel->parent())
-        delete Panel.data();
+    if (m_panel && !m_panel->parent())
+        delete m_panel.data();
 }
 
 void LiveView::buildSheet(QWidget *sheet)
 {
-    if (!Panel)
+    if (!m_panel)
         return;
-    Panel->setParent(sheet);
+    m_panel->setParent(sheet);
     // A sheet already on screen does not show a newly adopted child.
-    Panel->show();
-    if (GrossRow)
+    m_panel->show();
+    if (m_grossRow)
         return;
 
-    GrossRow = new ValueRow(Panel);
-    GrossRow->setObjectName(QStringLiteral("rowGross"));
-    GrossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"), QStringLiteral("Max"));
+    m_grossRow = new ValueRow(m_panel);
+    m_grossRow->setObjectName(QStringLiteral("rowGross"));
+    m_grossRow->setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"), QStringLiteral("Max"));
     // Only the gross row carries "Min" and "Max"; the rows below share them.
-    NetRow = new ValueRow(Panel);
-    NetRow->setObjectName(QStringLiteral("rowNet"));
-    NetRow->setCaptions(QStringLiteral("Net Weight"));
-    QualifierRow = new ValueRow(Panel);
-    QualifierRow->setObjectName(QStringLiteral("rowQualifier"));
-    QualifierRow->setCaptions(QStringLiteral("Qualifier"));
-    QualifierRow->edbxMin->setVisible(false);
-    QualifierRow->edbxMax->setVisible(false);
+    m_netRow = new ValueRow(m_panel);
+    m_netRow->setObjectName(QStringLiteral("rowNet"));
+    m_netRow->setCaptions(QStringLiteral("Net Weight"));
+    m_qualifierRow = new ValueRow(m_panel);
+    m_qualifierRow->setObjectName(QStringLiteral("rowQualifier"));
+    m_qualifierRow->setCaptions(QStringLiteral("Qualifier"));
+    m_qualifierRow->edbxMin->setVisible(false);
+    m_qualifierRow->edbxMax->setVisible(false);
 
-    CounterEdit = new ValueField(Panel);
-    CounterEdit->resize(kCounterWidth, CounterEdit->height());
+    m_counterEdit = new ValueField(m_panel);
+    m_counterEdit->resize(kCounterWidth, m_counterEdit->height());
 
-    ClearButton = new QPushButton(QStringLiteral("Clear"), Panel);
-    ClearButton->setObjectName(QStringLiteral("btnClear"));
-    ClearButton->resize(kButtonWidth, kButtonHeight);
-    connect(ClearButton, &QPushButton::clicked, this, [this] { onClearClicked(); });
+    m_clearButton = new QPushButton(QStringLiteral("Clear"), m_panel);
+    m_clearButton->setObjectName(QStringLiteral("btnClear"));
+    m_clearButton->resize(kButtonWidth, kButtonHeight);
+    connect(m_clearButton, &QPushButton::clicked, this, [this] { onClearClicked(); });
 
     // No change handler: the next request that asks for the module picks up
     // the new choice.
-    ModuleSelector = new QComboBox(Panel);
-    ModuleSelector->setObjectName(QStringLiteral("cbModule"));
-    ModuleSelector->setEditable(false);
-    ModuleSelector->resize(kComboWidth, kComboHeight);
+    m_moduleSelector = new QComboBox(m_panel);
+    m_moduleSelector->setObjectName(QStringLiteral("cbModule"));
+    m_moduleSelector->setEditable(false);
+    m_moduleSelector->resize(kComboWidth, kComboHeight);
     for (int module = 0; module < kModuleCount; ++module)
-        ModuleSelector->addItem(moduleName(module));
-    ModuleSelector->setCurrentIndex(0);
+        m_moduleSelector->addItem(moduleName(module));
+    m_moduleSelector->setCurrentIndex(0);
 
-    ScanCheck = new QCheckBox(Panel);
-    ScanCheck->setObjectName(QStringLiteral("cbScan"));
-    ScanCheck->resize(kCheckWidth, kCheckHeight);
-    ScanCheck->setChecked(true);
+    m_scanCheck = new QCheckBox(m_panel);
+    m_scanCheck->setObjectName(QStringLiteral("cbScan"));
+    m_scanCheck->resize(kCheckWidth, kCheckHeight);
+    m_scanCheck->setChecked(true);
 
-    connect(ModuleSelector, &QComboBox::currentIndexChanged, this, [this] { onModuleChanged(); });
+    connect(m_moduleSelector, &QComboBox::currentIndexChanged, this, [this] { onModuleChanged(); });
     // Often enough to grey a value within a quarter second of it going stale,
     // and cheap: a clock read and a comparison.
     m_staleCheck = new QTimer(this);
@@ -90,7 +90,7 @@ void LiveView::buildSheet(QWidget *sheet)
 
 void LiveView::checkStale()
 {
-    if (m_showsValues && !GrossRow->edbxValue->isStale() && valueIsStale(m_sinceAnswer.elapsed()))
+    if (m_showsValues && !m_grossRow->edbxValue->isStale() && valueIsStale(m_sinceAnswer.elapsed()))
         setStale(true);
 }
 
@@ -103,63 +103,63 @@ void LiveView::setStale(bool stale)
     const QString tip = stale ? QStringLiteral("No answer since %1")
                                     .arg(QTime::currentTime().addMSecs(-since).toString(QStringLiteral("HH:mm:ss")))
                               : QString();
-    for (ValueRow *row : {GrossRow.data(), NetRow.data(), QualifierRow.data()})
+    for (ValueRow *row : {m_grossRow.data(), m_netRow.data(), m_qualifierRow.data()})
         row->edbxValue->setStale(stale, tip);
 }
 
 void LiveView::onModuleChanged()
 {
-    if (!GrossRow)
+    if (!m_grossRow)
         return;
     // Until the new module answers, nothing is known of it; its neighbour's
     // numbers must not stand in. The extremes and the count keep their rule.
     m_showsValues = false;
     setStale(false);
-    for (ValueRow *row : {GrossRow.data(), NetRow.data(), QualifierRow.data()})
+    for (ValueRow *row : {m_grossRow.data(), m_netRow.data(), m_qualifierRow.data()})
         row->edbxValue->showText(QString());
 }
 
 void LiveView::arrangeControls()
 {
-    if (!GrossRow)
+    if (!m_grossRow)
         return;
-    const LivePanelPlaces places = livePanelPlaces(GrossRow->width(), GrossRow->edbxValue->y());
-    GrossRow->move(places.grossRow);
-    NetRow->move(places.netRow);
-    QualifierRow->move(places.qualifierRow);
-    ModuleSelector->setGeometry(
-        QRect(places.moduleSelector, QSize(places.moduleSelectorWidth, ModuleSelector->height())));
-    ScanCheck->move(places.scanCheck);
-    ScanCheck->setText(QStringLiteral("Scan Modules"));
+    const LivePanelPlaces places = livePanelPlaces(m_grossRow->width(), m_grossRow->edbxValue->y());
+    m_grossRow->move(places.grossRow);
+    m_netRow->move(places.netRow);
+    m_qualifierRow->move(places.qualifierRow);
+    m_moduleSelector->setGeometry(
+        QRect(places.moduleSelector, QSize(places.moduleSelectorWidth, m_moduleSelector->height())));
+    m_scanCheck->move(places.scanCheck);
+    m_scanCheck->setText(QStringLiteral("Scan Modules"));
     // Style and font decide how wide the caption is; never cut it off.
-    ScanCheck->resize(qMax(ScanCheck->width(), ScanCheck->sizeHint().width()), ScanCheck->height());
-    CounterEdit->move(places.counterEdit);
-    ClearButton->setGeometry(QRect(places.clearButton, CounterEdit->size()));
+    m_scanCheck->resize(qMax(m_scanCheck->width(), m_scanCheck->sizeHint().width()), m_scanCheck->height());
+    m_counterEdit->move(places.counterEdit);
+    m_clearButton->setGeometry(QRect(places.clearButton, m_counterEdit->size()));
 }
 
 void LiveView::showLiveData(const QByteArray &frame)
 {
-    if (!GrossRow)
+    if (!m_grossRow)
         return;
     const std::optional<LiveSample> sample = decodeLiveSample(frame);
     // An answer, with weights or without: what is shown is fresh again.
     m_sinceAnswer.restart();
     m_showsValues = true;
-    if (GrossRow->edbxValue->isStale())
+    if (m_grossRow->edbxValue->isStale())
         setStale(false);
     TrendSample decoded;
     decoded.module = selectedModule();
     if (!sample) {
         // Nothing to decode: the weights say so, and the count, the extremes
         // and the qualifier keep what the last real answer left.
-        GrossRow->showNotANumber();
-        NetRow->showNotANumber();
+        m_grossRow->showNotANumber();
+        m_netRow->showNotANumber();
     } else {
-        GrossRow->showValue(sample->gross);
-        ++responseCount;
-        CounterEdit->showText(QString::number(responseCount));
-        NetRow->showValue(sample->net);
-        QualifierRow->edbxValue->showText(qualifierText(sample->qualifier));
+        m_grossRow->showValue(sample->gross);
+        ++m_responseCount;
+        m_counterEdit->showText(QString::number(m_responseCount));
+        m_netRow->showValue(sample->net);
+        m_qualifierRow->edbxValue->showText(qualifierText(sample->qualifier));
         decoded.hasValue = true;
         decoded.gross = sample->gross;
         decoded.net = sample->net;
@@ -174,48 +174,48 @@ void LiveView::showLiveData(const QByteArray &frame)
 void LiveView::onClearClicked()
 {
     // The counter keeps its text, so the next answer shows 1.
-    responseCount = 0;
-    if (GrossRow)
-        GrossRow->clearRange();
-    if (NetRow)
-        NetRow->clearRange();
+    m_responseCount = 0;
+    if (m_grossRow)
+        m_grossRow->clearRange();
+    if (m_netRow)
+        m_netRow->clearRange();
 }
 
 int LiveView::selectedModule() const
 {
-    return ModuleSelector ? ModuleSelector->currentIndex() : 0;
+    return m_moduleSelector ? m_moduleSelector->currentIndex() : 0;
 }
 
 bool LiveView::scanEnabled() const
 {
-    return ScanCheck && ScanCheck->isChecked();
+    return m_scanCheck && m_scanCheck->isChecked();
 }
 
 void LiveView::setLeft(int left)
 {
-    if (Panel)
-        Panel->move(left, Panel->y());
+    if (m_panel)
+        m_panel->move(left, m_panel->y());
 }
 
 void LiveView::setTop(int top)
 {
-    if (Panel)
-        Panel->move(Panel->x(), top);
+    if (m_panel)
+        m_panel->move(m_panel->x(), top);
 }
 
 void LiveView::setWidth(int width)
 {
-    if (Panel)
-        Panel->resize(width, Panel->height());
+    if (m_panel)
+        m_panel->resize(width, m_panel->height());
 }
 
 void LiveView::setHeight(int height)
 {
-    if (Panel)
-        Panel->resize(Panel->width(), height);
+    if (m_panel)
+        m_panel->resize(m_panel->width(), height);
 }
 
 int LiveView::height() const
 {
-    return Panel ? Panel->height() : 0;
+    return m_panel ? m_panel->height() : 0;
 }

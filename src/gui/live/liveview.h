@@ -46,17 +46,17 @@ public:
 
     // Made here without a parent; it belongs to the sheet once BuildSheet has
     // placed it, and to this object until then.
-    QPointer<QWidget> Panel;
-    QPointer<ValueRow> GrossRow;
-    QPointer<ValueRow> NetRow;
-    QPointer<ValueRow> QualifierRow;
-    QPointer<QComboBox> ModuleSelector;
-    QPointer<QCheckBox> ScanCheck;
-    QPointer<ValueField> CounterEdit;
-    QPointer<QPushButton> ClearButton;
+    QPointer<QWidget> panel() const { return m_panel; }
+    QPointer<ValueRow> grossRow() const { return m_grossRow; }
+    QPointer<ValueRow> netRow() const { return m_netRow; }
+    QPointer<ValueRow> qualifierRow() const { return m_qualifierRow; }
+    QPointer<QComboBox> moduleSelector() const { return m_moduleSelector; }
+    QPointer<QCheckBox> scanCheck() const { return m_scanCheck; }
+    QPointer<ValueField> counterEdit() const { return m_counterEdit; }
+    QPointer<QPushButton> clearButton() const { return m_clearButton; }
 
     // Answers shown since start or the last Clear.
-    qint64 responseCount = 0;
+    qint64 responseCount() const { return m_responseCount; }
 
     // Marks the shown values stale once no answer came for a second.
     void checkStale();
@@ -74,4 +74,15 @@ Q_SIGNALS:
     // Every answer decoded, with or without weights, for whoever follows
     // the weights over time; the view itself needs nobody to listen.
     void sampleDecoded(const TrendSample &sample);
+
+private:
+    QPointer<QWidget> m_panel;
+    QPointer<ValueRow> m_grossRow;
+    QPointer<ValueRow> m_netRow;
+    QPointer<ValueRow> m_qualifierRow;
+    QPointer<QComboBox> m_moduleSelector;
+    QPointer<QCheckBox> m_scanCheck;
+    QPointer<ValueField> m_counterEdit;
+    QPointer<QPushButton> m_clearButton;
+    qint64 m_responseCount = 0;
 };

@@ -11,7 +11,7 @@
 
 ParameterPages::ParameterPages(QTabWidget *pages, const QStringList &lines)
     : QObject(pages)
-    , Pages(pages)
+    , m_pages(pages)
 {
     // Only the four pages with a tag and a register base of their own become
     // sheets; a further page would collide with the tags of other requests.
@@ -23,8 +23,8 @@ ParameterPages::ParameterPages(QTabWidget *pages, const QStringList &lines)
 ParameterPages::~ParameterPages()
 {
     // The rows live on with their pages; they must not call back into us.
-    for (ParameterSheet *sheet : std::as_const(Sheets)) {
-        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
+    for (ParameterSheet *sheet : std::as_const(m_sheets)) {
+        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->entries())) {
             if (entry)
                 entry->setOnSet(nullptr);
         }
@@ -33,17 +33,16 @@ ParameterPages::~ParameterPages()
 
 void ParameterPages::buildSheet(int index, const QStringList &lines)
 {
-    QWidget *page = Pages->widget(index);
-    auto *sheet = new ParameterSheet(this);
+    QWidget *page = m_pages->widget(index);
+    auto *sheet = new ParameterSheet(paramSheetTag(index), this);
     sheet->attachPage(page);
-    sheet->Tag = paramSheetTag(index);
     const quint16 base = paramSheetBase(index);
 
-    QPushButton *button = sheet->ReadButton;
+    QPushButton *button = sheet->readButton();
     connect(button, &QPushButton::clicked, this, [this, button] { onReadClicked(button); });
-    Sheets.append(sheet);
+    m_sheets.append(sheet);
 
-    const QString caption = Pages->tabText(index);
+    const QString caption = m_pages->tabText(index);
     const int header = parameterBlockHeader(lines, caption);
     const QStringList block = parameterBlock(lines, caption);
     const int width = page->width();
@@ -58,11 +57,9 @@ void ParameterPages::buildSheet(int index, const QStringList &lines)
                                   .arg(ParamMaxEntries)});
             continue;
         }
-        auto *entry = new ParameterRow(page, line);
-        sheet->Entries.append(entry);
-        entry->Tag = n;
+        auto *entry = new ParameterRow(page, line, n, paramEntryAddress(base, n));
+        sheet->addRow(entry);
         entry->setObjectName(QStringLiteral("row%1").arg(n));
-        entry->Address = paramEntryAddress(base, n);
         entry->setGeometry(paramEntryRow(width, n));
         entry->setOnSet([this](QObject *sender) { onRowSet(sender); });
     }
@@ -79,28 +76,28 @@ void ParameterPages::buildSheet(int index, const QStringList &lines)
 
 void ParameterPages::setOnRequest(RequestHandler handler)
 {
-    OnRequest = std::move(handler);
+    m_onRequest = std::move(handler);
 }
 
 ParameterSheet *ParameterPages::sheetAt(int index) const
 {
-    if (index < 0 || index >= Sheets.size())
+    if (index < 0 || index >= m_sheets.size())
         return nullptr;
-    return Sheets.at(index);
+    return m_sheets.at(index);
 }
 
 ParameterRow *ParameterPages::rowAt(int sheetIndex, int entryIndex) const
 {
     const ParameterSheet *sheet = sheetAt(sheetIndex);
-    if (!sheet || entryIndex < 0 || entryIndex >= sheet->Entries.size())
+    if (!sheet || entryIndex < 0 || entryIndex >= sheet->entries().size())
         return nullptr;
-    return sheet->Entries.at(entryIndex);
+    return sheet->entries().at(entryIndex);
 }
 
 int ParameterPages::rowCount(int sheetIndex) const
 {
     const ParameterSheet *sheet = sheetAt(sheetIndex);
-    return sheet ? int(sheet->Entries.size()) : -1;
+    return sheet ? int(sheet->entries().size()) : -1;
 }
 
 void ParameterPages::showValue(int sheetIndex, int entryIndex, const QString &text)
@@ -117,8 +114,8 @@ void ParameterPages::showNoValue(int sheetIndex, int entryIndex)
 
 void ParameterPages::clearValues()
 {
-    for (ParameterSheet *sheet : std::as_const(Sheets)) {
-        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
+    for (ParameterSheet *sheet : std::as_const(m_sheets)) {
+        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->entries())) {
             if (entry)
                 entry->clearValue();
         }
@@ -127,20 +124,20 @@ void ParameterPages::clearValues()
 
 void ParameterPages::onReadClicked(QObject *sender)
 {
-    for (ParameterSheet *sheet : std::as_const(Sheets)) {
-        if (!sender || sheet->ReadButton != sender)
+    for (ParameterSheet *sheet : std::as_const(m_sheets)) {
+        if (!sender || sheet->readButton() != sender)
             continue;
-        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->Entries)) {
+        for (const QPointer<ParameterRow> &entry : std::as_const(sheet->entries())) {
             if (entry)
                 entry->clearValue();
         }
-        if (OnRequest)
-            OnRequest(sheet);
+        if (m_onRequest)
+            m_onRequest(sheet);
     }
 }
 
 void ParameterPages::onRowSet(QObject *sender)
 {
-    if (OnRequest)
-        OnRequest(sender);
+    if (m_onRequest)
+        m_onRequest(sender);
 }

@@ -17,7 +17,7 @@ class ParameterSheet;
 
 // Turns the pages of the parameter page control into parameter sheets built
 // from the configuration lines, and shows the answers to parameter reads.
-// Talking to the device is left to whoever handles OnRequest.
+// Talking to the device is left to the handler given to setOnRequest.
 class ParameterPages final : public QObject
 {
     Q_OBJECT
@@ -32,9 +32,9 @@ public:
     ParameterPages(QTabWidget *pages, const QStringList &lines);
     ~ParameterPages() override;
 
-    QPointer<QTabWidget> Pages;
-    RequestHandler OnRequest;
-    QList<ParameterSheet *> Sheets;
+    QPointer<QTabWidget> pages() const { return m_pages; }
+    RequestHandler onRequest() const { return m_onRequest; }
+    const QList<ParameterSheet *> &sheets() const { return m_sheets; }
 
     void setOnRequest(RequestHandler handler);
 
@@ -67,4 +67,9 @@ private:
 
     QList<ConfigProblem> m_refused;
     QStringList m_report;
+
+private:
+    QPointer<QTabWidget> m_pages;
+    RequestHandler m_onRequest;
+    QList<ParameterSheet *> m_sheets;
 };

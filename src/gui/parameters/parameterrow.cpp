@@ -8,98 +8,100 @@
 #include <QPalette>
 #include <QPushButton>
 
-ParameterRow::ParameterRow(QWidget *tabSheet, const QString &itemLine)
+ParameterRow::ParameterRow(QWidget *tabSheet, const QString &itemLine, int position, quint16 address)
     : QWidget(tabSheet)
+    , m_address(address)
+    , m_tag(position)
 {
     const int width = tabSheet ? tabSheet->width() : 0;
     const ParamEntryLayout layout = paramEntryLayout(width);
     setGeometry(layout.panel);
 
-    NameLabel = new QLabel(this);
+    m_nameLabel = new QLabel(this);
     // Labels come from a text file; markup in them is meant literally.
-    NameLabel->setTextFormat(Qt::PlainText);
-    NameLabel->setText(itemLabel(itemLine));
-    NameLabel->move(layout.label);
-    NameLabel->adjustSize();
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel->setText(itemLabel(itemLine));
+    m_nameLabel->move(layout.label);
+    m_nameLabel->adjustSize();
 
-    ValueEdit = new QLineEdit(this);
-    ValueEdit->setObjectName(QStringLiteral("edbxValue"));
-    ValueEdit->setGeometry(layout.edit);
-    m_windowColour = ValueEdit->palette().color(QPalette::Base);
-    m_faceColour = ValueEdit->palette().color(QPalette::Button);
+    m_valueEdit = new QLineEdit(this);
+    m_valueEdit->setObjectName(QStringLiteral("edbxValue"));
+    m_valueEdit->setGeometry(layout.edit);
+    m_windowColour = m_valueEdit->palette().color(QPalette::Base);
+    m_faceColour = m_valueEdit->palette().color(QPalette::Button);
     // textChanged also fires when we set the text ourselves; the callers that
     // do so quieten the button afterwards.
-    connect(ValueEdit, &QLineEdit::textChanged, this, &ParameterRow::onValueEdited);
+    connect(m_valueEdit, &QLineEdit::textChanged, this, &ParameterRow::onValueEdited);
 
-    SetButton = new QPushButton(QStringLiteral("Set"), this);
-    SetButton->setObjectName(QStringLiteral("btnSet"));
-    SetButton->setGeometry(layout.button);
-    SetButton->setEnabled(false);
-    connect(SetButton, &QPushButton::clicked, this, &ParameterRow::onSetClicked);
+    m_setButton = new QPushButton(QStringLiteral("Set"), this);
+    m_setButton->setObjectName(QStringLiteral("btnSet"));
+    m_setButton->setGeometry(layout.button);
+    m_setButton->setEnabled(false);
+    connect(m_setButton, &QPushButton::clicked, this, &ParameterRow::onSetClicked);
     // An edited row's "Set" is its default button, and a default button
     // answers Enter. Qt honours that only inside dialogs, so the row does it:
     // Return and the keypad's Enter both arrive here.
-    connect(ValueEdit, &QLineEdit::returnPressed, this, [this] {
-        if (SetButton->isEnabled() && SetButton->isDefault())
-            SetButton->click();
+    connect(m_valueEdit, &QLineEdit::returnPressed, this, [this] {
+        if (m_setButton->isEnabled() && m_setButton->isDefault())
+            m_setButton->click();
     });
 }
 
 void ParameterRow::setOnSet(SetHandler handler)
 {
-    OnSet = std::move(handler);
+    m_onSet = std::move(handler);
 }
 
 void ParameterRow::onSetClicked()
 {
     // The request goes first, so the handler still sees the button as the
     // operator left it; the button is disabled even when the request failed.
-    if (OnSet)
-        OnSet(this);
+    if (m_onSet)
+        m_onSet(this);
     quieten();
 }
 
 void ParameterRow::onValueEdited()
 {
-    SetButton->setEnabled(true);
-    SetButton->setDefault(true);
+    m_setButton->setEnabled(true);
+    m_setButton->setDefault(true);
 }
 
 void ParameterRow::showValue(const QString &text)
 {
     setValueColour(false);
-    ValueEdit->setText(text);
+    m_valueEdit->setText(text);
     quieten();
 }
 
 void ParameterRow::showNoValue()
 {
-    ValueEdit->clear();
+    m_valueEdit->clear();
     setValueColour(true);
     quieten();
 }
 
 void ParameterRow::clearValue()
 {
-    ValueEdit->clear();
+    m_valueEdit->clear();
     quieten();
 }
 
 QColor ParameterRow::valueColour() const
 {
-    return ValueEdit->palette().color(QPalette::Base);
+    return m_valueEdit->palette().color(QPalette::Base);
 }
 
 void ParameterRow::setValueColour(bool noValue)
 {
     m_noValue = noValue;
-    QPalette palette = ValueEdit->palette();
+    QPalette palette = m_valueEdit->palette();
     palette.setColor(QPalette::Base, noValue ? m_faceColour : m_windowColour);
-    ValueEdit->setPalette(palette);
+    m_valueEdit->setPalette(palette);
 }
 
 void ParameterRow::quieten()
 {
-    SetButton->setDefault(false);
-    SetButton->setEnabled(false);
+    m_setButton->setDefault(false);
+    m_setButton->setEnabled(false);
 }

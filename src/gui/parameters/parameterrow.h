@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 
 // One row of a parameter sheet: label, value edit and "Set" button for one
-// 32-bit device parameter held in the registers Address and Address + 1.
+// 32-bit device parameter held in the registers address() and address() + 1.
 class ParameterRow final : public QWidget
 {
     Q_OBJECT
@@ -21,15 +21,16 @@ public:
     using SetHandler = std::function<void(QObject *sender)>;
 
     // Builds the row on tabSheet from one item line of the configuration,
-    // laid out for the width the tab sheet has at this moment.
-    ParameterRow(QWidget *tabSheet, const QString &itemLine);
+    // laid out for the width the tab sheet has at this moment. position:
+    // counted from 1 within the sheet; address: the first of its registers.
+    ParameterRow(QWidget *tabSheet, const QString &itemLine, int position = 0, quint16 address = 0);
 
-    QLabel *NameLabel = nullptr;
-    QLineEdit *ValueEdit = nullptr;
-    QPushButton *SetButton = nullptr;
-    SetHandler OnSet;
-    quint16 Address = 0;
-    int Tag = 0; // position within the sheet, counted from 1
+    QLabel *nameLabel() const { return m_nameLabel; }
+    QLineEdit *valueEdit() const { return m_valueEdit; }
+    QPushButton *setButton() const { return m_setButton; }
+    quint16 address() const { return m_address; }
+    // Position within the sheet, counted from 1.
+    int tag() const { return m_tag; }
 
     void setOnSet(SetHandler handler);
 
@@ -57,4 +58,12 @@ private:
     QColor m_windowColour;
     QColor m_faceColour;
     bool m_noValue = false;
+
+private:
+    QLabel *m_nameLabel = nullptr;
+    QLineEdit *m_valueEdit = nullptr;
+    QPushButton *m_setButton = nullptr;
+    SetHandler m_onSet;
+    quint16 m_address = 0;
+    int m_tag = 0;
 };

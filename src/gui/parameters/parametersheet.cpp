@@ -6,17 +6,23 @@
 #include <QPushButton>
 #include <QWidget>
 
-ParameterSheet::ParameterSheet(QObject *owner)
+ParameterSheet::ParameterSheet(int tag, QObject *owner)
     : QObject(owner)
+    , m_tag(tag)
 {
 }
 
 void ParameterSheet::attachPage(QWidget *tabSheet)
 {
-    Page = tabSheet;
-    if (ReadButton || !tabSheet)
+    m_page = tabSheet;
+    if (m_readButton || !tabSheet)
         return;
-    ReadButton = new QPushButton(QStringLiteral("Read"), tabSheet);
-    ReadButton->setObjectName(QStringLiteral("btnRead"));
-    ReadButton->setGeometry(paramReadButtonRect());
+    m_readButton = new QPushButton(QStringLiteral("Read"), tabSheet);
+    m_readButton->setObjectName(QStringLiteral("btnRead"));
+    m_readButton->setGeometry(paramReadButtonRect());
+}
+
+void ParameterSheet::addRow(ParameterRow *row)
+{
+    m_entries.append(row);
 }

@@ -15,13 +15,22 @@ class ParameterSheet final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ParameterSheet)
 public:
-    explicit ParameterSheet(QObject *owner);
+    // tag: the request tag of the sheet's reads.
+    ParameterSheet(int tag, QObject *owner);
+    void addRow(ParameterRow *row);
 
     // Remembers the page and gives it its "Read" button, once.
     void attachPage(QWidget *tabSheet);
 
-    QPointer<QWidget> Page;
-    QPointer<QPushButton> ReadButton;
-    QList<QPointer<ParameterRow>> Entries;
-    int Tag = 0; // request tag of the sheet: page index + 2
+    QPointer<QWidget> page() const { return m_page; }
+    QPointer<QPushButton> readButton() const { return m_readButton; }
+    const QList<QPointer<ParameterRow>> &entries() const { return m_entries; }
+    // The request tag of the sheet's reads: page index + 2.
+    int tag() const { return m_tag; }
+
+private:
+    QPointer<QWidget> m_page;
+    QPointer<QPushButton> m_readButton;
+    QList<QPointer<ParameterRow>> m_entries;
+    int m_tag = 0;
 };

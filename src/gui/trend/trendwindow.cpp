@@ -52,10 +52,10 @@ TrendWindow::TrendWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Trend"));
     resize(720, 420);
 
-    SpanSelector = new QComboBox(this);
-    SpanSelector->addItems({QStringLiteral("10 s"), QStringLiteral("60 s"), QStringLiteral("10 min")});
-    SpanSelector->setCurrentIndex(1);
-    RecordButton = new QPushButton(QStringLiteral("Record\u2026"), this);
+    m_spanSelector = new QComboBox(this);
+    m_spanSelector->addItems({QStringLiteral("10 s"), QStringLiteral("60 s"), QStringLiteral("10 min")});
+    m_spanSelector->setCurrentIndex(1);
+    m_recordButton = new QPushButton(QStringLiteral("Record\u2026"), this);
     m_recordState = new QLabel(this);
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
@@ -75,20 +75,20 @@ TrendWindow::TrendWindow(QWidget *parent)
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Span"), this));
-    controls->addWidget(SpanSelector);
+    controls->addWidget(m_spanSelector);
     controls->addSpacing(12);
-    controls->addWidget(RecordButton);
+    controls->addWidget(m_recordButton);
     controls->addWidget(m_recordState, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_summary);
 
-    connect(SpanSelector, &QComboBox::currentIndexChanged, this, [this] {
+    connect(m_spanSelector, &QComboBox::currentIndexChanged, this, [this] {
         m_dirty = true;
         refresh();
     });
-    connect(RecordButton, &QPushButton::clicked, this, [this] {
+    connect(m_recordButton, &QPushButton::clicked, this, [this] {
         if (recording())
             stopRecording();
         else
@@ -139,13 +139,13 @@ void TrendWindow::addSample(const TrendSample &sample)
 
 qint64 TrendWindow::span() const
 {
-    const int index = SpanSelector->currentIndex();
+    const int index = m_spanSelector->currentIndex();
     return kSpans[index >= 0 && index < 3 ? index : 1];
 }
 
 void TrendWindow::setSpanIndex(int index)
 {
-    SpanSelector->setCurrentIndex(index);
+    m_spanSelector->setCurrentIndex(index);
 }
 
 void TrendWindow::showEvent(QShowEvent *event)
@@ -314,6 +314,6 @@ void TrendWindow::recordingFailed(const QString &why)
 
 void TrendWindow::showRecordState()
 {
-    RecordButton->setText(recording() ? QStringLiteral("Stop") : QStringLiteral("Record\u2026"));
+    m_recordButton->setText(recording() ? QStringLiteral("Stop") : QStringLiteral("Record\u2026"));
     m_recordState->setText(recordText());
 }

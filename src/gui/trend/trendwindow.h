@@ -50,8 +50,8 @@ public:
     QString summaryText() const;
     QString recordText() const;
 
-    QComboBox *SpanSelector = nullptr;
-    QPushButton *RecordButton = nullptr;
+    QComboBox *spanSelector() const { return m_spanSelector; }
+    QPushButton *recordButton() const { return m_recordButton; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,4 +81,8 @@ private:
     bool m_dirty = false;
     QList<RunSeries> m_runs;
     QList<QLineSeries *> m_marks;
+
+private:
+    QComboBox *m_spanSelector = nullptr;
+    QPushButton *m_recordButton = nullptr;
 };
