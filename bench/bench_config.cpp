@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         ButtonDefinitions buttons;
         QList<ConfigProblem> problems;
         scanButtonSection(conf.lines(), buttons, problems);
-        found += int(std::count_if(buttons.begin(), buttons.end(), [](const ButtonDefinition &b) { return b.InUse; }));
+        found += int(std::count_if(buttons.begin(), buttons.end(), [](const ButtonDefinition &b) { return b.inUse; }));
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (run == 0 && conf.count() != kFileLines)
             std::fprintf(stderr, "file has %d lines\n", conf.count());

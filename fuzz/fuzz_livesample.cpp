@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(qualifierText(sample->qualifier).size() == 4);
         MinMaxTracker tracker;
         tracker.add(sample->net);
-        FUZZ_CHECK(tracker.MinValue <= 0 && tracker.MaxValue >= 0);
+        FUZZ_CHECK(tracker.minValue <= 0 && tracker.maxValue >= 0);
     }
     return 0;
 }

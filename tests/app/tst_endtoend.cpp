@@ -46,17 +46,17 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     AppFixture app(kConfig);
     QVERIFY(startWithSimulator(sim, app));
     LiveView *live = app.livePage()->liveView();
-    QTRY_COMPARE_WITH_TIMEOUT(live->grossRow()->edbxValue->text(), QStringLiteral("1000"), kWait);
-    QCOMPARE(live->netRow()->edbxValue->text(), QStringLiteral("1000"));
-    QCOMPARE(live->qualifierRow()->edbxValue->text(), QStringLiteral("0000"));
+    QTRY_COMPARE_WITH_TIMEOUT(live->grossRow()->valueField()->text(), QStringLiteral("1000"), kWait);
+    QCOMPARE(live->netRow()->valueField()->text(), QStringLiteral("1000"));
+    QCOMPARE(live->qualifierRow()->valueField()->text(), QStringLiteral("0000"));
     const int counted = live->counterEdit()->text().toInt();
     QTRY_VERIFY_WITH_TIMEOUT(live->counterEdit()->text().toInt() > counted + 5, kWait);
 
     live->moduleSelector()->setCurrentIndex(3);
-    QTRY_COMPARE_WITH_TIMEOUT(live->grossRow()->edbxValue->text(), QStringLiteral("4000"), kWait);
-    QCOMPARE(live->netRow()->edbxValue->text(), QStringLiteral("3700"));
-    QCOMPARE(live->qualifierRow()->edbxValue->text(), QStringLiteral("0003"));
-    QCOMPARE(live->grossRow()->edbxMax->text(), QStringLiteral("4000"));
+    QTRY_COMPARE_WITH_TIMEOUT(live->grossRow()->valueField()->text(), QStringLiteral("4000"), kWait);
+    QCOMPARE(live->netRow()->valueField()->text(), QStringLiteral("3700"));
+    QCOMPARE(live->qualifierRow()->valueField()->text(), QStringLiteral("0003"));
+    QCOMPARE(live->grossRow()->maxField()->text(), QStringLiteral("4000"));
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x330F count=5")));
     // Polls are not logged.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

@@ -144,13 +144,13 @@ public:
     {
         FunctionButton *button = page->buttons()[std::size_t(number)];
         ButtonDefinition definition;
-        definition.InUse = true;
-        definition.Caption = caption;
-        definition.Title = caption + QStringLiteral(" title");
-        definition.Description = caption + QStringLiteral(" first line\rsecond line");
-        definition.RegisterWord = registerWord;
-        definition.DialogKind = dialogKind;
-        definition.DataKind = dataKind;
+        definition.inUse = true;
+        definition.caption = caption;
+        definition.title = caption + QStringLiteral(" title");
+        definition.description = caption + QStringLiteral(" first line\rsecond line");
+        definition.registerWord = registerWord;
+        definition.dialogKind = dialogKind;
+        definition.dataKind = dataKind;
         button->setDefinition(definition);
         button->setEnabled(true);
         return button;
@@ -239,8 +239,8 @@ void TestDialogManager::clickOpensOnce()
     FunctionButton *dialog = f.define(10, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
     FunctionButton *unfinished = f.page->buttons()[11];
     ButtonDefinition definition;
-    definition.InUse = true;
-    definition.DialogKind = DialogKindCode::Direct;
+    definition.inUse = true;
+    definition.dialogKind = DialogKindCode::Direct;
     unfinished->setDefinition(definition);
 
     QTest::mouseClick(direct, Qt::LeftButton);

@@ -124,7 +124,7 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite()
 
     FunctionButton *b = button(app, number);
     QTest::mouseClick(b, Qt::LeftButton);
-    ValueDialog *d = dialog(app, b->definition().DialogKind);
+    ValueDialog *d = dialog(app, b->definition().dialogKind);
     QVERIFY(d);
     QVERIFY(d->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), shown, kWait);
@@ -139,7 +139,7 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite()
     QTRY_COMPARE_WITH_TIMEOUT(sim.requests(QStringLiteral("unit=4 ") + request).size(), 1, kWait);
 
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(dialog(app, b->definition().DialogKind), d);
+    QCOMPARE(dialog(app, b->definition().dialogKind), d);
     QTRY_COMPARE_WITH_TIMEOUT(d->valueEdit()->text(), shownAfter, kWait);
 }
 

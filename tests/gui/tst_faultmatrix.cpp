@@ -129,7 +129,7 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QVERIFY(app.createShownAndConnected());
     setPauseHandler(nullptr); // the real pauses from here on
     MainWindow &f = *app.form;
-    QLineEdit *gross = app.livePage()->liveView()->grossRow()->edbxValue;
+    QLineEdit *gross = app.livePage()->liveView()->grossRow()->valueField();
     QStringList grossTexts;
     connect(gross, &QLineEdit::textChanged, this, [&grossTexts](const QString &t) { grossTexts.append(t); });
 

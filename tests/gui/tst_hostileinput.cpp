@@ -145,7 +145,7 @@ void TestHostileInput::randomConfigurationLines()
         QList<ConfigProblem> problems;
         scanButtonSection(lines, buttons, problems);
         for (const ButtonDefinition &button : buttons)
-            QVERIFY(!button.Enabled || button.InUse); // every enabled button is in use
+            QVERIFY(!button.enabled || button.inUse); // every enabled button is in use
         for (const ConfigProblem &problem : problems) {
             QVERIFY(problem.lineNumber >= 1 && problem.lineNumber <= lines.size());
             QCOMPARE(problem.line, lines.at(problem.lineNumber - 1));

@@ -20,13 +20,13 @@ void verifyInitial(const FunctionButton *button)
     QVERIFY(!button->inUse());
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->text(), QString());
-    QCOMPARE(button->definition().Title, QString());
-    QCOMPARE(button->definition().Description, QString());
+    QCOMPARE(button->definition().title, QString());
+    QCOMPARE(button->definition().description, QString());
     QCOMPARE(button->toolTip(), QString());
     QCOMPARE(button->statusTip(), QString());
-    QCOMPARE(button->definition().RegisterWord, 0);
-    QCOMPARE(button->definition().DialogKind, quint8(0));
-    QCOMPARE(button->definition().DataKind, quint8(0));
+    QCOMPARE(button->definition().registerWord, 0);
+    QCOMPARE(button->definition().dialogKind, quint8(0));
+    QCOMPARE(button->definition().dataKind, quint8(0));
 }
 
 const QStringList kButtonLines = {
@@ -284,12 +284,12 @@ void TestLivePage::fill()
     QTEST(button->inUse(), "inUse");
     QTEST(button->isEnabled(), "enabled");
     QTEST(button->text(), "caption");
-    QTEST(button->definition().Title, "title");
-    QTEST(button->definition().Description, "description");
+    QTEST(button->definition().title, "title");
+    QTEST(button->definition().description, "description");
     QTEST(button->hint(), "hint");
-    QTEST(button->definition().RegisterWord, "registerWord");
-    QTEST(int(button->definition().DialogKind), "dialogKind");
-    QTEST(int(button->definition().DataKind), "dataKind");
+    QTEST(button->definition().registerWord, "registerWord");
+    QTEST(int(button->definition().dialogKind), "dialogKind");
+    QTEST(int(button->definition().dataKind), "dataKind");
     QCOMPARE(button->number(), number);
 }
 
@@ -324,7 +324,7 @@ void TestLivePage::hintDisplay()
     QFETCH(QString, hint);
     FunctionButton button(0);
     ButtonDefinition definition;
-    definition.Hint = hint;
+    definition.hint = hint;
     button.setDefinition(definition);
     QCOMPARE(button.hint(), hint);
     QTEST(button.toolTip(), "toolTip");
@@ -383,7 +383,7 @@ void TestLivePage::fillReportsProblems()
     // Lines before the faulty one count; the faulty line keeps what was
     // taken before its bad piece; the scan ends there.
     QVERIFY(velk.buttons()[3]->isEnabled());
-    QCOMPARE(velk.buttons()[3]->definition().RegisterWord, 0x0300);
+    QCOMPARE(velk.buttons()[3]->definition().registerWord, 0x0300);
     QVERIFY(velk.buttons()[4]->inUse());
     QVERIFY(!velk.buttons()[4]->isEnabled());
     QCOMPARE(velk.buttons()[4]->text(), QStringLiteral("Four"));
@@ -426,9 +426,9 @@ void TestLivePage::clickHandsTheButtonOn()
     QCOMPARE(clicked.first().at(0).toInt(), 7);
     // What it holds goes with it: the dialog needs nothing of the widget.
     const auto definition = clicked.first().at(1).value<ButtonDefinition>();
-    QCOMPARE(definition.Caption, velk.buttons()[7]->text());
-    QCOMPARE(definition.RegisterWord, velk.buttons()[7]->definition().RegisterWord);
-    QCOMPARE(definition.DialogKind, velk.buttons()[7]->definition().DialogKind);
+    QCOMPARE(definition.caption, velk.buttons()[7]->text());
+    QCOMPARE(definition.registerWord, velk.buttons()[7]->definition().registerWord);
+    QCOMPARE(definition.dialogKind, velk.buttons()[7]->definition().dialogKind);
 
     // Disabled buttons cannot be clicked, whether in use or not, and with
     // a button kind nothing knows.
@@ -505,9 +505,9 @@ void TestLivePage::liveViewPassThrough()
     QCOMPARE(velk.selectedModule(), 63);
 
     velk.showLiveData(QByteArray::fromHex("0001 0000 000D FF 04 0A FFFFFFFE 000003E8 7FFF"));
-    QCOMPARE(velk.liveView()->grossRow()->edbxValue->text(), QStringLiteral("-2"));
-    QCOMPARE(velk.liveView()->netRow()->edbxValue->text(), QStringLiteral("1000"));
-    QCOMPARE(velk.liveView()->qualifierRow()->edbxValue->text(), QStringLiteral("7FFF"));
+    QCOMPARE(velk.liveView()->grossRow()->valueField()->text(), QStringLiteral("-2"));
+    QCOMPARE(velk.liveView()->netRow()->valueField()->text(), QStringLiteral("1000"));
+    QCOMPARE(velk.liveView()->qualifierRow()->valueField()->text(), QStringLiteral("7FFF"));
     QCOMPARE(velk.liveView()->counterEdit()->text(), QStringLiteral("1"));
 }
 

@@ -63,35 +63,35 @@ void TestLiveView::rowControls()
     row.setCaptions(QStringLiteral("Gross Weight"), QStringLiteral("Min"), QStringLiteral("Max"));
 
     QCOMPARE(row.size(), QSize(251, 39));
-    QCOMPARE(row.lbName->pos(), QPoint(0, 1));
-    QCOMPARE(row.lbName->height(), 13);
-    QCOMPARE(row.lbName->text(), QStringLiteral("Gross Weight"));
-    QVERIFY(row.lbName->width() > 0);
-    QCOMPARE(row.edbxValue->geometry(), QRect(0, 13, 81, 21));
-    QCOMPARE(row.edbxMin->geometry(), QRect(85, 13, 81, 21));
-    QCOMPARE(row.lbMin->pos(), QPoint(85, 1));
-    QCOMPARE(row.lbMin->text(), QStringLiteral("Min"));
-    QCOMPARE(row.edbxMax->geometry(), QRect(170, 13, 81, 21));
-    QCOMPARE(row.lbMax->pos(), QPoint(170, 1));
-    QCOMPARE(row.lbMax->text(), QStringLiteral("Max"));
+    QCOMPARE(row.nameLabel()->pos(), QPoint(0, 1));
+    QCOMPARE(row.nameLabel()->height(), 13);
+    QCOMPARE(row.nameLabel()->text(), QStringLiteral("Gross Weight"));
+    QVERIFY(row.nameLabel()->width() > 0);
+    QCOMPARE(row.valueField()->geometry(), QRect(0, 13, 81, 21));
+    QCOMPARE(row.minField()->geometry(), QRect(85, 13, 81, 21));
+    QCOMPARE(row.minLabel()->pos(), QPoint(85, 1));
+    QCOMPARE(row.minLabel()->text(), QStringLiteral("Min"));
+    QCOMPARE(row.maxField()->geometry(), QRect(170, 13, 81, 21));
+    QCOMPARE(row.maxLabel()->pos(), QPoint(170, 1));
+    QCOMPARE(row.maxLabel()->text(), QStringLiteral("Max"));
 
-    QCOMPARE(row.edbxValue->text(), QString());
-    QCOMPARE(row.edbxMin->text(), QString());
-    QCOMPARE(row.edbxMax->text(), QString());
-    QCOMPARE(row.lastValue, 0);
-    QCOMPARE(row.range.MinValue, 0);
-    QCOMPARE(row.range.MaxValue, 0);
+    QCOMPARE(row.valueField()->text(), QString());
+    QCOMPARE(row.minField()->text(), QString());
+    QCOMPARE(row.maxField()->text(), QString());
+    QCOMPARE(row.lastValue(), 0);
+    QCOMPARE(row.range().minValue, 0);
+    QCOMPARE(row.range().maxValue, 0);
 }
 
 void TestLiveView::rowTakesNoInputAndOwnsItsControls()
 {
     auto *row = new ValueRow(nullptr);
-    for (QLineEdit *edit : {row->edbxValue, row->edbxMin, row->edbxMax}) {
+    for (QLineEdit *edit : {row->valueField(), row->minField(), row->maxField()}) {
         QVERIFY(edit->isReadOnly());
         QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
     }
-    const QList<QPointer<QWidget>> controls = {row->lbName,  row->edbxValue, row->lbMin,
-                                               row->edbxMin, row->lbMax,     row->edbxMax};
+    const QList<QPointer<QWidget>> controls = {row->nameLabel(), row->valueField(), row->minLabel(),
+                                               row->minField(),  row->maxLabel(),   row->maxField()};
     for (const QPointer<QWidget> &control : controls)
         QCOMPARE(control->parentWidget(), row);
     delete row;
@@ -115,17 +115,17 @@ void TestLiveView::buildCreatesTheControls()
         QCOMPARE(control->parentWidget(), view.panel().data());
     }
 
-    QCOMPARE(view.grossRow()->lbName->text(), QStringLiteral("Gross Weight"));
-    QCOMPARE(view.grossRow()->lbMin->text(), QStringLiteral("Min"));
-    QCOMPARE(view.grossRow()->lbMax->text(), QStringLiteral("Max"));
-    QCOMPARE(view.netRow()->lbName->text(), QStringLiteral("Net Weight"));
-    QCOMPARE(view.netRow()->lbMin->text(), QString());
-    QCOMPARE(view.netRow()->lbMax->text(), QString());
-    QCOMPARE(view.qualifierRow()->lbName->text(), QStringLiteral("Qualifier"));
-    QCOMPARE(view.qualifierRow()->lbMin->text(), QString());
-    QVERIFY(view.qualifierRow()->edbxMin->isHidden());
-    QVERIFY(view.qualifierRow()->edbxMax->isHidden());
-    QVERIFY(!view.netRow()->edbxMin->isHidden());
+    QCOMPARE(view.grossRow()->nameLabel()->text(), QStringLiteral("Gross Weight"));
+    QCOMPARE(view.grossRow()->minLabel()->text(), QStringLiteral("Min"));
+    QCOMPARE(view.grossRow()->maxLabel()->text(), QStringLiteral("Max"));
+    QCOMPARE(view.netRow()->nameLabel()->text(), QStringLiteral("Net Weight"));
+    QCOMPARE(view.netRow()->minLabel()->text(), QString());
+    QCOMPARE(view.netRow()->maxLabel()->text(), QString());
+    QCOMPARE(view.qualifierRow()->nameLabel()->text(), QStringLiteral("Qualifier"));
+    QCOMPARE(view.qualifierRow()->minLabel()->text(), QString());
+    QVERIFY(view.qualifierRow()->minField()->isHidden());
+    QVERIFY(view.qualifierRow()->maxField()->isHidden());
+    QVERIFY(!view.netRow()->minField()->isHidden());
 
     QCOMPARE(view.counterEdit()->size(), QSize(65, 21));
     QCOMPARE(view.counterEdit()->text(), QString());
@@ -166,7 +166,7 @@ void TestLiveView::panelShowsWithTheSheet()
     QVERIFY(view.panel()->isVisible());
     QVERIFY(view.grossRow()->isVisible());
     QVERIFY(view.clearButton()->isVisible());
-    QVERIFY(!view.qualifierRow()->edbxMax->isVisible());
+    QVERIFY(!view.qualifierRow()->maxField()->isVisible());
 
     // Moving the panel to a sheet already on screen must not leave it hidden.
     QWidget other;
@@ -215,7 +215,7 @@ void TestLiveView::selector()
     selector->setCurrentIndex(3);
     QCOMPARE(view.selectedModule(), 3);
     QCOMPARE(view.counterEdit()->text(), QStringLiteral("1"));
-    QCOMPARE(view.grossRow()->edbxMax->text(), QStringLiteral("1000"));
+    QCOMPARE(view.grossRow()->maxField()->text(), QStringLiteral("1000"));
 }
 
 void TestLiveView::scanEnabledFollowsTheCheckBox()
@@ -377,17 +377,17 @@ void TestLiveView::liveView()
     view.buildSheet(&sheet);
     runScript(view, script);
 
-    QTEST(view.grossRow()->edbxValue->text(), "gross");
-    QTEST(view.grossRow()->edbxMin->text(), "grossMin");
-    QTEST(view.grossRow()->edbxMax->text(), "grossMax");
-    QTEST(view.netRow()->edbxValue->text(), "net");
-    QTEST(view.netRow()->edbxMin->text(), "netMin");
-    QTEST(view.netRow()->edbxMax->text(), "netMax");
-    QTEST(view.qualifierRow()->edbxValue->text(), "qualifier");
+    QTEST(view.grossRow()->valueField()->text(), "gross");
+    QTEST(view.grossRow()->minField()->text(), "grossMin");
+    QTEST(view.grossRow()->maxField()->text(), "grossMax");
+    QTEST(view.netRow()->valueField()->text(), "net");
+    QTEST(view.netRow()->minField()->text(), "netMin");
+    QTEST(view.netRow()->maxField()->text(), "netMax");
+    QTEST(view.qualifierRow()->valueField()->text(), "qualifier");
     QTEST(view.counterEdit()->text(), "counter");
     // The qualifier has no extremes, whatever arrives.
-    QCOMPARE(view.qualifierRow()->edbxMin->text(), QString());
-    QCOMPARE(view.qualifierRow()->edbxMax->text(), QString());
+    QCOMPARE(view.qualifierRow()->minField()->text(), QString());
+    QCOMPARE(view.qualifierRow()->maxField()->text(), QString());
 }
 
 void TestLiveView::notBuiltIgnoresFrames()
@@ -404,8 +404,8 @@ void TestLiveView::silenceMarksTheValuesStale()
     QWidget sheet;
     LiveView view;
     view.buildSheet(&sheet);
-    const QList<ValueField *> fields{view.grossRow()->edbxValue, view.netRow()->edbxValue,
-                                     view.qualifierRow()->edbxValue};
+    const QList<ValueField *> fields{view.grossRow()->valueField(), view.netRow()->valueField(),
+                                     view.qualifierRow()->valueField()};
     const QColor fresh = fields.first()->palette().color(QPalette::Text);
     view.showLiveData(liveFrame("000003E8 00000064 000A"));
     for (ValueField *field : fields)
@@ -418,9 +418,9 @@ void TestLiveView::silenceMarksTheValuesStale()
         QVERIFY2(field->toolTip().startsWith(QStringLiteral("No answer since ")), qPrintable(field->toolTip()));
         QVERIFY(field->palette().color(QPalette::Text) != fresh);
     }
-    QCOMPARE(view.grossRow()->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(view.grossRow()->valueField()->text(), QStringLiteral("1000"));
     // The extremes are history, not a reading.
-    QVERIFY(!view.grossRow()->edbxMin->isStale());
+    QVERIFY(!view.grossRow()->minField()->isStale());
 
     // The next answer, even one without weights, is fresh again.
     view.showLiveData(liveFrame("000003E9 00000064 000A"));
@@ -438,23 +438,23 @@ void TestLiveView::moduleChangeEmptiesTheValues()
     view.buildSheet(&sheet);
     view.showLiveData(liveFrame("00000000 00000000 7FFF"));
     view.showLiveData(liveFrame("000003E8 00000064 000A"));
-    QCOMPARE(view.qualifierRow()->edbxValue->text(), QStringLiteral("000A"));
+    QCOMPARE(view.qualifierRow()->valueField()->text(), QStringLiteral("000A"));
 
     // Another module: nothing of the one before stands in for it.
     view.moduleSelector()->setCurrentIndex(5);
-    QCOMPARE(view.grossRow()->edbxValue->text(), QString());
-    QCOMPARE(view.netRow()->edbxValue->text(), QString());
-    QCOMPARE(view.qualifierRow()->edbxValue->text(), QString());
+    QCOMPARE(view.grossRow()->valueField()->text(), QString());
+    QCOMPARE(view.netRow()->valueField()->text(), QString());
+    QCOMPARE(view.qualifierRow()->valueField()->text(), QString());
     // The extremes and the count keep their rule: only Clear restarts them.
-    QCOMPARE(view.grossRow()->edbxMax->text(), QStringLiteral("1000"));
+    QCOMPARE(view.grossRow()->maxField()->text(), QStringLiteral("1000"));
     QCOMPARE(view.responseCount(), qint64(2));
     // Empty is not stale, however long the new module keeps silent.
     view.checkStale();
-    QVERIFY(!view.grossRow()->edbxValue->isStale());
+    QVERIFY(!view.grossRow()->valueField()->isStale());
 
     view.showLiveData(liveFrame("00001770 00001388 0005"));
-    QCOMPARE(view.grossRow()->edbxValue->text(), QStringLiteral("6000"));
-    QCOMPARE(view.qualifierRow()->edbxValue->text(), QStringLiteral("0005"));
+    QCOMPARE(view.grossRow()->valueField()->text(), QStringLiteral("6000"));
+    QCOMPARE(view.qualifierRow()->valueField()->text(), QStringLiteral("0005"));
 }
 
 QTEST_MAIN(TestLiveView)

@@ -278,7 +278,7 @@ void TestMainWindow::countersShowWithTheAnswer()
     // Not repainted as the poll went out, but together with its answer.
     QCOMPARE(asSent.value(0), QString());
     QCOMPARE(asAnswered.first(), QStringLiteral("TxC=1 RxC=0"));
-    QCOMPARE(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(app.livePage()->liveView()->grossRow()->valueField()->text(), QStringLiteral("1000"));
 }
 
 void TestMainWindow::pageChangeSetsPolling_data()
@@ -661,7 +661,7 @@ void TestMainWindow::receiveRoutesByTag()
     MainWindow &f = *app.form;
     clearLog(f);
     const int dispatched = app.dialogs()->dispatchedFrames();
-    const QString gross = app.livePage()->liveView()->grossRow()->edbxValue->text();
+    const QString gross = app.livePage()->liveView()->grossRow()->valueField()->text();
     f.onDataPageChanged(); // the "Velk Data" page is polled
     app.core()->stopPolling();
 
@@ -670,7 +670,7 @@ void TestMainWindow::receiveRoutesByTag()
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + frameHexText(frame)} : QStringList());
     QCOMPARE(app.dialogs()->dispatchedFrames(), dispatched + 1);
     // Only a poll answer reaches the live view.
-    QCOMPARE(app.livePage()->liveView()->grossRow()->edbxValue->text() != gross, !logged);
+    QCOMPARE(app.livePage()->liveView()->grossRow()->valueField()->text() != gross, !logged);
 }
 
 void TestMainWindow::pollAnswerGoesToThePagePolledNow()
@@ -685,10 +685,10 @@ void TestMainWindow::pollAnswerGoesToThePagePolledNow()
     partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(0); // "Communication": the grid takes it
     app.core()->onFrameReceived(grid);
     QCOMPARE(app.moduleGrid()->cells()[0]->weightEdit()->text(), QStringLiteral("100"));
-    QVERIFY(app.livePage()->liveView()->grossRow()->edbxValue->text().isEmpty());
+    QVERIFY(app.livePage()->liveView()->grossRow()->valueField()->text().isEmpty());
     partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(2);
     app.core()->onFrameReceived(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
-    QCOMPARE(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("1000"));
+    QCOMPARE(app.livePage()->liveView()->grossRow()->valueField()->text(), QStringLiteral("1000"));
 }
 
 void TestMainWindow::logKeepsTheNewestLines()

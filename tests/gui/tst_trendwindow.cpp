@@ -73,7 +73,8 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     app.livePage()->liveView()->moduleSelector()->setCurrentIndex(3);
     // An answer to a poll of module 0 may still be on its way; the live view
     // shows it as it comes. Open the trend once module 3 is what arrives.
-    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("4000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->liveView()->grossRow()->valueField()->text(), QStringLiteral("4000"),
+                              kWait);
     f.viewTrend();
     TrendWindow *trend = f.trendWindow();
     QTRY_VERIFY_WITH_TIMEOUT(trend->buffer().size() >= 10, kWait);
@@ -97,7 +98,8 @@ void TestTrendWindow::recordingHasARowPerAnswer()
     QVERIFY(startWithSimulator(sim, app));
     MainWindow &f = *app.form;
     app.livePage()->liveView()->moduleSelector()->setCurrentIndex(2);
-    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->liveView()->grossRow()->edbxValue->text(), QStringLiteral("3000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.livePage()->liveView()->grossRow()->valueField()->text(), QStringLiteral("3000"),
+                              kWait);
     f.viewTrend();
     TrendWindow *trend = f.trendWindow();
     const QString path = app.workingDir() + QStringLiteral("/weights.csv");

@@ -217,10 +217,10 @@ void TestValueField::liveViewShowsEveryAnswer()
     QVERIFY(QTest::qWaitForWindowExposed(&pages));
     paintWhatIsDue();
 
-    const QList<ValueField *> fields = {view.grossRow()->edbxValue,     view.grossRow()->edbxMin,
-                                        view.grossRow()->edbxMax,       view.netRow()->edbxValue,
-                                        view.netRow()->edbxMin,         view.netRow()->edbxMax,
-                                        view.qualifierRow()->edbxValue, view.counterEdit()};
+    const QList<ValueField *> fields = {view.grossRow()->valueField(),     view.grossRow()->minField(),
+                                        view.grossRow()->maxField(),       view.netRow()->valueField(),
+                                        view.netRow()->minField(),         view.netRow()->maxField(),
+                                        view.qualifierRow()->valueField(), view.counterEdit()};
     // Answers: a value, the same value again, a value below zero, an answer
     // too short to hold one ("NAN"), and a value after it.
     const QList<QByteArray> answers = {liveFrame("000000FA 00000064 0001"), liveFrame("000000FA 00000064 0001"),
@@ -230,7 +230,7 @@ void TestValueField::liveViewShowsEveryAnswer()
     for (int i = 0; i < answers.size(); ++i) {
         view.showLiveData(answers.at(i));
         paintWhatIsDue();
-        QCOMPARE(view.grossRow()->edbxValue->text(), grossShown.at(i));
+        QCOMPARE(view.grossRow()->valueField()->text(), grossShown.at(i));
         for (ValueField *field : fields) {
             reference->resize(field->size());
             reference->setText(field->text());

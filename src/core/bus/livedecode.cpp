@@ -29,12 +29,12 @@ std::optional<LiveSample> decodeLiveSample(const QByteArray &frame)
 MinMaxTracker::Change MinMaxTracker::add(qint32 value)
 {
     Change change;
-    if (value < MinValue) {
-        MinValue = value;
+    if (value < minValue) {
+        minValue = value;
         change.minimum = true;
     }
-    if (value > MaxValue) {
-        MaxValue = value;
+    if (value > maxValue) {
+        maxValue = value;
         change.maximum = true;
     }
     return change;
@@ -42,8 +42,8 @@ MinMaxTracker::Change MinMaxTracker::add(qint32 value)
 
 void MinMaxTracker::clear(qint32 lastValue)
 {
-    MinValue = lastValue;
-    MaxValue = lastValue;
+    minValue = lastValue;
+    maxValue = lastValue;
 }
 
 QList<GridEntry> decodeGridFrame(const QByteArray &frame)

@@ -67,8 +67,8 @@ struct MinMaxTracker
     Change add(qint32 value);
     void clear(qint32 lastValue);
 
-    qint32 MinValue = 0;
-    qint32 MaxValue = 0;
+    qint32 minValue = 0;
+    qint32 maxValue = 0;
 };
 
 struct GridEntry

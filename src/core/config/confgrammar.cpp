@@ -131,21 +131,21 @@ ButtonLineResult applyButtonLine(const QString &line, int lineNumber, ButtonDefi
 
     result.number = number.value;
     ButtonDefinition &button = buttons[std::size_t(number.value)];
-    button.InUse = true;
+    button.inUse = true;
 
     QString field;
     if (!reader.readDelimited(QLatin1Char('\''), &field))
         return result;
-    button.Caption = field;
+    button.caption = field;
 
     if (!reader.readDelimited(QLatin1Char('\''), &field))
         return result;
-    button.Title = field;
+    button.title = field;
 
     if (!reader.readDelimited(QLatin1Char('\''), &field))
         return result;
-    button.Description = wrapDescription(field);
-    button.Hint = button.Title + QStringLiteral(" - ") + button.Description;
+    button.description = wrapDescription(field);
+    button.hint = button.title + QStringLiteral(" - ") + button.description;
 
     if (!reader.readDelimited(QLatin1Char(','), &field))
         return result;
@@ -155,19 +155,19 @@ ButtonLineResult applyButtonLine(const QString &line, int lineNumber, ButtonDefi
         result.stopsScan = true;
         return result;
     }
-    button.RegisterWord = word.value;
+    button.registerWord = word.value;
 
     // The register word always leaves something for the dialog kind, even
     // if it is only the empty text.
     reader.readWord(&field);
-    button.DialogKind = dialogKindOf(field);
+    button.dialogKind = dialogKindOf(field);
     result.dialogKindTaken = true;
     result.dialogKeyword = field;
 
     if (!reader.readWord(&field))
         return result;
-    button.DataKind = dataKindOf(field);
-    button.Enabled = true;
+    button.dataKind = dataKindOf(field);
+    button.enabled = true;
     result.dataKindTaken = true;
     result.dataKeyword = field;
     return result;
@@ -259,7 +259,7 @@ QStringList dataKindKeywords()
 
 bool canBeClicked(const ButtonDefinition &button)
 {
-    return button.Enabled && button.DialogKind != 0;
+    return button.enabled && button.dialogKind != 0;
 }
 
 ButtonSectionBounds buttonSectionBounds(const QStringList &lines)

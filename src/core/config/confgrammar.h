@@ -12,15 +12,15 @@
 // without a window; the Velk page copies it onto its buttons.
 struct ButtonDefinition
 {
-    bool InUse = false;
-    QString Caption;
-    QString Title;
-    QString Description;
-    QString Hint;
-    qint32 RegisterWord = 0;
-    quint8 DialogKind = 0;
-    quint8 DataKind = 0;
-    bool Enabled = false;
+    bool inUse = false;
+    QString caption;
+    QString title;
+    QString description;
+    QString hint;
+    qint32 registerWord = 0;
+    quint8 dialogKind = 0;
+    quint8 dataKind = 0;
+    bool enabled = false;
 };
 
 constexpr int kButtonCount = 100;

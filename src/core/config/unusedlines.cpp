@@ -215,7 +215,7 @@ private:
                                : QStringLiteral("unknown button kind %1").arg(quoted(applied.dialogKeyword));
             part += QStringLiteral(" (known: %1)").arg(dialogKindKeywords().join(QStringLiteral(", ")));
             // A later line may still give the button a kind it can act on.
-            if (m_final[std::size_t(applied.number)].DialogKind == 0)
+            if (m_final[std::size_t(applied.number)].dialogKind == 0)
                 part += QStringLiteral("; button %1 is shown but cannot be clicked").arg(applied.number);
             parts.append(part);
         }

@@ -35,11 +35,11 @@ ValueDialog *DialogManager::createDialog(quint8 kind) const
 
 void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
 {
-    const quint8 kind = button.DialogKind;
+    const quint8 kind = button.dialogKind;
     switch (kind) {
     case DialogKindCode::Direct:
         m_channel.queueRequest(RequestTags::WriteTag, quint8(m_channel.selectedModule()),
-                               directWritePdu(button.RegisterWord, button.DataKind));
+                               directWritePdu(button.registerWord, button.dataKind));
         return;
     case DialogKindCode::Dialog1:
     case DialogKindCode::Dialog2:
@@ -64,7 +64,7 @@ void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
     default:
         // The composed text, carriage return and all, is the caption; the
         // fixed text is the message.
-        showMessageBox(QStringLiteral("OpenDialog [") + button.Caption + QStringLiteral("]\rButton=")
+        showMessageBox(QStringLiteral("OpenDialog [") + button.caption + QStringLiteral("]\rButton=")
                            + QString::number(number),
                        QStringLiteral("Unknown dialog type"), MessageBoxRequest::Icon::Warning);
         return;
@@ -82,7 +82,7 @@ void DialogManager::dispatchResponse(const QByteArray &frame, RequestId answers)
     for (const QPointer<ValueDialog> &dialog : m_dialogSlots) {
         if (!dialog || dialog->expectedTag() != tag || !dialog->boundButton() || !dialog->claimAnswer(answers))
             continue;
-        dialog->showAnswer(dialogAnswer(frame, dialog->boundButton()->DataKind, locale));
+        dialog->showAnswer(dialogAnswer(frame, dialog->boundButton()->dataKind, locale));
     }
 }
 

@@ -69,7 +69,7 @@ QSize ValueDialog::outerSize() const
 
 quint16 ValueDialog::boundRegister() const
 {
-    return m_bound ? buttonRegister(m_bound->RegisterWord) : 0;
+    return m_bound ? buttonRegister(m_bound->registerWord) : 0;
 }
 
 RequestId ValueDialog::queueRequest(quint8 tag, const QByteArray &pdu)
@@ -83,7 +83,7 @@ RequestId ValueDialog::queueRequest(quint8 tag, const QByteArray &pdu)
 
 void ValueDialog::showModule(int module)
 {
-    const QString title = m_bound ? m_bound->Title : QString();
+    const QString title = m_bound ? m_bound->title : QString();
     const QString caption = title.isEmpty() ? moduleName(module) : title + QStringLiteral(" - ") + moduleName(module);
     if (windowTitle() != caption)
         setWindowTitle(caption);
@@ -134,7 +134,7 @@ void ValueDialog::requestValue()
 {
     if (!m_bound)
         return;
-    m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), m_bound->DataKind));
+    m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), m_bound->dataKind));
 }
 
 void ValueDialog::writeInteger16(quint16 value)
@@ -155,7 +155,7 @@ void ValueDialog::writeFloat32(quint32 bits)
 void ValueDialog::onSetClicked()
 {
     if (m_bound) {
-        const quint8 kind = m_bound->DataKind;
+        const quint8 kind = m_bound->dataKind;
         const DialogValue value = dialogValueFromText(kind, m_valueEdit->text(), QLocale::system());
         if (!value.problem.isEmpty()) {
             // Closing as if written would leave the operator believing it
@@ -187,8 +187,8 @@ void ValueDialog::bindTo(const ButtonDefinition &button, int number)
 {
     m_bound = button;
     m_boundNumber = number;
-    const QString description = withLineFeeds(button.Description);
-    setWindowTitle(button.Title);
+    const QString description = withLineFeeds(button.description);
+    setWindowTitle(button.title);
     setHint(this, description);
     showModule(m_channel.selectedModule());
     move(dialogPosition(QCursor::pos(), outerSize().height()));

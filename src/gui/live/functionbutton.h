@@ -29,23 +29,23 @@ public:
     ButtonDefinition definition() const
     {
         ButtonDefinition d = m_definition;
-        d.Caption = text();
-        d.Enabled = isEnabledTo(parentWidget());
+        d.caption = text();
+        d.enabled = isEnabledTo(parentWidget());
         return d;
     }
-    bool inUse() const { return m_definition.InUse; }
+    bool inUse() const { return m_definition.inUse; }
     // Takes the definition and shows its caption and hint; whether it can
     // be clicked is the page's decision.
     void setDefinition(const ButtonDefinition &definition)
     {
         m_definition = definition;
-        setText(definition.Caption);
-        setHint(this, definition.Hint);
+        setText(definition.caption);
+        setHint(this, definition.hint);
     }
 
     // As the configuration gave it; the tool-tip and status tip are its
     // display forms.
-    QString hint() const { return m_definition.Hint; }
+    QString hint() const { return m_definition.hint; }
 
 private:
     ButtonDefinition m_definition;

@@ -53,8 +53,8 @@ void LiveView::buildSheet(QWidget *sheet)
     m_qualifierRow = new ValueRow(m_panel);
     m_qualifierRow->setObjectName(QStringLiteral("rowQualifier"));
     m_qualifierRow->setCaptions(QStringLiteral("Qualifier"));
-    m_qualifierRow->edbxMin->setVisible(false);
-    m_qualifierRow->edbxMax->setVisible(false);
+    m_qualifierRow->minField()->setVisible(false);
+    m_qualifierRow->maxField()->setVisible(false);
 
     m_counterEdit = new ValueField(m_panel);
     m_counterEdit->resize(kCounterWidth, m_counterEdit->height());
@@ -90,7 +90,7 @@ void LiveView::buildSheet(QWidget *sheet)
 
 void LiveView::checkStale()
 {
-    if (m_showsValues && !m_grossRow->edbxValue->isStale() && valueIsStale(m_sinceAnswer.elapsed()))
+    if (m_showsValues && !m_grossRow->valueField()->isStale() && valueIsStale(m_sinceAnswer.elapsed()))
         setStale(true);
 }
 
@@ -104,7 +104,7 @@ void LiveView::setStale(bool stale)
                                     .arg(QTime::currentTime().addMSecs(-since).toString(QStringLiteral("HH:mm:ss")))
                               : QString();
     for (ValueRow *row : {m_grossRow.data(), m_netRow.data(), m_qualifierRow.data()})
-        row->edbxValue->setStale(stale, tip);
+        row->valueField()->setStale(stale, tip);
 }
 
 void LiveView::onModuleChanged()
@@ -116,14 +116,14 @@ void LiveView::onModuleChanged()
     m_showsValues = false;
     setStale(false);
     for (ValueRow *row : {m_grossRow.data(), m_netRow.data(), m_qualifierRow.data()})
-        row->edbxValue->showText(QString());
+        row->valueField()->showText(QString());
 }
 
 void LiveView::arrangeControls()
 {
     if (!m_grossRow)
         return;
-    const LivePanelPlaces places = livePanelPlaces(m_grossRow->width(), m_grossRow->edbxValue->y());
+    const LivePanelPlaces places = livePanelPlaces(m_grossRow->width(), m_grossRow->valueField()->y());
     m_grossRow->move(places.grossRow);
     m_netRow->move(places.netRow);
     m_qualifierRow->move(places.qualifierRow);
@@ -145,7 +145,7 @@ void LiveView::showLiveData(const QByteArray &frame)
     // An answer, with weights or without: what is shown is fresh again.
     m_sinceAnswer.restart();
     m_showsValues = true;
-    if (m_grossRow->edbxValue->isStale())
+    if (m_grossRow->valueField()->isStale())
         setStale(false);
     TrendSample decoded;
     decoded.module = selectedModule();
@@ -159,7 +159,7 @@ void LiveView::showLiveData(const QByteArray &frame)
         ++m_responseCount;
         m_counterEdit->showText(QString::number(m_responseCount));
         m_netRow->showValue(sample->net);
-        m_qualifierRow->edbxValue->showText(qualifierText(sample->qualifier));
+        m_qualifierRow->valueField()->showText(qualifierText(sample->qualifier));
         decoded.hasValue = true;
         decoded.gross = sample->gross;
         decoded.net = sample->net;

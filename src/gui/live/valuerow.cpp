@@ -236,47 +236,47 @@ ValueRow::ValueRow(QWidget *owner)
     resize(RowWidth, RowHeight);
 
     const DataShowPlaces places = dataShowPlaces(kLabelHeight, kEditHeight);
-    lbName = newLabel(this, places.name);
-    edbxValue = new ValueField(this);
-    edbxValue->setObjectName(QStringLiteral("edbxValue"));
-    edbxValue->setGeometry(places.value);
-    edbxMin = new ValueField(this);
-    edbxMin->setObjectName(QStringLiteral("edbxMin"));
-    edbxMin->setGeometry(places.minimum);
-    lbMin = newLabel(this, places.minCaption);
-    edbxMax = new ValueField(this);
-    edbxMax->setObjectName(QStringLiteral("edbxMax"));
-    edbxMax->setGeometry(places.maximum);
-    lbMax = newLabel(this, places.maxCaption);
+    m_nameLabel = newLabel(this, places.name);
+    m_valueField = new ValueField(this);
+    m_valueField->setObjectName(QStringLiteral("edbxValue"));
+    m_valueField->setGeometry(places.value);
+    m_minField = new ValueField(this);
+    m_minField->setObjectName(QStringLiteral("edbxMin"));
+    m_minField->setGeometry(places.minimum);
+    m_minLabel = newLabel(this, places.minCaption);
+    m_maxField = new ValueField(this);
+    m_maxField->setObjectName(QStringLiteral("edbxMax"));
+    m_maxField->setGeometry(places.maximum);
+    m_maxLabel = newLabel(this, places.maxCaption);
 }
 
 void ValueRow::setCaptions(const QString &name, const QString &minimum, const QString &maximum)
 {
-    setLabelText(lbName, name);
-    setLabelText(lbMin, minimum);
-    setLabelText(lbMax, maximum);
+    setLabelText(m_nameLabel, name);
+    setLabelText(m_minLabel, minimum);
+    setLabelText(m_maxLabel, maximum);
 }
 
 void ValueRow::showValue(qint32 value)
 {
     const QString text = valueText(value);
-    edbxValue->showText(text);
-    lastValue = value;
-    const MinMaxTracker::Change change = range.add(value);
+    m_valueField->showText(text);
+    m_lastValue = value;
+    const MinMaxTracker::Change change = m_range.add(value);
     if (change.minimum)
-        edbxMin->showText(text);
+        m_minField->showText(text);
     if (change.maximum)
-        edbxMax->showText(text);
+        m_maxField->showText(text);
 }
 
 void ValueRow::showNotANumber()
 {
-    edbxValue->showText(notANumberText());
+    m_valueField->showText(notANumberText());
 }
 
 void ValueRow::clearRange()
 {
-    range.clear(lastValue);
-    edbxMin->showText(valueText(range.MinValue));
-    edbxMax->showText(valueText(range.MaxValue));
+    m_range.clear(m_lastValue);
+    m_minField->showText(valueText(m_range.minValue));
+    m_maxField->showText(valueText(m_range.maxValue));
 }

@@ -95,13 +95,23 @@ public:
     // Restarts the range at the last value and shows it in both fields.
     void clearRange();
 
-    QLabel *lbName = nullptr;
-    ValueField *edbxValue = nullptr;
-    QLabel *lbMin = nullptr;
-    ValueField *edbxMin = nullptr;
-    QLabel *lbMax = nullptr;
-    ValueField *edbxMax = nullptr;
+    QLabel *nameLabel() const { return m_nameLabel; }
+    ValueField *valueField() const { return m_valueField; }
+    QLabel *minLabel() const { return m_minLabel; }
+    ValueField *minField() const { return m_minField; }
+    QLabel *maxLabel() const { return m_maxLabel; }
+    ValueField *maxField() const { return m_maxField; }
 
-    MinMaxTracker range;
-    qint32 lastValue = 0;
+    const MinMaxTracker &range() const { return m_range; }
+    qint32 lastValue() const { return m_lastValue; }
+
+private:
+    QLabel *m_nameLabel = nullptr;
+    ValueField *m_valueField = nullptr;
+    QLabel *m_minLabel = nullptr;
+    ValueField *m_minField = nullptr;
+    QLabel *m_maxLabel = nullptr;
+    ValueField *m_maxField = nullptr;
+    qint32 m_lastValue = 0;
+    MinMaxTracker m_range;
 };

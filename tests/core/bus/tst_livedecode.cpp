@@ -186,8 +186,8 @@ void TestLiveDecode::minMax()
     QFETCH(int, clearAfter);
 
     MinMaxTracker tracker;
-    QCOMPARE(tracker.MinValue, 0);
-    QCOMPARE(tracker.MaxValue, 0);
+    QCOMPARE(tracker.minValue, 0);
+    QCOMPARE(tracker.maxValue, 0);
     MinMaxTracker::Change last;
     qint32 lastValue = 0;
     for (int i = 0; i <= values.size(); ++i) {
@@ -200,8 +200,8 @@ void TestLiveDecode::minMax()
         lastValue = values.at(i);
         last = tracker.add(lastValue);
     }
-    QTEST(tracker.MinValue, "minimum");
-    QTEST(tracker.MaxValue, "maximum");
+    QTEST(tracker.minValue, "minimum");
+    QTEST(tracker.maxValue, "maximum");
     QTEST(last.minimum, "lastMovedMinimum");
     QTEST(last.maximum, "lastMovedMaximum");
 }

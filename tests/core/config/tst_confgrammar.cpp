@@ -17,30 +17,30 @@ ButtonDefinition button(bool inUse, const QString &caption = QString(), const QS
                         qint32 registerWord = 0, quint8 dialogKind = 0, quint8 dataKind = 0, bool enabled = false)
 {
     ButtonDefinition b;
-    b.InUse = inUse;
-    b.Caption = caption;
-    b.Title = title;
-    b.Description = description;
-    b.Hint = hint;
-    b.RegisterWord = registerWord;
-    b.DialogKind = dialogKind;
-    b.DataKind = dataKind;
-    b.Enabled = enabled;
+    b.inUse = inUse;
+    b.caption = caption;
+    b.title = title;
+    b.description = description;
+    b.hint = hint;
+    b.registerWord = registerWord;
+    b.dialogKind = dialogKind;
+    b.dataKind = dataKind;
+    b.enabled = enabled;
     return b;
 }
 
 // Compares every field so that a wrong one is named in the failure.
 void compareButton(const ButtonDefinition &actual, const ButtonDefinition &expected)
 {
-    QCOMPARE(actual.InUse, expected.InUse);
-    QCOMPARE(actual.Caption, expected.Caption);
-    QCOMPARE(actual.Title, expected.Title);
-    QCOMPARE(actual.Description, expected.Description);
-    QCOMPARE(actual.Hint, expected.Hint);
-    QCOMPARE(actual.RegisterWord, expected.RegisterWord);
-    QCOMPARE(actual.DialogKind, expected.DialogKind);
-    QCOMPARE(actual.DataKind, expected.DataKind);
-    QCOMPARE(actual.Enabled, expected.Enabled);
+    QCOMPARE(actual.inUse, expected.inUse);
+    QCOMPARE(actual.caption, expected.caption);
+    QCOMPARE(actual.title, expected.title);
+    QCOMPARE(actual.description, expected.description);
+    QCOMPARE(actual.hint, expected.hint);
+    QCOMPARE(actual.registerWord, expected.registerWord);
+    QCOMPARE(actual.dialogKind, expected.dialogKind);
+    QCOMPARE(actual.dataKind, expected.dataKind);
+    QCOMPARE(actual.enabled, expected.enabled);
 }
 
 // Every button except the listed ones must still be in its initial state.
@@ -443,7 +443,7 @@ void TestConfGrammar::clickable()
     ButtonDefinitions buttons;
     QList<ConfigProblem> problems;
     scanButtonSection(QStringList{"[FunctionButtons]", line}, buttons, problems);
-    QVERIFY(buttons[4].InUse);
+    QVERIFY(buttons[4].inUse);
     QCOMPARE(canBeClicked(buttons[4]), clickable);
     // Whatever stands on the line, nothing else ever can be.
     QVERIFY(!canBeClicked(buttons[5]));
@@ -489,7 +489,7 @@ void TestConfGrammar::sectionBounds()
 
     QList<int> actual;
     for (int i = 0; i < kButtonCount; ++i) {
-        if (buttons[std::size_t(i)].InUse)
+        if (buttons[std::size_t(i)].inUse)
             actual.append(i);
     }
     QCOMPARE(actual, inUse);
