@@ -87,13 +87,13 @@ void TestModuleGrid::buildMakesTheCells()
             QCOMPARE(unit->module(), module);
             QCOMPARE(unit->nameLabel()->text(), QStringLiteral("Velk%1").arg(module));
             QCOMPARE(unit->parentWidget(), &sheet);
-            QCOMPARE(grid.unitOfModule(module), unit);
+            QCOMPARE(grid.cellOfModule(module), unit);
             QCOMPARE(unit->weightEdit()->text(), QString());
             QCOMPARE(unit->statusEdit()->text(), QStringLiteral("##"));
         }
     }
-    QVERIFY(!grid.unitOfModule(-1));
-    QVERIFY(!grid.unitOfModule(64));
+    QVERIFY(!grid.cellOfModule(-1));
+    QVERIFY(!grid.cellOfModule(64));
 }
 
 void TestModuleGrid::cellControls()
@@ -180,7 +180,7 @@ void TestModuleGrid::layout()
         grid.arrangeControls();
     }
 
-    const ModuleCell *unit = grid.unitOfModule(module);
+    const ModuleCell *unit = grid.cellOfModule(module);
     QVERIFY(unit);
     QTEST(unit->geometry(), "cell");
     QTEST(unit->weightEdit()->width(), "weightWidth");
@@ -236,8 +236,8 @@ void TestModuleGrid::showModules()
     QStringList shownWeights;
     QStringList shownStatuses;
     for (int module = 0; module < 8; ++module) {
-        shownWeights.append(grid.unitOfModule(module)->weightEdit()->text());
-        shownStatuses.append(grid.unitOfModule(module)->statusEdit()->text());
+        shownWeights.append(grid.cellOfModule(module)->weightEdit()->text());
+        shownStatuses.append(grid.cellOfModule(module)->statusEdit()->text());
     }
     QCOMPARE(shownWeights, weights);
     QCOMPARE(shownStatuses, statuses);
@@ -260,12 +260,12 @@ void TestModuleGrid::lowerRowsNeverChange()
     grid.arrangeControls();
 
     for (int module = 8; module < 64; ++module) {
-        const ModuleCell *unit = grid.unitOfModule(module);
+        const ModuleCell *unit = grid.cellOfModule(module);
         QCOMPARE(unit->weightEdit()->text(), QString());
         QCOMPARE(unit->statusEdit()->text(), QStringLiteral("##"));
         QCOMPARE(unit->nameLabel()->text(), QStringLiteral("Velk%1").arg(module));
     }
-    QCOMPARE(grid.unitOfModule(7)->weightEdit()->text(), QStringLiteral("17"));
+    QCOMPARE(grid.cellOfModule(7)->weightEdit()->text(), QStringLiteral("17"));
 }
 
 QTEST_MAIN(TestModuleGrid)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/link/gatewaylink.h"
+#include "core/link/requesttags.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -97,12 +97,12 @@ CellBounds gridCellBounds(const QSize &sheet, int row, int column)
     return bounds;
 }
 
-int unitsIndex(int row, int column)
+int cellIndex(int row, int column)
 {
     return column * kGridSide + row;
 }
 
-int unitsIndexOfModule(int module)
+int cellIndexOfModule(int module)
 {
-    return unitsIndex(module / kGridSide, module % kGridSide);
+    return cellIndex(module / kGridSide, module % kGridSide);
 }

@@ -83,5 +83,5 @@ CellBounds gridCellBounds(const QSize &sheet, int row, int column);
 
 // Module numbers run row by row, while the cell references are kept column
 // by column: module n sits at (n mod 8) * 8 + n div 8.
-int unitsIndex(int row, int column);
-int unitsIndexOfModule(int module);
+int cellIndex(int row, int column);
+int cellIndexOfModule(int module);

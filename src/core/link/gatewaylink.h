@@ -2,6 +2,7 @@
 
 #include "core/link/clientsocket.h"
 #include "core/link/modbusframe.h"
+#include "core/link/requesttags.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,10 +16,6 @@ class QTimer;
 namespace platform {
 class Registry;
 }
-
-// Names one request from the moment it is queued or built until its answer
-// came or it was given up; 0 names none.
-using RequestId = quint64;
 
 // What SendRequest did with a request, so that its caller need not work it
 // out from the counter.

@@ -24,3 +24,7 @@ constexpr quint8 NoRequestTag = 255;
 // Polls go to the gateway itself rather than to a module.
 constexpr quint8 PollUnitId = 255;
 } // namespace RequestTags
+
+// Names one request from the moment it is queued or built until its answer
+// came or it was given up; 0 names none.
+using RequestId = quint64;

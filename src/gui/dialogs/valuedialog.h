@@ -3,7 +3,6 @@
 #include "core/bus/dialoglogic.h"
 #include "core/bus/requestchannel.h"
 #include "core/config/confgrammar.h"
-#include "core/link/gatewaylink.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,8 +1,6 @@
 #include "gui/dialogs/valuedialogs.h"
 
-#include "core/link/gatewaylink.h"
 #include "core/platform/pause.h"
-#include "gui/live/functionbutton.h"
 #include "gui/viewcontrols.h"
 
 #include <QComboBox>

@@ -22,9 +22,9 @@ void ModuleGrid::buildSheet(QWidget *sheet)
     for (int row = 0; row < kGridSide; ++row) {
         for (int column = 0; column < kGridSide; ++column) {
             const int module = row * kGridSide + column;
-            auto *unit = new ModuleCell(sheet, gridCellBounds(size, row, column), module);
-            setLabelText(unit->nameLabel(), moduleName(module));
-            m_cells[std::size_t(unitsIndex(row, column))] = unit;
+            auto *cell = new ModuleCell(sheet, gridCellBounds(size, row, column), module);
+            setLabelText(cell->nameLabel(), moduleName(module));
+            m_cells[std::size_t(cellIndex(row, column))] = cell;
         }
     }
 }
@@ -34,15 +34,15 @@ void ModuleGrid::arrangeControls()
     if (!m_sheet)
         return;
     const QSize size = m_sheet->size();
-    const QSize cell = gridCellSize(size);
+    const QSize cellSize = gridCellSize(size);
     for (int column = 0; column < kGridSide; ++column) {
         for (int row = 0; row < kGridSide; ++row) {
-            ModuleCell *unit = m_cells[std::size_t(unitsIndex(row, column))];
-            if (!unit)
+            ModuleCell *cell = m_cells[std::size_t(cellIndex(row, column))];
+            if (!cell)
                 continue;
-            unit->setGeometry(gridCellBounds(size, row, column).rect());
+            cell->setGeometry(gridCellBounds(size, row, column).rect());
             // The status field keeps the width it was built with.
-            unit->weightEdit()->resize(cell.width() - 2 * ModuleCell::Inset, unit->weightEdit()->height());
+            cell->weightEdit()->resize(cellSize.width() - 2 * ModuleCell::Inset, cell->weightEdit()->height());
         }
     }
 }
@@ -51,17 +51,17 @@ void ModuleGrid::showModules(const QByteArray &frame)
 {
     const QList<GridEntry> entries = decodeGridFrame(frame);
     for (const GridEntry &entry : entries) {
-        ModuleCell *unit = unitOfModule(entry.module);
-        if (!unit)
+        ModuleCell *cell = cellOfModule(entry.module);
+        if (!cell)
             continue;
-        showText(unit->statusEdit(), qualifierText(entry.status));
-        showText(unit->weightEdit(), gridWeightText(entry));
+        showText(cell->statusEdit(), qualifierText(entry.status));
+        showText(cell->weightEdit(), gridWeightText(entry));
     }
 }
 
-ModuleCell *ModuleGrid::unitOfModule(int module) const
+ModuleCell *ModuleGrid::cellOfModule(int module) const
 {
     if (module < 0 || module >= kModuleCount)
         return nullptr;
-    return m_cells[std::size_t(unitsIndexOfModule(module))];
+    return m_cells[std::size_t(cellIndexOfModule(module))];
 }

@@ -27,7 +27,7 @@ public:
     void showModules(const QByteArray &frame);
 
     // The cell of module n; null before BuildSheet.
-    ModuleCell *unitOfModule(int module) const;
+    ModuleCell *cellOfModule(int module) const;
 
     QPointer<QWidget> sheet() const { return m_sheet; }
     // Column by column: the cell of row r, column c is at c * 8 + r. The

@@ -18,7 +18,7 @@ private Q_SLOTS:
     void gridCell_data();
     void gridCell();
     void unitsIndex_data();
-    void unitsIndex();
+    void cellIndex();
     void unitsIndexCoversEveryCellOnce();
     void moduleName_data();
     void moduleName();
@@ -165,19 +165,19 @@ void TestViewLayout::unitsIndex_data()
     QTest::newRow("Velk63") << 63 << 63;
 }
 
-void TestViewLayout::unitsIndex()
+void TestViewLayout::cellIndex()
 {
     QFETCH(int, module);
     QFETCH(int, index);
-    QCOMPARE(unitsIndexOfModule(module), index);
-    QCOMPARE(::unitsIndex(module / 8, module % 8), index);
+    QCOMPARE(cellIndexOfModule(module), index);
+    QCOMPARE(::cellIndex(module / 8, module % 8), index);
 }
 
 void TestViewLayout::unitsIndexCoversEveryCellOnce()
 {
     QList<int> seen(kModuleCount, -1);
     for (int module = 0; module < kModuleCount; ++module) {
-        const int index = unitsIndexOfModule(module);
+        const int index = cellIndexOfModule(module);
         QVERIFY2(index >= 0 && index < kModuleCount, qPrintable(QString::number(module)));
         QCOMPARE(seen.at(index), -1);
         seen[index] = module;
