@@ -17,9 +17,9 @@ private Q_SLOTS:
     void dataShowPlaces();
     void gridCell_data();
     void gridCell();
-    void unitsIndex_data();
+    void cellIndex_data();
     void cellIndex();
-    void unitsIndexCoversEveryCellOnce();
+    void cellIndexCoversEveryCellOnce();
     void moduleName_data();
     void moduleName();
 };
@@ -150,7 +150,7 @@ void TestViewLayout::gridCell()
     QCOMPARE(cell.rect(), bounds);
 }
 
-void TestViewLayout::unitsIndex_data()
+void TestViewLayout::cellIndex_data()
 {
     QTest::addColumn<int>("module");
     QTest::addColumn<int>("index");
@@ -173,7 +173,7 @@ void TestViewLayout::cellIndex()
     QCOMPARE(::cellIndex(module / 8, module % 8), index);
 }
 
-void TestViewLayout::unitsIndexCoversEveryCellOnce()
+void TestViewLayout::cellIndexCoversEveryCellOnce()
 {
     QList<int> seen(kModuleCount, -1);
     for (int module = 0; module < kModuleCount; ++module) {
