@@ -3,6 +3,7 @@
 #include "core/bus/buscore.h"
 #include "core/config/confgrammar.h"
 #include "core/config/configuration.h"
+#include "core/config/intconv.h"
 #include "core/config/unusedlines.h"
 #include "core/layout/mainlayout.h"
 #include "core/layout/viewlayout.h"
@@ -12,6 +13,8 @@
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
 #include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parameterrow.h"
+#include "gui/parameters/parametersheet.h"
 #include "gui/platform/messagebox.h"
 #include "gui/statusline.h"
 #include "gui/trafficlog.h"
@@ -421,4 +424,23 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             m_trafficLog->setGeometry(memoRect(m_communicationPage->size(), m_trafficLog->y()));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The window's side of the parameter cycle: what a click on "Set" or "Read"
+// asks of the core.
+void MainWindow::onParameterRequest(QObject *sender)
+{
+    if (auto *entry = qobject_cast<ParameterRow *>(sender)) {
+        const IntConversion value = convertInteger(entry->valueEdit()->text());
+        if (!value.ok) {
+            // The operator learns which row it was; the text stays for mending.
+            showMessageBox(QStringLiteral("SetButtonClick"),
+                           entry->nameLabel()->text() + QLatin1Char('\r') + QString::number(entry->tag()));
+            return;
+        }
+        m_core->queueParamWrite(quint8(m_livePage.selectedModule()), entry->address(), value.value);
+        return;
+    }
+    if (auto *sheet = qobject_cast<ParameterSheet *>(sender))
+        m_core->startParamRead(sheet->tag());
 }

@@ -177,7 +177,6 @@ void TestDialogsEndToEnd::liveDialogFollowsUntilClosed()
     SimProcess sim;
     AppFixture app(sampleConfiguration());
     QVERIFY(startWithSimulator(sim, app));
-    MainWindow &f = *app.form;
 
     QTest::mouseClick(button(app, 20), Qt::LeftButton);
     QPointer<ValueDialog> live = dialog(app, DialogKindCode::Dialog3);

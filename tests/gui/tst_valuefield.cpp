@@ -1,4 +1,5 @@
 #include "gui/live/liveview.h"
+#include "gui/live/valuefield.h"
 #include "gui/live/valuerow.h"
 
 #include <QLineEdit>

@@ -41,13 +41,12 @@ public:
     const std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> &dialogSlots() const { return m_dialogSlots; }
 
 private:
+    std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> m_dialogSlots;
+
     ValueDialog *createDialog(quint8 kind) const;
 
     RequestChannel &m_channel;
     QPointer<QWidget> m_dialogParent;
 
     int m_dispatched = 0;
-
-private:
-    std::array<QPointer<ValueDialog>, DialogKindCode::SlotCount> m_dialogSlots;
 };

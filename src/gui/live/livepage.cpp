@@ -14,9 +14,9 @@ static_assert(kButtonCount == kFunctionButtonCount, "the grammar and the page mu
 
 LivePage::LivePage(const Configuration *configuration, QObject *owner)
     : QObject(owner)
+    , m_configuration(configuration)
     , m_liveView(new LiveView(this))
     , m_buttonGroup(new QGroupBox)
-    , m_configuration(configuration)
 {
     for (int i = 0; i < kButtonCount; ++i) {
         auto *button = new FunctionButton(i, m_buttonGroup);

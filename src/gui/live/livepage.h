@@ -57,11 +57,9 @@ private:
     void fillButtonsFromConfiguration(QList<ConfigProblem> &problems);
 
     const Configuration *m_configuration;
-    QMetaObject::Connection m_scanConnection;
-
-private:
     QPointer<QWidget> m_sheet;
     LiveView *m_liveView = nullptr;
     QPointer<QGroupBox> m_buttonGroup;
     std::array<QPointer<FunctionButton>, kButtonCount> m_buttons;
+    QMetaObject::Connection m_scanConnection;
 };

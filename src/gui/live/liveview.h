@@ -64,6 +64,16 @@ public:
     void onModuleChanged();
 
 private:
+    QPointer<QWidget> m_panel;
+    QPointer<ValueRow> m_grossRow;
+    QPointer<ValueRow> m_netRow;
+    QPointer<ValueRow> m_qualifierRow;
+    QPointer<QComboBox> m_moduleSelector;
+    QPointer<QCheckBox> m_scanCheck;
+    QPointer<ValueField> m_counterEdit;
+    QPointer<QPushButton> m_clearButton;
+    qint64 m_responseCount = 0;
+
     void setStale(bool stale);
 
     QTimer *m_staleCheck = nullptr;
@@ -74,15 +84,4 @@ Q_SIGNALS:
     // Every answer decoded, with or without weights, for whoever follows
     // the weights over time; the view itself needs nobody to listen.
     void sampleDecoded(const TrendSample &sample);
-
-private:
-    QPointer<QWidget> m_panel;
-    QPointer<ValueRow> m_grossRow;
-    QPointer<ValueRow> m_netRow;
-    QPointer<ValueRow> m_qualifierRow;
-    QPointer<QComboBox> m_moduleSelector;
-    QPointer<QCheckBox> m_scanCheck;
-    QPointer<ValueField> m_counterEdit;
-    QPointer<QPushButton> m_clearButton;
-    qint64 m_responseCount = 0;
 };

@@ -63,13 +63,12 @@ public:
     QStringList refusalReport() const { return m_report; }
 
 private:
+    QPointer<QTabWidget> m_pages;
+    RequestHandler m_onRequest;
+    QList<ParameterSheet *> m_sheets;
+
     void buildSheet(int index, const QStringList &lines);
 
     QList<ConfigProblem> m_refused;
     QStringList m_report;
-
-private:
-    QPointer<QTabWidget> m_pages;
-    RequestHandler m_onRequest;
-    QList<ParameterSheet *> m_sheets;
 };

@@ -52,18 +52,17 @@ public:
     QColor valueColour() const;
 
 private:
-    void setValueColour(bool noValue);
-    void quieten();
-
-    QColor m_windowColour;
-    QColor m_faceColour;
-    bool m_noValue = false;
-
-private:
     QLabel *m_nameLabel = nullptr;
     QLineEdit *m_valueEdit = nullptr;
     QPushButton *m_setButton = nullptr;
     SetHandler m_onSet;
     quint16 m_address = 0;
     int m_tag = 0;
+
+    void setValueColour(bool noValue);
+    void quieten();
+
+    QColor m_windowColour;
+    QColor m_faceColour;
+    bool m_noValue = false;
 };

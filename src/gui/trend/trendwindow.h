@@ -57,6 +57,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QComboBox *m_spanSelector = nullptr;
+    QPushButton *m_recordButton = nullptr;
+
     void refresh();
     void recordingFailed(const QString &why);
     void showRecordState();
@@ -81,8 +84,4 @@ private:
     bool m_dirty = false;
     QList<RunSeries> m_runs;
     QList<QLineSeries *> m_marks;
-
-private:
-    QComboBox *m_spanSelector = nullptr;
-    QPushButton *m_recordButton = nullptr;
 };
