@@ -24,17 +24,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStatusTipEvent>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 // Pages are sized by hand as well, so that what is built on them before the

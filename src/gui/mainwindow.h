@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QMainWindow>
 
 #include "core/config/problemreport.h"

@@ -162,14 +162,15 @@ void GatewayLink::dropStaleQueued()
     const qint64 limit = now() - MaxQueueAgeMs;
     int dropped = 0;
     while (!m_sendQueue.isEmpty() && m_sendQueue.constFirst().queuedAt < limit) {
-        const QString line = QStringLiteral("Dropped: ") + frameHexText(m_sendQueue.takeFirst().frame);
-        qCInfo(lcLink).noquote() << line << "(queued too long)";
-        Q_EMIT notice(line);
+        sayNotice(QStringLiteral("Dropped: ") + frameHexText(m_sendQueue.takeFirst().frame));
         ++dropped;
     }
-    if (dropped > 0)
-        showStatus(
-            QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000));
+    if (dropped > 0) {
+        const QString why =
+            QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000);
+        qCInfo(lcLink).noquote() << why;
+        showStatus(why);
+    }
 }
 
 bool GatewayLink::connectForQueue()
@@ -184,12 +185,12 @@ void GatewayLink::dropQueue(const QString &why)
     if (m_sendQueue.isEmpty())
         return;
     const qsizetype dropped = m_sendQueue.size();
-    for (const QueuedFrame &queued : std::as_const(m_sendQueue)) {
-        qCInfo(lcLink).noquote() << "Dropped:" << frameHexText(queued.frame) << '(' << why << ')';
-        Q_EMIT notice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
-    }
+    for (const QueuedFrame &queued : std::as_const(m_sendQueue))
+        sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
     m_sendQueue.clear();
-    showStatus(QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped));
+    const QString said = QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped);
+    qCInfo(lcLink).noquote() << said;
+    showStatus(said);
 }
 
 void GatewayLink::voidWrittenFrames()
@@ -199,8 +200,7 @@ void GatewayLink::voidWrittenFrames()
     int unconfirmed = 0;
     for (const WrittenFrame &written : std::as_const(m_written)) {
         if (isWrite(written.frame)) {
-            qCInfo(lcLink).noquote() << "Unconfirmed:" << frameHexText(written.frame);
-            Q_EMIT notice(QStringLiteral("Unconfirmed: ") + frameHexText(written.frame));
+            sayNotice(QStringLiteral("Unconfirmed: ") + frameHexText(written.frame));
             ++unconfirmed;
         }
     }
@@ -238,11 +238,18 @@ void GatewayLink::showStatus(const QString &text)
     Q_EMIT statusChanged(text);
 }
 
+void GatewayLink::sayNotice(const QString &line)
+{
+    // The traffic log shows it; a field engineer's log file gets it too.
+    qCInfo(lcLink).noquote() << line;
+    Q_EMIT notice(line);
+}
+
 RequestId GatewayLink::queueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu)
 {
     if (m_sendQueue.size() >= MaxQueuedFrames) {
-        Q_EMIT notice(QStringLiteral("Refused: ")
-                      + frameHexText(buildRequestFrame(m_transactionCounter, requestTag, unitId, pdu)));
+        sayNotice(QStringLiteral("Refused: ")
+                  + frameHexText(buildRequestFrame(m_transactionCounter, requestTag, unitId, pdu)));
         showStatus(QStringLiteral("Request refused: %1 requests wait to be sent").arg(MaxQueuedFrames));
         return 0;
     }
@@ -390,8 +397,9 @@ QString GatewayLink::errorText(ClientSocket::ErrorKind kind, int code)
 
 void GatewayLink::onSocketError(ClientSocket::ErrorKind kind, int code)
 {
-    showStatus(errorText(kind, code));
-    qCInfo(lcLink).noquote() << errorText(kind, code);
+    const QString text = errorText(kind, code);
+    showStatus(text);
+    qCInfo(lcLink).noquote() << text;
     m_socket->setActive(false);
     pauseFor(100);
 }

@@ -168,6 +168,8 @@ private:
     void forgetExpiredWrites();
     bool counterInUse(quint8 counter, quint8 tag) const;
     void dropQueue(const QString &why);
+    // A line for the traffic log, and for the logging category.
+    void sayNotice(const QString &line);
     void voidWrittenFrames();
     qint64 now() const;
     bool activate();
