@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -173,7 +174,9 @@ void Gateway::run(int stopFd)
             if (!sendDue(now))
                 continue;
             if (m_closing && m_outbox.empty() && !m_held) {
-                closeClient(m_closeReason);
+                // closeClient() clears the reason it is printing.
+                const std::string why = m_closeReason;
+                closeClient(why.c_str());
                 continue;
             }
         }
@@ -275,15 +278,15 @@ void Gateway::closeClient(const char *why)
     m_requests = 0;
     m_garbageSent = false;
     m_closing = false;
-    m_closeReason = nullptr;
+    m_closeReason.clear();
 }
 
-void Gateway::finishConnection(const char *why)
+void Gateway::finishConnection(std::string why)
 {
     if (m_closing)
         return;
     m_closing = true;
-    m_closeReason = why;
+    m_closeReason = std::move(why);
     // A held answer would otherwise wait for a partner that can no longer come.
     releaseHeld();
 }
@@ -344,6 +347,13 @@ void Gateway::handleFrame(const std::uint8_t *frame, std::size_t size)
     if (m_options.verbose)
         logRequest(*request);
 
+    if (isWrite(request->function) && ++m_writes == m_options.dropWrite) {
+        // libmodbus never replies to it, so its table and the model stay as
+        // they were: the client cannot know whether the write took effect.
+        finishConnection("closed (drop-write " + std::to_string(m_writes) + ")");
+        return;
+    }
+
     if (!m_options.silent) {
         const int code = exceptionFor(*request);
         if (code != 0) {
@@ -354,7 +364,7 @@ void Gateway::handleFrame(const std::uint8_t *frame, std::size_t size)
                 // libmodbus answers from its own tables; bring the requested
                 // window up to date right before it looks.
                 std::uint16_t values[MODBUS_MAX_READ_REGISTERS];
-                m_model.read(request->address, request->count, values);
+                m_model.read(request->unit, request->address, request->count, values);
                 std::copy(values, values + request->count, m_mapping->tab_registers + request->address);
                 std::copy(values, values + request->count, m_mapping->tab_input_registers + request->address);
             }
@@ -367,7 +377,7 @@ void Gateway::handleFrame(const std::uint8_t *frame, std::size_t size)
             // later reads are answered from.
             for (int i = 0; i < request->count; ++i) {
                 const auto reg = static_cast<std::uint16_t>(request->address + i);
-                m_model.write(reg, m_mapping->tab_registers[reg]);
+                m_model.write(request->unit, reg, m_mapping->tab_registers[reg]);
             }
         }
         const bool garbage = m_options.garbageAfter > 0 && !m_garbageSent && m_requests == m_options.garbageAfter;
@@ -405,7 +415,10 @@ std::optional<Gateway::Request> Gateway::decode(const std::uint8_t *req, int len
 
 int Gateway::exceptionFor(const Request &request) const
 {
-    if (request.unit != 255 && request.unit >= 64)
+    if (request.unit != 255 && request.unit >= RegisterModel::ModuleCount)
+        return MODBUS_EXCEPTION_GATEWAY_TARGET;
+    // An absent module hears nothing, whatever the request asks for.
+    if (std::find(m_options.absent.begin(), m_options.absent.end(), request.unit) != m_options.absent.end())
         return MODBUS_EXCEPTION_GATEWAY_TARGET;
     if (!isRead(request.function) && !isWrite(request.function))
         return MODBUS_EXCEPTION_ILLEGAL_FUNCTION;

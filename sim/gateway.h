@@ -69,7 +69,7 @@ private:
     void logRequest(const Request &request) const;
     // Stops reading and lets whatever is already answered go out; the loop
     // closes the connection once nothing is left to send.
-    void finishConnection(const char *why);
+    void finishConnection(std::string why);
     bool closeDeadlinePassed(Clock::time_point now) const;
 
     void queueReply(std::vector<std::uint8_t> bytes, Clock::time_point now, bool garbageFollows);
@@ -97,8 +97,10 @@ private:
     int m_requests = 0;
     bool m_garbageSent = false;
     bool m_closing = false;
-    const char *m_closeReason = nullptr;
+    std::string m_closeReason;
     Clock::time_point m_closeAt; // only with --close-every
+    // Outlives every connection: --drop-write counts over the whole run.
+    int m_writes = 0;
 };
 
 } // namespace sim

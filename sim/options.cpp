@@ -99,9 +99,21 @@ std::string helpText(const char *program)
       << "\n"
       << "Faults:\n"
       << "  --silent            receive requests but never answer\n"
+      << "  --absent LIST       modules that are not there at all, same syntax as\n"
+      << "                      --missing (default none): every request with one of\n"
+      << "                      their unit ids gets exception 11. Requests with unit\n"
+      << "                      255, such as a poll of the module area, are answered\n"
+      << "                      as before (--missing is what empties a module there)\n"
       << "  --delay MS          hold every answer back for MS milliseconds\n"
       << "  --drop-after N      close the connection after answering N requests\n"
       << "                      (counted per connection)\n"
+      << "  --drop-write N      neither apply nor answer the N-th write request\n"
+      << "                      (function 6 or 16, any unit id, counted over the\n"
+      << "                      whole run) but close its connection: answers to\n"
+      << "                      earlier requests go out first, requests after it\n"
+      << "                      on that connection are not read; later writes are\n"
+      << "                      handled as usual. --verbose reports the close as\n"
+      << "                      'closed (drop-write N)'\n"
       << "  --split MS          send every answer in two TCP writes (first half, then\n"
       << "                      the rest MS milliseconds later)\n"
       << "  --merge             send answers in pairs in one TCP write; an answer with\n"
@@ -127,8 +139,10 @@ std::string helpText(const char *program)
       << "  --version           show the version\n"
       << "\n"
       << "Register map (functions 3 and 4 read the same registers; 6 and 16 write):\n"
-      << "  Unit ids 0..63 and 255 are answered, all with the same data; any other\n"
-      << "  unit id gets exception 11 (gateway target failed to respond).\n"
+      << "  Unit ids 0..63 (modules) and 255 are answered; any other unit id, and\n"
+      << "  a module given to --absent, gets exception 11 (gateway target failed\n"
+      << "  to respond). The parameter sheets are kept per unit id, unit 255 with\n"
+      << "  a set of its own; all other registers are the same for every unit id.\n"
       << "  Functions other than 3, 4, 6 and 16 get exception 1.\n"
       << "  0x3300 + 5*m, m = 0..63   module m: gross (2 regs), net (2 regs),\n"
       << "                            qualifier; 32-bit values signed, high word\n"
@@ -141,7 +155,8 @@ std::string helpText(const char *program)
       << "                            parameter sheets 1/2/3/4: 32-bit pairs, high\n"
       << "                            word first, starting at sheet*1000000 + n\n"
       << "                            (0x2100 reads 1000001, 0x2500 + 2*126 reads\n"
-      << "                            4000127). Writes show in the next read.\n"
+      << "                            4000127) on every unit id. A write shows in\n"
+      << "                            the next read with the same unit id only.\n"
       << "  0x2067                    selector 0..3 (other values: exception 3),\n"
       << "                            starts at 0\n"
       << "  0x0250-0x0251             raw converter value, signed 32-bit, high word\n"
@@ -200,8 +215,10 @@ ParseResult parseOptions(int argc, char **argv)
              o.missing = list;
              return true;
          }},
+        {"absent", [&o](const std::string &v) { return parseModuleList(v, o.absent); }},
         {"delay", intInRange(o.delayMs, 0, 600000)},
         {"drop-after", intInRange(o.dropAfter, 1, 1000000000)},
+        {"drop-write", intInRange(o.dropWrite, 1, 1000000000)},
         {"split",
          [&o](const std::string &v) {
              long n = 0;

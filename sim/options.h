@@ -20,9 +20,13 @@ struct Options
     bool fixed = false;
     // Unset means "the mode's default list", which differs between modes.
     std::optional<std::vector<int>> missing;
+    // Modules no longer behind the gateway: their requests get exception 11.
+    std::vector<int> absent;
     bool silent = false;
     int delayMs = 0;
     int dropAfter = 0;
+    // Counted over the whole run; 0: no write is dropped.
+    int dropWrite = 0;
     std::optional<int> splitMs;
     bool merge = false;
     std::vector<ExceptionRule> exceptions;

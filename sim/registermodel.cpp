@@ -3,6 +3,7 @@
 #include <modbus.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -12,6 +13,9 @@ namespace {
 
 constexpr int ParameterRegistersPerSheet = 2 * RegisterModel::ParametersPerSheet;
 constexpr int ModuleEnd = RegisterModel::ModuleBase + RegisterModel::ModuleCount * RegisterModel::RegistersPerModule;
+constexpr std::size_t ParameterSetSize = RegisterModel::SheetBases.size() * ParameterRegistersPerSheet;
+// Unit 255 has the set after the modules' sets.
+constexpr std::size_t ParameterSetCount = RegisterModel::ModuleCount + 1;
 
 // Modules whose tare exceeds their load, so the program meets negative nets
 // in the first block it polls (module 2) and further out.
@@ -46,20 +50,23 @@ std::uint16_t lowWord(std::int32_t v)
 RegisterModel::RegisterModel(bool fixed, const std::vector<int> &missing)
     : m_fixed(fixed)
     , m_start(Clock::now())
-    , m_parameters(0x10000, 0)
+    , m_parameters(ParameterSetCount, std::vector<std::uint16_t>(ParameterSetSize, 0))
     , m_banks(BankCount, std::vector<std::uint16_t>(0x10000, 0))
 {
     for (int m : missing)
         m_missing.at(static_cast<std::size_t>(m)) = true;
 
+    std::vector<std::uint16_t> &first = m_parameters.front();
     for (std::size_t sheet = 0; sheet < SheetBases.size(); ++sheet) {
         for (int n = 1; n <= ParametersPerSheet; ++n) {
             const auto value = static_cast<std::int32_t>((sheet + 1) * 1000000 + static_cast<std::size_t>(n));
-            const auto reg = static_cast<std::uint16_t>(SheetBases[sheet] + 2 * (n - 1));
-            m_parameters[reg] = highWord(value);
-            m_parameters[reg + 1u] = lowWord(value);
+            const std::size_t index = sheet * ParameterRegistersPerSheet + 2 * static_cast<std::size_t>(n - 1);
+            first[index] = highWord(value);
+            first[index + 1] = lowWord(value);
         }
     }
+    for (std::size_t set = 1; set < ParameterSetCount; ++set)
+        m_parameters[set] = first;
 
     for (int b = 0; b < BankCount; ++b) {
         for (std::uint32_t r = 0; r < 0x10000; ++r)
@@ -123,6 +130,19 @@ std::size_t RegisterModel::bankOf(std::uint16_t reg) const
     return isBanked(reg) ? static_cast<std::size_t>(m_selector) : 0u;
 }
 
+std::uint16_t &RegisterModel::parameter(std::uint8_t unit, std::uint16_t reg)
+{
+    // The gateway refuses every other unit id before it asks.
+    const std::size_t set = unit < ModuleCount ? unit : ParameterSetCount - 1;
+    for (std::size_t sheet = 0; sheet < SheetBases.size(); ++sheet) {
+        const std::uint16_t base = SheetBases[sheet];
+        if (reg >= base && reg < base + ParameterRegistersPerSheet)
+            return m_parameters[set][sheet * ParameterRegistersPerSheet + static_cast<std::size_t>(reg - base)];
+    }
+    // areaOf() said Parameter, so one of the sheets holds reg.
+    std::abort();
+}
+
 RegisterModel::LiveSample RegisterModel::liveSample()
 {
     LiveSample s;
@@ -143,7 +163,7 @@ RegisterModel::LiveSample RegisterModel::liveSample()
     return s;
 }
 
-void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
+void RegisterModel::read(std::uint8_t unit, std::uint16_t first, int count, std::uint16_t *out)
 {
     std::map<int, Sample> samples;
     std::optional<LiveSample> live;
@@ -165,7 +185,7 @@ void RegisterModel::read(std::uint16_t first, int count, std::uint16_t *out)
             }
             break;
         }
-        case Area::Parameter: out[i] = m_parameters[reg]; break;
+        case Area::Parameter: out[i] = parameter(unit, reg); break;
         case Area::Selector: out[i] = static_cast<std::uint16_t>(m_selector); break;
         case Area::Live:
             // One sample per read, so the two words of the pair belong together.
@@ -195,7 +215,7 @@ int RegisterModel::checkWrite(std::uint16_t reg, std::uint16_t value) const
     return 0;
 }
 
-void RegisterModel::write(std::uint16_t reg, std::uint16_t value)
+void RegisterModel::write(std::uint8_t unit, std::uint16_t reg, std::uint16_t value)
 {
     switch (areaOf(reg)) {
     case Area::Module:
@@ -204,7 +224,7 @@ void RegisterModel::write(std::uint16_t reg, std::uint16_t value)
         if (value < BankCount)
             m_selector = value;
         break;
-    case Area::Parameter: m_parameters[reg] = value; break;
+    case Area::Parameter: parameter(unit, reg) = value; break;
     case Area::Dialog: m_banks[bankOf(reg)][reg] = value; break;
     }
 }

@@ -43,12 +43,13 @@ public:
     static bool isBanked(std::uint16_t reg) { return reg >= BankedFirst && reg <= BankedLast; }
     static std::vector<int> defaultMissing(bool fixed);
 
-    // Fills count registers starting at first. Each module touched is sampled
-    // once, so the two words of a weight and its net always belong together.
-    void read(std::uint16_t first, int count, std::uint16_t *out);
+    // Fills count registers starting at first, as unit sees them. Each module
+    // touched is sampled once, so the two words of a weight and its net
+    // always belong together.
+    void read(std::uint8_t unit, std::uint16_t first, int count, std::uint16_t *out);
     // Exception code a write of value to reg must get, 0 when it is accepted.
     int checkWrite(std::uint16_t reg, std::uint16_t value) const;
-    void write(std::uint16_t reg, std::uint16_t value);
+    void write(std::uint8_t unit, std::uint16_t reg, std::uint16_t value);
 
     int selector() const { return m_selector; }
 
@@ -69,6 +70,7 @@ private:
     };
     LiveSample liveSample();
     std::size_t bankOf(std::uint16_t reg) const;
+    std::uint16_t &parameter(std::uint8_t unit, std::uint16_t reg);
 
     bool m_fixed;
     std::array<bool, ModuleCount> m_missing{};
@@ -78,7 +80,10 @@ private:
     // Reads that touched the live registers; with --fixed each one moves them
     // on by one step, so a client sees a change on every read.
     long m_liveReads = 0;
-    std::vector<std::uint16_t> m_parameters;
+    // One set of parameter sheets per module and one for unit 255, which a
+    // module never shares: copying parameters between modules must be seen
+    // to reach only the module it was meant for.
+    std::vector<std::vector<std::uint16_t>> m_parameters;
     std::vector<std::vector<std::uint16_t>> m_banks;
 };
 

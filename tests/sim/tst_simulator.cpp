@@ -107,6 +107,14 @@ QByteArray writeMultipleRequest(int tid, int unit, int address, const QList<int>
     return frame(tid, unit, pdu);
 }
 
+QByteArray writeMultipleReply(int tid, int unit, int address, int count)
+{
+    QByteArray pdu(1, char(16));
+    putWord(pdu, address);
+    putWord(pdu, count);
+    return frame(tid, unit, pdu);
+}
+
 QByteArray registersReply(int tid, int unit, int function, const QList<quint16> &regs)
 {
     QByteArray pdu(1, char(function));
@@ -317,6 +325,14 @@ private:
     QTcpSocket m_socket;
 };
 
+int countMatches(const QRegularExpression &pattern, const QString &text)
+{
+    int n = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
 } // namespace
 
 class TestSimulator : public QObject
@@ -344,12 +360,17 @@ private Q_SLOTS:
 
     void parameterWriteThenRead_data();
     void parameterWriteThenRead();
+    void parametersKeptPerUnit_data();
+    void parametersKeptPerUnit();
+    void everyUnitHasItsOwnParameters();
     void selectorPicksDialogBank_data();
     void selectorPicksDialogBank();
     void dialogRegisterWriteThenRead_data();
     void dialogRegisterWriteThenRead();
     void exceptionReplies_data();
     void exceptionReplies();
+    void absentModules_data();
+    void absentModules();
     void liveRegistersStepPerRead();
     void liveRegistersMoveWithoutFixed();
 
@@ -363,6 +384,8 @@ private Q_SLOTS:
     void silentNeverAnswers();
     void delayHoldsAnswerBack();
     void dropAfterClosesEachConnection();
+    void dropWriteClosesInsteadOfAnswering_data();
+    void dropWriteClosesInsteadOfAnswering();
     void splitSendsAnswerInTwoParts_data();
     void splitSendsAnswerInTwoParts();
     void mergeSendsAnswersInPairs();
@@ -384,9 +407,9 @@ private Q_SLOTS:
 void TestSimulator::helpListsEveryOption_data()
 {
     QTest::addColumn<QString>("option");
-    for (const char *o :
-         {"--host", "--port", "--fixed", "--missing", "--silent", "--delay", "--drop-after", "--split", "--merge",
-          "--exception", "--garbage-after", "--close-every", "--verbose", "--help", "--version"})
+    for (const char *o : {"--host", "--port", "--fixed", "--missing", "--silent", "--delay", "--drop-after", "--split",
+                          "--merge", "--exception", "--garbage-after", "--close-every", "--verbose", "--help",
+                          "--version", "--absent", "--drop-write"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
 
@@ -434,6 +457,13 @@ void TestSimulator::rejectsBadArguments_data()
     QTest::newRow("close every beyond an hour") << QStringList{"--close-every", "3600001"};
     QTest::newRow("close every with a unit") << QStringList{"--close-every", "500ms"};
     QTest::newRow("close every missing value") << QStringList{"--verbose", "--close-every"};
+    QTest::newRow("drop write zero") << QStringList{"--drop-write", "0"};
+    QTest::newRow("negative drop write") << QStringList{"--drop-write", "-1"};
+    QTest::newRow("drop write missing value") << QStringList{"--drop-write"};
+    QTest::newRow("absent beyond the last module") << QStringList{"--absent", "70"};
+    QTest::newRow("absent unit 255") << QStringList{"--absent", "255"};
+    QTest::newRow("absent not a number") << QStringList{"--absent", "x"};
+    QTest::newRow("absent range past the end") << QStringList{"--absent", "60-64"};
 }
 
 void TestSimulator::rejectsBadArguments()
@@ -455,6 +485,12 @@ void TestSimulator::acceptsGoodArguments_data()
     QTest::newRow("close every, largest") << QStringList{"--close-every", "3600000"};
     QTest::newRow("close every among other faults")
         << QStringList{"--fixed", "--verbose", "--delay", "100", "--close-every=250", "--drop-after", "4"};
+    QTest::newRow("absent list") << QStringList{"--absent", "5,12,40-42"};
+    QTest::newRow("absent none") << QStringList{"--absent=none"};
+    QTest::newRow("absent first and last module") << QStringList{"--absent", "0,63"};
+    QTest::newRow("drop write, first") << QStringList{"--drop-write", "1"};
+    QTest::newRow("drop write with other faults")
+        << QStringList{"--fixed", "--drop-write=3", "--drop-after", "2", "--absent", "7"};
 }
 
 void TestSimulator::acceptsGoodArguments()
@@ -670,6 +706,100 @@ void TestSimulator::parameterWriteThenRead()
     QCOMPARE(joinWords(r.regs[0], r.regs[1]), value);
 }
 
+void TestSimulator::parametersKeptPerUnit_data()
+{
+    QTest::addColumn<int>("writeUnit");
+    QTest::addColumn<int>("readUnit");
+    QTest::addColumn<int>("address");
+    // One word: function 6; more: function 16.
+    QTest::addColumn<QList<quint16>>("words");
+    QTest::addColumn<bool>("shared");
+
+    const int p5 = 0x2100 + 2 * 4;
+    const QList<quint16> pair{0x1234, 0x5678};
+    QTest::newRow("parameter, unit 3 reads its own write") << 3 << 3 << p5 << pair << true;
+    QTest::newRow("parameter, unit 4 keeps its own") << 3 << 4 << p5 << pair << false;
+    QTest::newRow("parameter, unit 0 keeps its own") << 3 << 0 << p5 << pair << false;
+    QTest::newRow("parameter, unit 255 keeps its own") << 3 << 255 << 0x2500 + 2 * 126 << pair << false;
+    QTest::newRow("parameter, unit 0 ignores unit 255") << 255 << 0 << 0x2400 << pair << false;
+    QTest::newRow("parameter, unit 63 ignores unit 0") << 0 << 63 << 0x2300 + 2 * 20 << pair << false;
+    QTest::newRow("parameter fn 6, unit 62 ignores unit 63")
+        << 63 << 62 << 0x2300 + 2 * 10 + 1 << QList<quint16>{0xBEEF} << false;
+    QTest::newRow("parameter fn 6, unit 63 reads its own")
+        << 63 << 63 << 0x2300 + 2 * 10 + 1 << QList<quint16>{0xBEEF} << true;
+    QTest::newRow("dialog register is shared") << 3 << 4 << 0x0200 << QList<quint16>{0x4321} << true;
+    QTest::newRow("dialog register past the last sheet is shared")
+        << 3 << 4 << 0x2500 + 2 * 127 << QList<quint16>{0x4321} << true;
+    QTest::newRow("calibration bank is shared") << 3 << 0 << 0x0230 << QList<quint16>{0x0F0F, 0xF0F0} << true;
+    QTest::newRow("selector is shared") << 3 << 255 << Selector << QList<quint16>{2} << true;
+}
+
+void TestSimulator::parametersKeptPerUnit()
+{
+    QFETCH(int, writeUnit);
+    QFETCH(int, readUnit);
+    QFETCH(int, address);
+    QFETCH(QList<quint16>, words);
+    QFETCH(bool, shared);
+    const int count = int(words.size());
+    Simulator sim({"--fixed"});
+    QVERIFY(sim.start());
+    auto ctx = connectModbus(sim.port(), readUnit);
+    QVERIFY(ctx);
+
+    const ReadResult before = readRegisters(ctx.get(), address, count);
+    QCOMPARE(before.error, 0);
+    // Otherwise a write that went nowhere would pass as one that showed.
+    QVERIFY(before.regs != words);
+
+    modbus_set_slave(ctx.get(), writeUnit);
+    const int written = count == 1 ? modbus_write_register(ctx.get(), address, words[0])
+                                   : modbus_write_registers(ctx.get(), address, count, words.data());
+    QCOMPARE(written, count);
+    QCOMPARE(readRegisters(ctx.get(), address, count).regs, words);
+
+    modbus_set_slave(ctx.get(), readUnit);
+    QCOMPARE(readRegisters(ctx.get(), address, count, 4).regs, shared ? words : before.regs);
+    QCOMPARE(readRegisters(ctx.get(), address, count, 3).regs, shared ? words : before.regs);
+}
+
+void TestSimulator::everyUnitHasItsOwnParameters()
+{
+    QList<int> units;
+    for (int unit = 0; unit < 64; ++unit)
+        units.append(unit);
+    units.append(255);
+    const int sheetIndex = 1;
+    const int n = 5;
+    const int address = 0x2400 + 2 * (n - 1);
+    auto valueFor = [](int unit) { return qint32(-1000 * (unit + 1) - 7); };
+
+    Simulator sim({"--fixed"});
+    QVERIFY(sim.start());
+    auto ctx = connectModbus(sim.port());
+    QVERIFY(ctx);
+
+    for (int unit : units) {
+        modbus_set_slave(ctx.get(), unit);
+        const ReadResult r = readRegisters(ctx.get(), address, 2);
+        QCOMPARE(r.error, 0);
+        QCOMPARE(joinWords(r.regs[0], r.regs[1]), initialParameter(sheetIndex, n));
+        const qint32 value = valueFor(unit);
+        const quint16 words[2] = {quint16(quint32(value) >> 16), quint16(quint32(value) & 0xFFFF)};
+        QCOMPARE(modbus_write_registers(ctx.get(), address, 2, words), 2);
+    }
+    // Read back only once all are written, so that a later write landing in
+    // an earlier unit's set shows.
+    for (int unit : units) {
+        modbus_set_slave(ctx.get(), unit);
+        const ReadResult r = readRegisters(ctx.get(), address - 2, 6);
+        QCOMPARE(r.error, 0);
+        QCOMPARE(joinWords(r.regs[0], r.regs[1]), initialParameter(sheetIndex, n - 1));
+        QCOMPARE(joinWords(r.regs[2], r.regs[3]), valueFor(unit));
+        QCOMPARE(joinWords(r.regs[4], r.regs[5]), initialParameter(sheetIndex, n + 1));
+    }
+}
+
 void TestSimulator::selectorPicksDialogBank_data()
 {
     QTest::addColumn<int>("reg");
@@ -779,6 +909,9 @@ void TestSimulator::exceptionReplies_data()
     QTest::newRow("unit 247") << QStringList{"--fixed"} << 247 << "read4" << ModuleBase << 5 << EMBXGTAR;
     QTest::newRow("unit 0 is served") << QStringList{"--fixed"} << 0 << "read4" << ModuleBase << 5 << 0;
     QTest::newRow("unit 63 is served") << QStringList{"--fixed"} << 63 << "read4" << ModuleBase << 5 << 0;
+    const QStringList absentAndRule{"--fixed", "--absent", "5", "--exception", "0x0200:4"};
+    QTest::newRow("absent module before a rule") << absentAndRule << 5 << "write6" << 0x0200 << 1 << EMBXGTAR;
+    QTest::newRow("rule for a module that is there") << absentAndRule << 4 << "write6" << 0x0200 << 1 << EMBXSFAIL;
 }
 
 void TestSimulator::exceptionReplies()
@@ -818,6 +951,84 @@ void TestSimulator::exceptionReplies()
     QCOMPARE(after.error, 0);
     QCOMPARE(joinWords(after.regs[0], after.regs[1]), fixedGross(0));
     QCOMPARE(readRegisters(ctx.get(), Selector, 1).regs, QList<quint16>{0});
+}
+
+void TestSimulator::absentModules_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<int>("expectedErrno");
+
+    const QStringList absent{"--fixed", "--absent", "5,12,40-42"};
+    QTest::newRow("absent 5, fn 4") << absent << 5 << "read4" << EMBXGTAR;
+    QTest::newRow("absent 12, fn 3") << absent << 12 << "read3" << EMBXGTAR;
+    QTest::newRow("absent 40, fn 6") << absent << 40 << "write6" << EMBXGTAR;
+    QTest::newRow("absent 41, fn 16") << absent << 41 << "write16" << EMBXGTAR;
+    QTest::newRow("absent 42, coils get 11, not 1") << absent << 42 << "readbits" << EMBXGTAR;
+    QTest::newRow("present 4, fn 4") << absent << 4 << "read4" << 0;
+    QTest::newRow("present 6, fn 3") << absent << 6 << "read3" << 0;
+    QTest::newRow("present 43, fn 6") << absent << 43 << "write6" << 0;
+    QTest::newRow("present 0, fn 16") << absent << 0 << "write16" << 0;
+    QTest::newRow("present 11, coils get 1") << absent << 11 << "readbits" << EMBXILFUN;
+    QTest::newRow("unit 255, fn 16") << absent << 255 << "write16" << 0;
+    QTest::newRow("none absent by default") << QStringList{"--fixed"} << 5 << "write6" << 0;
+    QTest::newRow("none absent") << QStringList{"--fixed", "--absent", "none"} << 5 << "read4" << 0;
+    QTest::newRow("first module absent") << QStringList{"--fixed", "--absent", "0"} << 0 << "write16" << EMBXGTAR;
+    QTest::newRow("last module absent") << QStringList{"--fixed", "--absent", "63"} << 63 << "read4" << EMBXGTAR;
+}
+
+void TestSimulator::absentModules()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, unit);
+    QFETCH(QString, op);
+    QFETCH(int, expectedErrno);
+    // A dialog register is the same for every unit, so unit 255 shows
+    // afterwards whether a write reached it.
+    constexpr int address = 0x0200;
+    const QList<quint16> written{0x1111, 0x2222};
+    Simulator sim(args);
+    QVERIFY(sim.start());
+    auto ctx = connectModbus(sim.port(), unit);
+    QVERIFY(ctx);
+
+    int rc = 0;
+    QList<quint16> regs(2);
+    QList<quint8> bits(8);
+    errno = 0;
+    if (op == "read4")
+        rc = modbus_read_input_registers(ctx.get(), address, 2, regs.data());
+    else if (op == "read3")
+        rc = modbus_read_registers(ctx.get(), address, 2, regs.data());
+    else if (op == "write6")
+        rc = modbus_write_register(ctx.get(), address, written[0]);
+    else if (op == "write16")
+        rc = modbus_write_registers(ctx.get(), address, 2, written.data());
+    else if (op == "readbits")
+        rc = modbus_read_bits(ctx.get(), 0, 8, bits.data());
+    else
+        QFAIL("unknown op");
+    const int error = rc < 0 ? errno : 0;
+    QCOMPARE(error, expectedErrno);
+    if (error == 0 && op.startsWith("read") && op != "readbits")
+        QCOMPARE(regs, (QList<quint16>{initialDialog(address, 0), initialDialog(address + 1, 0)}));
+
+    modbus_set_slave(ctx.get(), 255);
+    QList<quint16> expected{initialDialog(address, 0), initialDialog(address + 1, 0)};
+    if (error == 0 && op == "write6")
+        expected[0] = written[0];
+    else if (error == 0 && op == "write16")
+        expected = written;
+    QCOMPARE(readRegisters(ctx.get(), address, 2).regs, expected);
+
+    // The poll of every module goes on as before, absent ones included.
+    for (int start : {ModuleBase, ModuleBase + 40, ModuleBase + 200, ModuleBase + 280}) {
+        const ReadResult block = readRegisters(ctx.get(), start, 40);
+        QCOMPARE(block.error, 0);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(block.regs[i], fixedModuleRegister(start + i));
+    }
 }
 
 // ---- framing as seen on the wire -----------------------------------------
@@ -1039,6 +1250,108 @@ void TestSimulator::dropAfterClosesEachConnection()
     }
 }
 
+void TestSimulator::dropWriteClosesInsteadOfAnswering_data()
+{
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<int>("function");
+    // Every earlier write on a connection of its own.
+    QTest::addColumn<bool>("reconnectEach");
+    // The dropped write sent in one go between two reads.
+    QTest::addColumn<bool>("pipelined");
+    QTest::newRow("first write, fn 6") << 1 << 6 << false << false;
+    QTest::newRow("first write, fn 16") << 1 << 16 << false << false;
+    QTest::newRow("third write, one connection") << 3 << 16 << false << false;
+    QTest::newRow("third write, a connection each") << 3 << 6 << true << false;
+    QTest::newRow("fourth write, a connection each") << 4 << 16 << true << false;
+    QTest::newRow("second write, between two reads") << 2 << 16 << false << true;
+}
+
+void TestSimulator::dropWriteClosesInsteadOfAnswering()
+{
+    QFETCH(int, dropAt);
+    QFETCH(int, function);
+    QFETCH(bool, reconnectEach);
+    QFETCH(bool, pipelined);
+    constexpr int unit = 3;
+    const int sheetIndex = 2;
+    const int n = 10;
+    const int target = 0x2300 + 2 * (n - 1);
+    const qint32 start = initialParameter(sheetIndex, n);
+    const QList<quint16> startWords{quint16(quint32(start) >> 16), quint16(quint32(start) & 0xFFFF)};
+    const QList<int> values{0x0ABC, 0x0DEF};
+    const QList<quint16> written = function == 6 ? QList<quint16>{quint16(values[0]), startWords[1]}
+                                                 : QList<quint16>{0x0ABC, 0x0DEF};
+    auto writeTarget = [&](int tid) {
+        return function == 6 ? writeSingleRequest(tid, unit, target, values[0])
+                             : writeMultipleRequest(tid, unit, target, values);
+    };
+    auto writeTargetReply = [&](int tid) {
+        return function == 6 ? writeSingleRequest(tid, unit, target, values[0])
+                             : writeMultipleReply(tid, unit, target, int(values.size()));
+    };
+    const QRegularExpression dropLine("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} client \\S+: closed \\(drop-write "
+                                          + QString::number(dropAt) + "\\)$",
+                                      QRegularExpression::MultilineOption);
+    const QRegularExpression anyDropLine("closed \\(drop-write");
+
+    Simulator sim({"--fixed", "--verbose", "--drop-write", QString::number(dropAt)});
+    QVERIFY(sim.start());
+
+    auto client = std::make_unique<RawClient>();
+    QVERIFY(client->connectTo(sim.port()));
+    int tid = 0;
+    for (int k = 1; k < dropAt; ++k) {
+        if (reconnectEach && k > 1) {
+            client = std::make_unique<RawClient>();
+            QVERIFY(client->connectTo(sim.port()));
+        }
+        // Reads in between count for nothing.
+        ++tid;
+        QVERIFY(client->send(readRequest(tid, unit, 4, ModuleBase + 5, 5)));
+        QCOMPARE(client->read(19).toHex(' '), fixedModuleReply(tid, unit, 1).toHex(' '));
+        ++tid;
+        const int reg = 0x0300 + k;
+        const QByteArray request = k % 2 ? writeSingleRequest(tid, unit, reg, k)
+                                         : writeMultipleRequest(tid, unit, reg, {k, k});
+        const QByteArray reply = k % 2 ? request : writeMultipleReply(tid, unit, reg, 2);
+        QVERIFY(client->send(request));
+        QCOMPARE(client->read(12).toHex(' '), reply.toHex(' '));
+    }
+    if (reconnectEach && dropAt > 1) {
+        client = std::make_unique<RawClient>();
+        QVERIFY(client->connectTo(sim.port()));
+    }
+
+    const int dropTid = 0x0D00;
+    QByteArray burst = writeTarget(dropTid);
+    if (pipelined)
+        burst = readRequest(0x0D01, unit, 4, ModuleBase + 10, 5) + burst + readRequest(0x0D02, unit, 4, ModuleBase, 5);
+    QVERIFY(client->send(burst));
+    if (pipelined)
+        QCOMPARE(client->read(19).toHex(' '), fixedModuleReply(0x0D01, unit, 2).toHex(' '));
+    QVERIFY(client->waitForDisconnect());
+    QCOMPARE(client->read(1, 0).toHex(' '), QByteArray());
+    // The write reached the simulator; it was the answer that never came.
+    QVERIFY(sim.waitForLine(QRegularExpression(" tid=0x0D00 unit=3 fn=" + QString::number(function) + " ")));
+    QTRY_COMPARE_WITH_TIMEOUT(countMatches(dropLine, sim.errors()), 1, Timeout);
+
+    // Not applied: the next client still reads what was there.
+    RawClient next;
+    QVERIFY(next.connectTo(sim.port()));
+    QVERIFY(next.send(readRequest(0x0E01, unit, 3, target, 2)));
+    QCOMPARE(next.read(13).toHex(' '), registersReply(0x0E01, unit, 3, startWords).toHex(' '));
+    // Only the one write is dropped: the same write again, and one more, go
+    // through.
+    QVERIFY(next.send(writeTarget(0x0E02)));
+    QCOMPARE(next.read(12).toHex(' '), writeTargetReply(0x0E02).toHex(' '));
+    QVERIFY(next.send(readRequest(0x0E03, unit, 3, target, 2)));
+    QCOMPARE(next.read(13).toHex(' '), registersReply(0x0E03, unit, 3, written).toHex(' '));
+    QVERIFY(next.send(writeSingleRequest(0x0E04, unit, 0x0300, 0x7777)));
+    QCOMPARE(next.read(12).toHex(' '), writeSingleRequest(0x0E04, unit, 0x0300, 0x7777).toHex(' '));
+    QCOMPARE(next.socket().state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(countMatches(anyDropLine, sim.errors()), 1);
+}
+
 void TestSimulator::splitSendsAnswerInTwoParts_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -1126,14 +1439,6 @@ const QRegularExpression closedEveryLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) clien
                                          QRegularExpression::MultilineOption);
 const QRegularExpression connectedLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+ connected$",
                                        QRegularExpression::MultilineOption);
-
-int countMatches(const QRegularExpression &pattern, const QString &text)
-{
-    int n = 0;
-    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
-        ++n;
-    return n;
-}
 
 } // namespace
 
