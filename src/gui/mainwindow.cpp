@@ -8,10 +8,12 @@
 #include "core/layout/mainlayout.h"
 #include "core/layout/viewlayout.h"
 #include "core/link/gatewaylink.h"
+#include "core/params/parameterlist.h"
 #include "gui/grid/modulegrid.h"
 #include "gui/link/linkbinding.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
+#include "gui/paramfiles/parameterfiles.h"
 #include "gui/parameters/parameterpages.h"
 #include "gui/parameters/parameterrow.h"
 #include "gui/parameters/parametersheet.h"
@@ -23,7 +25,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +203,13 @@ void MainWindow::createParts()
 
     m_parameters = new ParameterPages(m_parameterPages, m_configuration.lines());
     m_parameters->setOnRequest([this](QObject *sender) { onParameterRequest(sender); });
+    m_parameterFiles = new ParameterFiles(
+        *m_core, parameterList(m_configuration.lines()), [this] { return m_livePage.selectedModule(); },
+        [this] {
+            if (m_parameters)
+                m_parameters->clearValues();
+        },
+        this);
     for (const QString &refused : m_parameters->refusalReport())
         m_startupProblems.add(refused);
 
@@ -247,6 +255,7 @@ void MainWindow::bindCore()
     connect(m_core, &BusCore::countersChanged, m_statusLine, &StatusLine::showCountersLater);
     connect(m_core, &BusCore::frameRouted, m_statusLine, &StatusLine::showPendingCounters);
     connect(m_core, &BusCore::statusText, m_statusLine, &StatusLine::showStatus);
+    connect(m_parameterFiles, &ParameterFiles::statusText, m_statusLine, &StatusLine::showStatus);
     connect(m_core, &BusCore::logLine, m_trafficLog, &TrafficLog::appendLine);
 }
 
@@ -319,25 +328,12 @@ void MainWindow::showHint(const QString &hint)
 
 void MainWindow::fileOpen()
 {
-    // Offered for habit's sake: whatever is chosen, nothing changes.
-    // Made on first use, as a file dialog takes long to build.
-    if (!m_openDialog) {
-        m_openDialog = new QFileDialog(this);
-        m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
-        m_openDialog->setFileMode(QFileDialog::ExistingFile);
-        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    }
-    m_openDialog->exec();
+    m_parameterFiles->open();
 }
 
 void MainWindow::fileSave()
 {
-    if (!m_saveDialog) {
-        m_saveDialog = new QFileDialog(this);
-        m_saveDialog->setObjectName(QStringLiteral("SaveDialog"));
-        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    }
-    m_saveDialog->exec();
+    m_parameterFiles->save();
 }
 
 void MainWindow::fileExit()

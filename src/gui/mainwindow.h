@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +20,7 @@ class Configuration;
 class GatewayLink;
 class LivePage;
 class ModuleGrid;
+class ParameterFiles;
 class ParameterPages;
 
 class QAction;
@@ -78,6 +78,7 @@ public:
     // Parts the window made; tests find its widgets by their object names.
     TrafficLog *trafficLog() const { return m_trafficLog; }
     ParameterPages *parameterPages() const;
+    ParameterFiles *parameterFiles() const { return m_parameterFiles; }
     // Null until View > Trend made it.
     TrendWindow *trendWindow() const;
 
@@ -127,9 +128,7 @@ private:
     QAction *m_viewTrendAction = nullptr;
     QMenu *m_helpMenu = nullptr;
     QAction *m_helpAboutAction = nullptr;
-    // Made on first use.
-    QFileDialog *m_openDialog = nullptr;
-    QFileDialog *m_saveDialog = nullptr;
+    ParameterFiles *m_parameterFiles = nullptr;
     QPointer<TrendWindow> m_trendWindow;
     QPointer<ParameterPages> m_parameters;
     bool m_shown = false;

@@ -195,10 +195,14 @@ void BusCore::onFrameReceived(const QByteArray &frame)
                 break;
             // A short answer, an exception above all, still answers the
             // read: the row is emptied so that the cycle can move on.
-            if (answer->value)
-                Q_EMIT paramValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
-            else
-                Q_EMIT paramEmptied(answer->sheetIndex, answer->entryIndex);
+            if (m_state.paramShown) {
+                if (answer->value)
+                    Q_EMIT paramValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
+                else
+                    Q_EMIT paramEmptied(answer->sheetIndex, answer->entryIndex);
+            }
+            Q_EMIT paramRowRead(answer->sheetIndex, answer->entryIndex, answer->value.has_value(),
+                                answer->value.value_or(0));
             if (m_state.paramCursor != 0)
                 nextParamRead(ParamStep::Answered);
             break;
@@ -253,8 +257,9 @@ void BusCore::onPollTick()
     if (m_state.pollReady) {
         if (!m_link)
             return;
-        if (!m_state.pollEnabled) {
-            // The communication page: the queue alone, at the poll's pace.
+        if (!m_state.pollEnabled || m_transferActive) {
+            // The communication page, or a transfer: the queue alone, at the
+            // poll's pace.
             if (m_link->sendNextQueued()) {
                 countSent();
                 m_state.pollReady = false;
@@ -306,15 +311,38 @@ void BusCore::queueParamWrite(quint8 unitId, quint16 address, qint32 value)
         m_link->queueRequest(ParamWriteTag, unitId, paramWritePdu(address, value));
 }
 
-void BusCore::startParamRead(int sheetTag)
+void BusCore::startParamRead(int sheetTag, int unit, bool shown)
 {
+    const quint32 abandoned = m_state.paramCursor;
     m_state.paramCursor = paramCursorStart(sheetTag);
+    m_state.paramUnit = unit;
+    m_state.paramShown = shown;
     m_pollClock->stop();
+    // Whoever waits for the end of the abandoned cycle must not wait for ever.
+    if (abandoned != 0)
+        Q_EMIT paramReadEnded(paramCursorTag(abandoned) - RequestTags::FirstSheetTag, false);
     nextParamRead(ParamStep::Started);
+}
+
+void BusCore::stopParamRead()
+{
+    if (m_state.paramCursor == 0)
+        return;
+    const int sheet = paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag;
+    endParamCycle();
+    Q_EMIT paramReadEnded(sheet, false);
+}
+
+void BusCore::setTransferActive(bool active)
+{
+    m_transferActive = active;
+    if (active && m_pollClock->isActive() && m_pollClock->interval() != PollIntervalMs)
+        m_pollClock->setInterval(PollIntervalMs);
 }
 
 void BusCore::nextParamRead(ParamStep step)
 {
+    const quint32 cursorBefore = m_state.paramCursor;
     switch (step) {
     case ParamStep::Answered: {
         // An answer while nothing is being read must not start a read of
@@ -356,10 +384,21 @@ void BusCore::nextParamRead(ParamStep step)
         Q_EMIT logLine(text);
         Q_EMIT statusText(text);
     }
+    const bool complete = m_state.paramCursor == 0 && step == ParamStep::Answered;
+    endParamCycle();
+    // Last: whoever hears of the end may start the next cycle at once.
+    if (cursorBefore != 0)
+        Q_EMIT paramReadEnded(paramCursorTag(cursorBefore) - RequestTags::FirstSheetTag, complete);
+}
+
+void BusCore::endParamCycle()
+{
     m_state.paramCursor = 0;
     m_state.paramReadCounter = -1;
     m_state.paramDisplacedAtRx = -1;
     m_state.paramAwaitingLink = false;
+    m_state.paramUnit = -1;
+    m_state.paramShown = true;
     m_paramClock->stop();
     // Polls, or the queue alone on the communication page, from the next
     // tick: this may run inside the routing of an answer, which readies the
@@ -374,7 +413,8 @@ void BusCore::sendParamRead()
         return;
     // The link builds our read only when it is connected and has nothing
     // queued; otherwise it sends a queued frame or nothing.
-    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.paramCursor)), quint8(selectedModule()),
+    const int unit = m_state.paramUnit >= 0 ? m_state.paramUnit : selectedModule();
+    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.paramCursor)), quint8(unit),
                                                  paramReadPdu(paramCursorAddress(m_state.paramCursor)));
     m_state.paramDisplacedAtRx = -1;
     m_state.paramAwaitingLink = false;

@@ -71,6 +71,10 @@ public:
         // in its place (at RxCount ParamDisplacedAtRx) or no connection stood.
         int paramDisplacedAtRx = -1;
         bool paramAwaitingLink = false;
+        // Module the cycle reads, -1 for the one selected in the live view
+        // at each read; and whether the sheets on screen show what it reads.
+        int paramUnit = -1;
+        bool paramShown = true;
     };
 
     // Takes the link's receive and send handlers, and gives them back when
@@ -101,8 +105,18 @@ public:
     // "Read" of the sheet with tag: reads its rows one at a time, each only
     // once the one before is answered. A cycle already running is abandoned:
     // its late answers carry a counter that no longer matches.
-    void startParamRead(int sheetTag);
+    // unit names the module to read, -1 for the selected one; shown says
+    // whether the sheets on screen show the values (a read of another
+    // module than the one on screen must not).
+    void startParamRead(int sheetTag, int unit = -1, bool shown = true);
+    // Abandons the cycle in progress without a word: its owner stopped it.
+    void stopParamRead();
     void nextParamRead(ParamStep step);
+    // While a parameter transfer runs, the scheduler sends the queue alone,
+    // at the poll's pace: live polls would only slow the writes down, and
+    // with scanning off the queue would go at one frame in two seconds.
+    void setTransferActive(bool active);
+    bool transferActive() const { return m_transferActive; }
 
     // The dialogs' way to the link.
     RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override;
@@ -116,6 +130,12 @@ Q_SIGNALS:
     // The value of a parameter row, or the row emptied by an answer without one.
     void paramValue(int sheetIndex, int entryIndex, const QString &text);
     void paramEmptied(int sheetIndex, int entryIndex);
+    // Every answer of the cycle, shown or not: hasValue is false for an
+    // answer without one (an exception above all).
+    void paramRowRead(int sheetIndex, int entryIndex, bool hasValue, qint32 value);
+    // The cycle over the sheet ended: complete when its last row answered,
+    // not when it gave up or was abandoned.
+    void paramReadEnded(int sheetIndex, bool complete);
     // Every frame with a tag, after it was routed, with the request it
     // answers (0 for none): the dialogs take the answers to their own.
     void frameRouted(const QByteArray &frame, RequestId answers);
@@ -134,6 +154,7 @@ private:
     void onLinkDown();
     void startClock();
     void sendParamRead();
+    void endParamCycle();
     int sheetRows(int sheetIndex) const;
 
     GatewayLink *m_link;
@@ -142,6 +163,7 @@ private:
     Views m_views;
     State m_state;
     bool m_stopped = false;
+    bool m_transferActive = false;
     // "No answer" is shown, and the next answer takes it back.
     bool m_saidNoAnswer = false;
 };

@@ -495,6 +495,15 @@ void GatewayLink::changeAddress(const QString &address)
     activate();
 }
 
+void GatewayLink::connectTo(const QString &address)
+{
+    m_settleTimer->stop();
+    m_typed = address;
+    m_socket->setActive(false);
+    useAddress(address);
+    activate();
+}
+
 void GatewayLink::restart()
 {
     dropQueue(QStringLiteral("Restart"));

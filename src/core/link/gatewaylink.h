@@ -108,6 +108,9 @@ public:
     // attempt it starts): the moment the status panel first shows it.
     void startConnection();
     void restart();
+    // Connects to address (host[:port]) without remembering it: a tool that
+    // names its gateway on the command line must not change the program's.
+    void connectTo(const QString &address);
 
     // The port for an address that names none: KORVANE_GATEWAY_PORT when it
     // holds one, else 502.

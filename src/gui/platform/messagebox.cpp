@@ -1,6 +1,7 @@
 #include "gui/platform/messagebox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 std::function<void(const MessageBoxRequest &)> &boxHandler()
@@ -29,6 +30,9 @@ void showMessageBox(const MessageBoxRequest &request)
     }
     // No owner window: the box must not depend on which window is alive.
     QMessageBox box(toQt(request.icon), request.caption, request.text, QMessageBox::Ok);
+    // Named for the automation channel, which finds widgets by name.
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.button(QMessageBox::Ok)->setObjectName(QStringLiteral("okButton"));
     box.exec();
 }
 
@@ -47,6 +51,9 @@ bool askYesNo(const QString &caption, const QString &text)
         return questionHandler()(request);
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("yesButton"));
+    box.button(QMessageBox::No)->setObjectName(QStringLiteral("noButton"));
     return box.exec() == QMessageBox::Yes;
 }
 
