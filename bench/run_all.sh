@@ -95,7 +95,7 @@ startup_ms() {
         printf "%.1f\n", (t1 - t0) * 1000 }'
 }
 
-declare -a ratio cpu_k cpu_m cpu_r start log_s log_first log_last log_ratio log_peak conf_ms
+declare -a ratio cpu_k cpu_m cpu_r start log_s log_first log_last log_ratio log_peak conf_ms save_row save_cpu save_beyond
 for run in $(seq "$runs"); do
     echo "run $run of $runs ..." >&2
     ratio+=("$(poll_ratio)")
@@ -108,6 +108,8 @@ for run in $(seq "$runs"); do
     log_s+=("$total"); log_first+=("$first"); log_last+=("$last"); log_ratio+=("$lratio"); log_peak+=("$peak")
     read -r _ _ _ _ _ med _ < <("$bench_build/bench/bench_config" 7)
     conf_ms+=("$med")
+    read -r prow pcpu pdelay pbeyond < <("$here/bench/param_save.sh" "$build" 3 5)
+    save_row+=("$prow"); save_cpu+=("$pcpu"); save_beyond+=("$pbeyond")
     echo "  ratio ${ratio[-1]}, CPU ${cpu_k[-1]} / ${cpu_m[-1]}, start ${start[-1]} ms," \
         "log ${log_s[-1]} s (${log_first[-1]} -> ${log_last[-1]} us, ${log_peak[-1]} MB), reader ${conf_ms[-1]} ms" >&2
 done
@@ -129,3 +131,6 @@ row "traffic log: us per line, last 10,000" "$(m "${log_last[@]}")" ""
 row "traffic log: last / first" "$(m "${log_ratio[@]}")" "flat (~1)"
 row "traffic log: peak memory after, MB" "$(m "${log_peak[@]}")" "< 100"
 row "configuration reader, 100,000 lines, ms" "$(m "${conf_ms[@]}")" "< 100"
+row "parameter save, 4 x 30 rows: ms per row (loopback)" "$(m "${save_row[@]}")" "one round trip"
+row "parameter save: CPU ms per row, start-up included" "$(m "${save_cpu[@]}")" ""
+row "parameter save: ms per row beyond a 5 ms answer delay" "$(m "${save_beyond[@]}")" "< 1"

@@ -18,13 +18,14 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_file() { [ -s "$prefix/$1" ] || fail "$1 is missing or empty"; }
 
-for f in bin/korvane bin/korvane-sim; do
+for f in bin/korvane bin/korvane-cli bin/korvane-sim; do
     [ -x "$prefix/$f" ] || fail "$f is not an executable"
 done
 expect_file share/applications/org.korvane.Korvane.desktop
 expect_file share/metainfo/org.korvane.Korvane.metainfo.xml
 expect_file share/icons/hicolor/scalable/apps/org.korvane.Korvane.svg
 expect_file share/man/man1/korvane.1
+expect_file share/man/man1/korvane-cli.1
 expect_file share/man/man1/korvane-sim.1
 expect_file share/doc/korvane/examples/Korvane.conf
 
@@ -36,7 +37,7 @@ grep -q '^Icon=org.korvane.Korvane$' "$prefix/share/applications/org.korvane.Kor
 grep -q '^Exec=korvane$' "$prefix/share/applications/org.korvane.Korvane.desktop" \
     || fail "desktop entry starts something else"
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/org.korvane.Korvane.svg" || fail "icon is no SVG"
-for page in korvane korvane-sim; do
+for page in korvane korvane-cli korvane-sim; do
     head -n 1 "$prefix/share/man/man1/$page.1" | grep -q '^\.TH ' || fail "$page.1 is no manual page"
 done
 sample="$(dirname "$0")/../../sample/Korvane.conf"
@@ -82,6 +83,13 @@ version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/kor
 sim_help="$("$prefix/bin/korvane-sim" --help)" || fail "installed korvane-sim --help failed"
 [[ "$sim_help" == *"Register map"* ]] || fail "installed korvane-sim --help says no register map"
 [[ "$("$prefix/bin/korvane-sim" --version)" == "korvane-sim "* ]] || fail "installed korvane-sim --version failed"
+# The command-line tool runs without a display and without the widgets.
+cli_version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/korvane-cli" --version)" \
+    || fail "installed korvane-cli --version failed"
+[[ "$cli_version" == "korvane-cli "* ]] || fail "korvane-cli --version said '$cli_version'"
+if ldd "$prefix/bin/korvane-cli" | grep -q 'libQt6Widgets'; then
+    fail "korvane-cli links the widgets"
+fi
 
 if ((failures)); then
     echo "$failures problem(s) in the installed tree"
