@@ -4,8 +4,8 @@
 #include "fuzzinput.h"
 
 #include "core/params/paramcompare.h"
-#include "core/params/paramfile.h"
 #include "core/params/parameterlist.h"
+#include "core/params/paramfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -27,30 +27,29 @@ CliOptions::Command commandOf(const QString &word)
 
 QString cliUsage()
 {
-    return QStringLiteral(
-        "Usage: korvane-cli COMMAND [OPTIONS] FILE\n"
-        "\n"
-        "Keeps a weighing module's parameters as a file, through the gateway.\n"
-        "\n"
-        "Commands:\n"
-        "  save --module N FILE        read the module's four sheets into FILE\n"
-        "  compare --module N FILE     compare FILE with the module\n"
-        "  restore --module N FILE     write the values that differ, then read them back\n"
-        "          [--dry-run]         only say what would be written\n"
-        "  copy --modules LIST FILE    write FILE's values to the modules in LIST\n"
-        "                              (e.g. \"4-10, 12\"), reading each back\n"
-        "\n"
-        "Options:\n"
-        "  --gateway ADDR[:PORT]       the gateway (default: the address the program\n"
-        "                              remembers; port 502 or KORVANE_GATEWAY_PORT)\n"
-        "  --config FILE               the configuration (default: Korvane.conf where\n"
-        "                              the program looks for it)\n"
-        "  --json                      print the result as JSON\n"
-        "  --verbose                   print the traffic on standard error\n"
-        "  --help, --version\n"
-        "\n"
-        "Exit status: 0 everything verified (compare: module and file agree);\n"
-        "1 some rows failed, differ or did not answer; 2 wrong input, nothing written.\n");
+    return QStringLiteral("Usage: korvane-cli COMMAND [OPTIONS] FILE\n"
+                          "\n"
+                          "Keeps a weighing module's parameters as a file, through the gateway.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  save --module N FILE        read the module's four sheets into FILE\n"
+                          "  compare --module N FILE     compare FILE with the module\n"
+                          "  restore --module N FILE     write the values that differ, then read them back\n"
+                          "          [--dry-run]         only say what would be written\n"
+                          "  copy --modules LIST FILE    write FILE's values to the modules in LIST\n"
+                          "                              (e.g. \"4-10, 12\"), reading each back\n"
+                          "\n"
+                          "Options:\n"
+                          "  --gateway ADDR[:PORT]       the gateway (default: the address the program\n"
+                          "                              remembers; port 502 or KORVANE_GATEWAY_PORT)\n"
+                          "  --config FILE               the configuration (default: Korvane.conf where\n"
+                          "                              the program looks for it)\n"
+                          "  --json                      print the result as JSON\n"
+                          "  --verbose                   print the traffic on standard error\n"
+                          "  --help, --version\n"
+                          "\n"
+                          "Exit status: 0 everything verified (compare: module and file agree);\n"
+                          "1 some rows failed, differ or did not answer; 2 wrong input, nothing written.\n");
 }
 
 CliOptions parseCliArguments(const QStringList &arguments)
@@ -129,15 +128,17 @@ CliOptions parseCliArguments(const QStringList &arguments)
         const QString text = parser.value(module);
         const int number = text.toInt(&ok);
         if (!ok || number < 0 || number >= kModuleCount || text.trimmed() != text) {
-            options.error = QStringLiteral("--module: '%1' is not a module number 0 to %2").arg(text).arg(kModuleCount - 1);
+            options.error =
+                QStringLiteral("--module: '%1' is not a module number 0 to %2").arg(text).arg(kModuleCount - 1);
             return options;
         }
         options.module = number;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
-        options.error = files.isEmpty() ? QStringLiteral("%1 needs a FILE").arg(command)
-                                        : QStringLiteral("one FILE only, not '%1'").arg(files.join(QLatin1String("' '")));
+        options.error = files.isEmpty()
+                            ? QStringLiteral("%1 needs a FILE").arg(command)
+                            : QStringLiteral("one FILE only, not '%1'").arg(files.join(QLatin1String("' '")));
         return options;
     }
     options.file = files.constFirst();

@@ -155,12 +155,13 @@ bool CliRunner::loadConfiguration()
 {
     QString path = m_options.config;
     if (path.isEmpty()) {
-        const QStringList folders = configSearchFolders(
-            QDir::currentPath(), QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation));
+        const QStringList folders = configSearchFolders(QDir::currentPath(),
+                                                        QStandardPaths::standardLocations(
+                                                            QStandardPaths::GenericConfigLocation));
         path = findConfigFile(folders, QLatin1String(Configuration::FileName));
         if (path.isEmpty()) {
-            const QString userFolder =
-                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/Korvane");
+            const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                       + QLatin1String("/Korvane");
             fail(ExitBadInput, missingConfigMessage(QLatin1String(Configuration::FileName), folders, userFolder,
                                                     installedExampleConfig()));
             return false;
@@ -204,7 +205,8 @@ bool CliRunner::prepare()
     if (m_options.command == CliOptions::Command::Copy) {
         m_comparison = compareParameters(m_list, m_file, ModuleValues(m_list.size()));
         if (m_comparison.fileWrites().isEmpty()) {
-            fail(ExitBadInput, QStringLiteral("%1 holds no value for a parameter of this configuration").arg(m_options.file));
+            fail(ExitBadInput,
+                 QStringLiteral("%1 holds no value for a parameter of this configuration").arg(m_options.file));
             return false;
         }
     }
@@ -228,7 +230,8 @@ void CliRunner::connectGateway()
 {
     m_link = std::make_unique<GatewayLink>();
     if (m_options.verbose) {
-        connect(m_link.get(), &GatewayLink::statusChanged, this, [this](const QString &text) { m_err << text << '\n'; });
+        connect(m_link.get(), &GatewayLink::statusChanged, this,
+                [this](const QString &text) { m_err << text << '\n'; });
     }
     connect(m_link.get(), &GatewayLink::linkUp, this, &CliRunner::onLinkUp);
     m_link->connectTo(m_options.gateway);
@@ -237,7 +240,9 @@ void CliRunner::connectGateway()
     views.scanEnabled = [] { return false; };
     const int module = qMax(m_options.module, 0);
     views.selectedModule = [module] { return module; };
-    views.sheetRows = [this](int sheet) { return sheet >= 0 && sheet < ParamSheetCount ? sheetRowCount(m_list, sheet) : -1; };
+    views.sheetRows = [this](int sheet) {
+        return sheet >= 0 && sheet < ParamSheetCount ? sheetRowCount(m_list, sheet) : -1;
+    };
     m_core->setViews(views);
     if (m_options.verbose)
         connect(m_core.get(), &BusCore::logLine, this, [this](const QString &line) { m_err << line << '\n'; });

@@ -2,8 +2,8 @@
 
 #include "cli/clioptions.h"
 #include "core/params/paramcompare.h"
-#include "core/params/paramfile.h"
 #include "core/params/parameterlist.h"
+#include "core/params/paramfile.h"
 #include "core/params/transferreport.h"
 
 #include <QObject>

@@ -13,10 +13,10 @@
 #include "gui/link/linkbinding.h"
 #include "gui/live/livepage.h"
 #include "gui/live/liveview.h"
-#include "gui/paramfiles/parameterfiles.h"
 #include "gui/parameters/parameterpages.h"
 #include "gui/parameters/parameterrow.h"
 #include "gui/parameters/parametersheet.h"
+#include "gui/paramfiles/parameterfiles.h"
 #include "gui/platform/messagebox.h"
 #include "gui/statusline.h"
 #include "gui/trafficlog.h"
@@ -256,6 +256,7 @@ void MainWindow::bindCore()
     connect(m_core, &BusCore::frameRouted, m_statusLine, &StatusLine::showPendingCounters);
     connect(m_core, &BusCore::statusText, m_statusLine, &StatusLine::showStatus);
     connect(m_parameterFiles, &ParameterFiles::statusText, m_statusLine, &StatusLine::showStatus);
+    connect(m_parameterFiles, &ParameterFiles::logLine, m_trafficLog, &TrafficLog::appendLine);
     connect(m_core, &BusCore::logLine, m_trafficLog, &TrafficLog::appendLine);
 }
 

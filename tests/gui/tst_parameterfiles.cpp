@@ -1,12 +1,12 @@
-#include "core/params/paramfile.h"
 #include "core/params/parametertransfer.h"
+#include "core/params/paramfile.h"
 #include "gui/live/liveview.h"
+#include "gui/parameters/parameterpages.h"
+#include "gui/parameters/parameterrow.h"
 #include "gui/paramfiles/comparisonwindow.h"
 #include "gui/paramfiles/modulelistdialog.h"
 #include "gui/paramfiles/parameterfiles.h"
 #include "gui/paramfiles/transfersummary.h"
-#include "gui/parameters/parameterpages.h"
-#include "gui/parameters/parameterrow.h"
 #include "support/simfixture.h"
 
 #include <QComboBox>
@@ -137,9 +137,9 @@ void TestParameterFiles::restoreAsksThenMarksEachRow_data()
 {
     QTest::addColumn<QStringList>("simOptions");
     QTest::addColumn<bool>("answerYes");
-    QTest::addColumn<int>("writes");    // fn=16 on the wire
-    QTest::addColumn<int>("verified");  // rows marked so
-    QTest::addColumn<int>("warnings");  // boxes after the writes
+    QTest::addColumn<int>("writes");   // fn=16 on the wire
+    QTest::addColumn<int>("verified"); // rows marked so
+    QTest::addColumn<int>("warnings"); // boxes after the writes
 
     QTest::newRow("yes") << QStringList() << true << 2 << 2 << 0;
     QTest::newRow("no") << QStringList() << false << 0 << 0 << 0;
@@ -218,6 +218,9 @@ void TestParameterFiles::copySummaryNamesTheModuleThatDidNotAnswer()
     setQuestionHandler([](const MessageBoxRequest &) { return true; });
     files->copyTo({8, 9});
     setQuestionHandler(nullptr);
+    // Over the comparison window the copy was started from, where it is seen.
+    QVERIFY(files->progressDialog()->isVisible());
+    QCOMPARE(files->progressDialog()->parentWidget(), files->comparisonWindow());
     QVERIFY(idle(files));
     TransferSummary *summary = files->summary();
     QVERIFY(summary);

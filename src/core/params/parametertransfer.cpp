@@ -83,7 +83,8 @@ void ParameterTransfer::readNextSheet()
     }
     m_readingSheet = m_sheetsToRead.takeFirst();
     m_sheetAnswers = 0;
-    say(QStringLiteral("%1: reading %2").arg(moduleName(m_readModule), rowName(m_list.at(m_sheetStart[m_readingSheet]))));
+    say(QStringLiteral("%1: reading %2")
+            .arg(moduleName(m_readModule), rowName(m_list.at(m_sheetStart[m_readingSheet]))));
     m_core->startParamRead(paramSheetTag(m_readingSheet), m_readModule, m_readModule == m_shownModule);
 }
 
@@ -200,7 +201,8 @@ void ParameterTransfer::writeNext()
             .arg(m_modules.size())
             .arg(rowName(definition))
             .arg(write.value));
-    const RequestId id = m_core->queueRequest(ParamWriteTag, quint8(module), paramWritePdu(definition.address, write.value));
+    const RequestId id = m_core->queueRequest(ParamWriteTag, quint8(module),
+                                              paramWritePdu(definition.address, write.value));
     if (id == 0) {
         writeDone(RowOutcome::Sent::NotSent, 0);
         return;

@@ -56,7 +56,7 @@ void judgeRow(RowOutcome &row)
     // for a write that went out unanswered may still have landed.
     QString how;
     switch (row.sent) {
-    case Sent::Skipped: how = QStringLiteral("skipped, the module had stopped answering"); break;
+    case Sent::Skipped: how = QStringLiteral("not sent, the module had stopped answering"); break;
     case Sent::NotSent: how = QStringLiteral("the write was not sent"); break;
     case Sent::Acknowledged: break;
     case Sent::Refused: how = modbusExceptionText(row.exception); break;
@@ -75,9 +75,13 @@ void judgeRow(RowOutcome &row)
         return;
     }
     row.verdict = Verdict::NoAnswer;
-    row.detail = QStringLiteral("no answer to the read-back");
-    if (!how.isEmpty())
-        row.detail += QStringLiteral("; ") + how;
+    switch (row.sent) {
+    case Sent::Acknowledged: row.detail = QStringLiteral("the write was answered, the read-back was not"); break;
+    case Sent::Unconfirmed: row.detail = QStringLiteral("neither the write nor the read-back was answered"); break;
+    case Sent::NotSent: row.detail = QStringLiteral("the write was not sent, the read-back not answered"); break;
+    case Sent::Skipped:
+    case Sent::Refused: row.detail = how; break;
+    }
 }
 
 int ModuleReport::count(RowOutcome::Verdict verdict) const
@@ -128,6 +132,11 @@ QStringList reportLines(const QVector<ModuleReport> &reports, const ParameterLis
         if (report.cancelled)
             line += QStringLiteral(" (cancelled after %1 row(s))").arg(report.rows.size());
         lines.append(line);
+        // A module that answered nothing at all is one fact, not a row each.
+        if (!report.rows.isEmpty() && report.count(RowOutcome::Verdict::NoAnswer) == report.rows.size()) {
+            lines.append(QStringLiteral("  no row answered: ") + report.rows.constFirst().detail);
+            continue;
+        }
         for (const RowOutcome &row : report.rows) {
             if (row.verdict == RowOutcome::Verdict::Verified && row.sent == RowOutcome::Sent::Acknowledged)
                 continue;

@@ -38,7 +38,7 @@ void judgeRow(RowOutcome &row);
 struct ModuleReport
 {
     int module = 0;
-    bool reached = false; // false: a cancel stopped the copy before it
+    bool reached = false;   // false: a cancel stopped the copy before it
     bool cancelled = false; // the cancel came while this module was written
     QVector<RowOutcome> rows;
 

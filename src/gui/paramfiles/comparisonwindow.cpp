@@ -114,6 +114,7 @@ void ComparisonWindow::showComparison(const QString &heading, const Comparison &
         }
     }
     m_table->resizeColumnsToContents();
+    m_table->resizeRowsToContents();
     m_summary->setText(QStringLiteral("%1 differ, %2 same, %3 no answer, %4 unknown, %5 without value in the file, "
                                       "%6 not in the file")
                            .arg(comparison.count(CompareState::Differs))

@@ -54,8 +54,8 @@ QString ParameterFiles::askPath(bool saving)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.selectFile(QStringLiteral("%1-%2.%3")
-                              .arg(moduleName(m_selectedModule()),
-                                   QDate::currentDate().toString(Qt::ISODate), QLatin1String(Suffix)));
+                              .arg(moduleName(m_selectedModule()), QDate::currentDate().toString(Qt::ISODate),
+                                   QLatin1String(Suffix)));
     } else {
         dialog.setWindowTitle(QStringLiteral("Open parameters to compare with ") + moduleName(m_selectedModule()));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -150,6 +150,8 @@ void ParameterFiles::startProgress(const QString &title, const QString &text)
     m_progress->setRange(0, 0);
     m_progress->setValue(0);
     m_progress->show();
+    // Above its owner even where no window manager keeps dialogs on top.
+    m_progress->raise();
     if (m_comparison)
         m_comparison->setBusy(true);
 }
@@ -204,15 +206,30 @@ void ParameterFiles::finishSave(const ModuleValues &values)
                              .arg(moduleName(m_module))
                              .arg(values.size() - unanswered)
                              .arg(QFileInfo(m_path).fileName());
-    Q_EMIT statusText(done);
+    say(QStringLiteral("%1 saved (%2 rows)").arg(moduleName(m_module)).arg(values.size()),
+        {QStringLiteral("%1: %2 of %3 parameter(s) saved to %4")
+             .arg(moduleName(m_module))
+             .arg(values.size() - unanswered)
+             .arg(values.size())
+             .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()))});
     if (unanswered > 0) {
         // Saved all the same, marked: the file says which rows are missing.
         showMessageBox(QStringLiteral("Save parameters"),
-                       done + QStringLiteral(".\n\n%1 of %2 row(s) did not answer; the file marks them \"no answer\".")
-                                  .arg(unanswered)
-                                  .arg(values.size()),
+                       done
+                           + QStringLiteral(".\n\n%1 of %2 row(s) did not answer; the file marks them \"no answer\".")
+                                 .arg(unanswered)
+                                 .arg(values.size()),
                        MessageBoxRequest::Icon::Warning);
     }
+}
+
+void ParameterFiles::say(const QString &status, const QStringList &lines)
+{
+    Q_EMIT statusText(status);
+    // The traffic log keeps the whole of it, with the path, after the
+    // status line has moved on.
+    for (const QString &line : lines)
+        Q_EMIT logLine(line);
 }
 
 void ParameterFiles::showComparison(const ModuleValues &values)
@@ -235,11 +252,13 @@ void ParameterFiles::showComparison(const ModuleValues &values)
     m_comparison->showComparison(heading, m_result, m_list);
     m_comparison->show();
     m_comparison->raise();
-    Q_EMIT statusText(QStringLiteral("%1: %2 of %3 parameter(s) differ from %4")
-                          .arg(moduleName(m_module))
-                          .arg(m_result.count(CompareState::Differs))
-                          .arg(m_result.rows.size())
-                          .arg(QFileInfo(m_path).fileName()));
+    say(QStringLiteral("%1: %2 differ").arg(moduleName(m_module)).arg(m_result.count(CompareState::Differs)),
+        {QStringLiteral("%1 compared with %2: %3 of %4 parameter(s) differ, %5 unknown, %6 no answer")
+             .arg(moduleName(m_module), QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()))
+             .arg(m_result.count(CompareState::Differs))
+             .arg(m_result.rows.size())
+             .arg(m_result.count(CompareState::Unknown))
+             .arg(m_result.count(CompareState::NoAnswer))});
 }
 
 void ParameterFiles::writeDifferences()
@@ -249,10 +268,9 @@ void ParameterFiles::writeDifferences()
     const QVector<RowWrite> writes = m_result.differenceWrites();
     if (writes.isEmpty())
         return;
-    if (!askYesNo(QStringLiteral("Write differences"),
-                  QStringLiteral("Write %1 value(s) from %2 to %3?")
-                      .arg(writes.size())
-                      .arg(QFileInfo(m_path).fileName(), moduleName(m_module))))
+    if (!askYesNo(QStringLiteral("Write differences"), QStringLiteral("Write %1 value(s) from %2 to %3?")
+                                                           .arg(writes.size())
+                                                           .arg(QFileInfo(m_path).fileName(), moduleName(m_module))))
         return;
     m_action = Action::Restore;
     m_transfer->setShownModule(m_module == m_selectedModule() ? m_module : -1);
@@ -277,12 +295,11 @@ void ParameterFiles::copyTo(const QVector<int> &modules)
     const QVector<RowWrite> writes = m_result.fileWrites();
     if (writes.isEmpty())
         return;
-    if (!askYesNo(QStringLiteral("Copy to modules"),
-                  QStringLiteral("Write %1 value(s) from %2 to %3 module(s): %4?")
-                      .arg(writes.size())
-                      .arg(QFileInfo(m_path).fileName())
-                      .arg(modules.size())
-                      .arg(moduleListText(modules))))
+    if (!askYesNo(QStringLiteral("Copy to modules"), QStringLiteral("Write %1 value(s) from %2 to %3 module(s): %4?")
+                                                         .arg(writes.size())
+                                                         .arg(QFileInfo(m_path).fileName())
+                                                         .arg(modules.size())
+                                                         .arg(moduleListText(modules))))
         return;
     m_action = Action::Copy;
     m_transfer->setShownModule(-1);
@@ -304,16 +321,16 @@ void ParameterFiles::onWriteFinished(const QVector<ModuleReport> &reports, bool 
                 if (compared.definitionIndex == row.write.definitionIndex) {
                     compared.moduleValue = row.readBack;
                     compared.state = row.verdict == RowOutcome::Verdict::Verified ? CompareState::Same
-                                                                                   : CompareState::Differs;
+                                                                                  : CompareState::Differs;
                 }
             }
         }
-        if (report.allVerified()) {
-            Q_EMIT statusText(QStringLiteral("%1: %2 value(s) written and verified")
-                                  .arg(moduleName(report.module))
-                                  .arg(report.rows.size()));
+        say(report.allVerified()
+                ? QStringLiteral("%1: %2 verified").arg(moduleName(report.module)).arg(report.rows.size())
+                : QStringLiteral("%1: NOT all verified").arg(moduleName(report.module)),
+            reportLines(reports, m_list));
+        if (report.allVerified())
             return;
-        }
         showMessageBox(QStringLiteral("Write differences"),
                        QStringLiteral("Not every value is in the module%1:\n\n")
                                .arg(cancelled ? QStringLiteral(" (cancelled)") : QString())
@@ -327,12 +344,13 @@ void ParameterFiles::onWriteFinished(const QVector<ModuleReport> &reports, bool 
         QVector<int> modules;
         for (const ModuleReport &report : reports)
             modules.append(report.module);
-        m_summary->showReports(QStringLiteral("%1 copied to %2").arg(QFileInfo(m_path).fileName(),
-                                                                    moduleListText(modules)),
-                               reports, m_list, cancelled);
+        m_summary->showReports(
+            QStringLiteral("%1 copied to %2").arg(QFileInfo(m_path).fileName(), moduleListText(modules)), reports,
+            m_list, cancelled);
         m_summary->show();
         m_summary->raise();
-        Q_EMIT statusText(writeExitStatus(reports) == 0 ? QStringLiteral("Copy done: every value verified")
-                                                        : QStringLiteral("Copy done: NOT every value verified"));
+        say(writeExitStatus(reports) == 0 ? QStringLiteral("Copy: all verified")
+                                          : QStringLiteral("Copy: NOT all verified"),
+            reportLines(reports, m_list));
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/params/paramcompare.h"
-#include "core/params/paramfile.h"
 #include "core/params/parameterlist.h"
+#include "core/params/paramfile.h"
 #include "core/params/transferreport.h"
 
 #include <QObject>
@@ -60,6 +60,8 @@ public:
 Q_SIGNALS:
     // For the status line: what was done, in a few words.
     void statusText(const QString &text);
+    // For the traffic log: the same, in full.
+    void logLine(const QString &line);
 
 private:
     enum class Action { None, Save, Compare, Restore, Copy };
@@ -72,6 +74,7 @@ private:
     void finishSave(const ModuleValues &values);
     void showComparison(const ModuleValues &values);
     QString askPath(bool saving);
+    void say(const QString &status, const QStringList &lines);
 
     BusCore &m_core;
     ParameterList m_list;

@@ -20,10 +20,11 @@ TransferSummary::TransferSummary(QWidget *parent)
     m_heading->setWordWrap(true);
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("summaryTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Module"), QStringLiteral("Written"),
-                                        QStringLiteral("Verified"), QStringLiteral("Failed"),
-                                        QStringLiteral("No answer"), QStringLiteral("Unconfirmed")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Module"), QStringLiteral("Written"), QStringLiteral("Verified"),
+                                        QStringLiteral("Failed"), QStringLiteral("No answer"),
+                                        QStringLiteral("Unconfirmed")});
     m_table->verticalHeader()->setVisible(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_details = new QPlainTextEdit(this);
     m_details->setObjectName(QStringLiteral("summaryText"));
@@ -53,16 +54,18 @@ void TransferSummary::showReports(const QString &heading, const QVector<ModuleRe
     for (int i = 0; i < reports.size(); ++i) {
         const ModuleReport &report = reports.at(i);
         const auto number = [](int n) { return QString::number(n); };
-        const QStringList cells =
-            report.reached
-                ? QStringList{moduleName(report.module),
-                              number(report.countSent(RowOutcome::Sent::Acknowledged)),
-                              number(report.count(RowOutcome::Verdict::Verified)),
-                              number(report.count(RowOutcome::Verdict::Failed)),
-                              number(report.count(RowOutcome::Verdict::NoAnswer)),
-                              number(report.countSent(RowOutcome::Sent::Unconfirmed))}
-                : QStringList{moduleName(report.module), QStringLiteral("not written"), QString(), QString(),
-                              QString(), QString()};
+        const QStringList cells = report.reached ? QStringList{moduleName(report.module),
+                                                               number(report.countSent(RowOutcome::Sent::Acknowledged)),
+                                                               number(report.count(RowOutcome::Verdict::Verified)),
+                                                               number(report.count(RowOutcome::Verdict::Failed)),
+                                                               number(report.count(RowOutcome::Verdict::NoAnswer)),
+                                                               number(report.countSent(RowOutcome::Sent::Unconfirmed))}
+                                                 : QStringList{moduleName(report.module),
+                                                               QStringLiteral("not written"),
+                                                               QString(),
+                                                               QString(),
+                                                               QString(),
+                                                               QString()};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells.at(column));
             if (!report.allVerified())
@@ -71,5 +74,6 @@ void TransferSummary::showReports(const QString &heading, const QVector<ModuleRe
         }
     }
     m_table->resizeColumnsToContents();
+    m_table->resizeRowsToContents();
     m_details->setPlainText(reportLines(reports, list).join(QLatin1Char('\n')));
 }

@@ -16,7 +16,15 @@ class TransferSummary final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransferSummary)
 public:
-    enum Column { ModuleColumn, WrittenColumn, VerifiedColumn, FailedColumn, NoAnswerColumn, UnconfirmedColumn, ColumnCount };
+    enum Column {
+        ModuleColumn,
+        WrittenColumn,
+        VerifiedColumn,
+        FailedColumn,
+        NoAnswerColumn,
+        UnconfirmedColumn,
+        ColumnCount
+    };
 
     explicit TransferSummary(QWidget *parent = nullptr);
 

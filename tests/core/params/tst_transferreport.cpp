@@ -54,23 +54,25 @@ void TestTransferReport::judgesEachRow_data()
     QTest::newRow("written, holds it") << Sent::Acknowledged << 0 << 5 << Verdict::Verified << QString();
     QTest::newRow("written, holds another")
         << Sent::Acknowledged << 0 << 6 << Verdict::Failed << QStringLiteral("module holds 6");
-    QTest::newRow("written, read-back silent")
-        << Sent::Acknowledged << 0 << -1 << Verdict::NoAnswer << QStringLiteral("no answer to the read-back");
+    QTest::newRow("written, read-back silent") << Sent::Acknowledged << 0 << -1 << Verdict::NoAnswer
+                                               << QStringLiteral("the write was answered, the read-back was not");
     // A refusal is a failure even when the module happens to hold the value.
     QTest::newRow("refused") << Sent::Refused << 2 << 5 << Verdict::Failed
                              << QStringLiteral("refused: illegal data address (exception 2)");
     // The gateway could not reach the module: nobody refused anything.
     QTest::newRow("gateway: no response") << Sent::Refused << 11 << -1 << Verdict::NoAnswer
-                                          << QStringLiteral("no answer to the read-back; "
-                                                            "gateway target failed to respond (exception 11)");
+                                          << QStringLiteral("gateway target failed to respond (exception 11)");
     QTest::newRow("unconfirmed, landed") << Sent::Unconfirmed << 0 << 5 << Verdict::Verified
                                          << QStringLiteral("the write was not confirmed");
     QTest::newRow("unconfirmed, lost") << Sent::Unconfirmed << 0 << 4 << Verdict::Failed
                                        << QStringLiteral("module holds 4; the write was not confirmed");
+    QTest::newRow("unconfirmed, read-back silent")
+        << Sent::Unconfirmed << 0 << -1 << Verdict::NoAnswer
+        << QStringLiteral("neither the write nor the read-back was answered");
     QTest::newRow("not sent") << Sent::NotSent << 0 << 4 << Verdict::Failed
                               << QStringLiteral("module holds 4; the write was not sent");
     QTest::newRow("skipped") << Sent::Skipped << 0 << -1 << Verdict::NoAnswer
-                             << QStringLiteral("no answer to the read-back; skipped, the module had stopped answering");
+                             << QStringLiteral("not sent, the module had stopped answering");
 }
 
 void TestTransferReport::judgesEachRow()
@@ -124,12 +126,18 @@ void TestTransferReport::linesNameEveryRowInDoubt()
     report.module = 3;
     report.reached = true;
     report.rows = {outcome(0, 1, Sent::Acknowledged, 1), outcome(1, 2, Sent::Unconfirmed, 9)};
+    ModuleReport silent;
+    silent.module = 7;
+    silent.reached = true;
+    silent.rows = {outcome(0, 1, Sent::Refused, std::nullopt, 11), outcome(1, 2, Sent::Skipped, std::nullopt)};
     ModuleReport unreached;
     unreached.module = 4;
-    const QStringList lines = reportLines({report, unreached}, kList);
+    const QStringList lines = reportLines({report, silent, unreached}, kList);
     QCOMPARE(lines, (QStringList{QStringLiteral("Velk3: 1 written, 1 verified, 1 failed, 0 no answer, 1 unconfirmed"),
                                  QStringLiteral("  Filling row 2 (0x2302) = 2: failed, module holds 9; "
                                                 "the write was not confirmed"),
+                                 QStringLiteral("Velk7: 0 written, 0 verified, 0 failed, 2 no answer, 0 unconfirmed"),
+                                 QStringLiteral("  no row answered: gateway target failed to respond (exception 11)"),
                                  QStringLiteral("Velk4: not written (cancelled before it)")}));
 }
 
