@@ -5,19 +5,20 @@
 # program and finds it through KORVANE_PATH.
 #
 # A core-only build (KORVANE_CORE_ONLY) leaves a test out unless it links
-# korvane_core and nothing else of ours, and does not need the program; the
-# names left out are collected in the global property KORVANE_TESTS_LEFT_OUT.
+# korvane_core, or korvane_cli (built from korvane_core alone), and nothing
+# else of ours, and does not need the program; the names left out are
+# collected in the global property KORVANE_TESTS_LEFT_OUT.
 # Code after the call that touches the test's target asks if(TARGET <name>).
 function(korvane_add_test source)
   cmake_parse_arguments(KT "GATEWAY;NEEDS_PROGRAM" "" "LIBS" ${ARGN})
   get_filename_component(name ${source} NAME_WE)
   if(KORVANE_CORE_ONLY)
     set(core_only_test TRUE)
-    if(KT_NEEDS_PROGRAM OR NOT "korvane_core" IN_LIST KT_LIBS)
+    if(KT_NEEDS_PROGRAM OR NOT ("korvane_core" IN_LIST KT_LIBS OR "korvane_cli" IN_LIST KT_LIBS))
       set(core_only_test FALSE)
     endif()
     foreach(lib IN LISTS KT_LIBS)
-      if(NOT lib MATCHES "^(korvane_core|Qt6::Core|Qt6::Network|Qt6::Test)$")
+      if(NOT lib MATCHES "^(korvane_core|korvane_cli|Qt6::Core|Qt6::Network|Qt6::Test)$")
         set(core_only_test FALSE)
       endif()
     endforeach()
