@@ -16,6 +16,7 @@
 #include "gui/parameters/parameterpages.h"
 #include "gui/parameters/parameterrow.h"
 #include "gui/parameters/parametersheet.h"
+#include "gui/paramfiles/parameterfiles.h"
 #include "gui/platform/messagebox.h"
 #include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
@@ -24,7 +25,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +85,7 @@ private Q_SLOTS:
     void resizeLaysOutToTheOuterSize();
     void logWrapsAndFollowsItsPage();
     void hintsGoToTheMiddlePanel();
-    void fileDialogsChangeNothing();
+    void fileDialogsAskForAParameterFile();
     void exitClosesAndStopsPolling();
     void exitHasCtrlQ();
     void quittingWhileRecordingAsks_data();
@@ -370,36 +373,40 @@ void TestMainWindow::hintsGoToTheMiddlePanel()
     QCOMPARE(app.livePage()->buttons()[0]->statusTip(), QStringLiteral("Go - Start it"));
 }
 
-void TestMainWindow::fileDialogsChangeNothing()
+void TestMainWindow::fileDialogsAskForAParameterFile()
 {
     AppFixture app(kConfig);
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.show();
     const QString log = f.trafficLog()->toPlainText();
-    const int page = partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->currentIndex();
-    // The dialogs are made on first use; each answers as the operator would.
-    QVERIFY(!maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog"))
-            && !maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")));
-    QTimer::singleShot(0, &f, [&f] {
-        if (QApplication::activeModalWidget() == maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog")))
-            maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog"))->reject();
-    });
+    // Each dialog is looked at while it is open, and cancelled.
+    const auto cancel = [&f](const QString &name, QString *seen) {
+        QTimer::singleShot(0, &f, [name, seen] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != name)
+                return;
+            *seen = dialog->windowTitle() + QLatin1Char('|') + dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+    };
+    QString open;
+    cancel(QStringLiteral("OpenDialog"), &open);
     partOf<QAction>(&f, QStringLiteral("FileOpenItem"))->trigger();
-    const QString chosen = app.workingDir() + QStringLiteral("/chosen.txt");
-    QTimer::singleShot(0, &f, [&f, chosen] {
-        if (QApplication::activeModalWidget() != maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")))
-            return;
-        maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog"))->selectFile(chosen);
-        static_cast<QDialog *>(maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")))->accept();
-    });
+    QString save;
+    cancel(QStringLiteral("SaveDialog"), &save);
     partOf<QAction>(&f, QStringLiteral("FileSaveItem"))->trigger();
-    QVERIFY(maybePartOf<QFileDialog>(&f, QStringLiteral("OpenDialog"))
-            && maybePartOf<QFileDialog>(&f, QStringLiteral("SaveDialog")));
+    // Both name the module they concern; Save proposes a file named after it.
+    QVERIFY2(open.startsWith(QLatin1String("Open parameters to compare with Velk0|")), qPrintable(open));
+    QVERIFY2(save.startsWith(QLatin1String("Save parameters of Velk0|")), qPrintable(save));
+    const QString proposed = QFileInfo(save.section(QLatin1Char('|'), 1)).fileName();
+    QVERIFY2(proposed.startsWith(QLatin1String("Velk0-")) && proposed.endsWith(QLatin1String(".kvp")),
+             qPrintable(proposed));
+    // Cancelled: nothing read, written or shown.
+    QVERIFY(!f.parameterFiles()->isBusy());
+    QVERIFY(!f.parameterFiles()->comparisonWindow());
     QCOMPARE(f.trafficLog()->toPlainText(), log);
-    QCOMPARE(partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->currentIndex(), page);
-    QVERIFY(f.isVisible());
-    QVERIFY(!QFile::exists(chosen));
+    QVERIFY(QDir(app.workingDir()).entryList({QStringLiteral("*.kvp")}, QDir::Files).isEmpty());
 }
 
 void TestMainWindow::exitClosesAndStopsPolling()
