@@ -120,6 +120,10 @@ void TestAutomation::refusesWhatItCannotDo_data()
                                                      << "cannot be checked";
     QTest::newRow("text of what has none") << "text PageControl2"
                                            << "has no text";
+    QTest::newRow("menu item that is not there") << "trigger FileCloseItem"
+                                                 << "no action named \"FileCloseItem\"";
+    QTest::newRow("trigger on what is no menu item") << "trigger PageControl2"
+                                                     << "no action named \"PageControl2\"";
 }
 
 void TestAutomation::refusesWhatItCannotDo()

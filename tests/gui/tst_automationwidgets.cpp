@@ -10,12 +10,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void refusesWhatAnOperatorCouldNotDo_data();
     void refusesWhatAnOperatorCouldNotDo();
     void modalWindowKeepsTheOthersOut();
+    void triggerAnswersBeforeTheDialogItOpens();
     void socketAnswersLineByLine();
     void overlongLineEndsTheConnection();
     void listensWhereItMay_data();
@@ -122,6 +126,34 @@ void TestAutomationWidgets::init()
     // The same name twice: the one on show is meant.
     add(new QLineEdit(QStringLiteral("put away")), "twin")->setVisible(false);
     add(new QLineEdit(QStringLiteral("on show")), "twin");
+
+    // Menu items are actions, not widgets.
+    QMainWindow *window = m_window.get();
+    QMenu *menu = window->menuBar()->addMenu(QStringLiteral("&File"));
+    menu->setObjectName(QStringLiteral("fileMenu"));
+    auto addItem = [menu](const char *name) {
+        QAction *item = menu->addAction(QLatin1String(name));
+        item->setObjectName(QLatin1String(name));
+        return item;
+    };
+    connect(addItem("openItem"), &QAction::triggered, window, [window] { countInto(window, "opens"); });
+    // Opens a dialog with a loop of its own, as File > Open does.
+    connect(addItem("dialogItem"), &QAction::triggered, window, [window] {
+        countInto(window, "dialogsOpened");
+        QDialog dialog(window);
+        dialog.setObjectName(QStringLiteral("fileDialog"));
+        dialog.setWindowTitle(QStringLiteral("Open file"));
+        auto *accept = new QPushButton(QStringLiteral("Open"), &dialog);
+        accept->setObjectName(QStringLiteral("acceptButton"));
+        connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+        window->setProperty("dialogResult", dialog.exec());
+    });
+    QAction *disabledItem = addItem("disabledItem");
+    disabledItem->setEnabled(false);
+    connect(disabledItem, &QAction::triggered, window, [window] { countInto(window, "opens"); });
+    QAction *hiddenItem = addItem("hiddenItem");
+    hiddenItem->setVisible(false);
+    connect(hiddenItem, &QAction::triggered, window, [window] { countInto(window, "opens"); });
 
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -232,6 +264,9 @@ void TestAutomationWidgets::actionsTakeEffect_data()
     QTest::newRow("minimize") << QStringList{"minimize"} << "MainForm.minimized" << QVariant(true);
     QTest::newRow("minimize and restore")
         << QStringList{"minimize", "restore"} << "MainForm.minimized" << QVariant(false);
+    QTest::newRow("trigger a menu item") << QStringList{"trigger openItem"} << "MainForm.opens" << QVariant(1);
+    QTest::newRow("trigger twice") << QStringList{"trigger openItem", "trigger openItem"} << "MainForm.opens"
+                                   << QVariant(2);
     QTest::newRow("quit closes the main window") << QStringList{"quit"} << "MainForm.visible" << QVariant(false);
 }
 
@@ -285,6 +320,16 @@ void TestAutomationWidgets::refusesWhatAnOperatorCouldNotDo_data()
                                    << "error \"label\" is not a button";
     QTest::newRow("select on an edit") << "select edit 0"
                                        << "error \"edit\" is not a combo box";
+    QTest::newRow("disabled menu item") << "trigger disabledItem"
+                                        << "error \"disabledItem\" is disabled";
+    QTest::newRow("hidden menu item") << "trigger hiddenItem"
+                                      << "error \"hiddenItem\" is hidden";
+    QTest::newRow("no such menu item") << "trigger saveItem"
+                                       << "error no action named \"saveItem\"";
+    QTest::newRow("a button is no menu item") << "trigger button"
+                                              << "error no action named \"button\"";
+    QTest::newRow("a menu item is no button") << "click openItem"
+                                              << "error no widget named \"openItem\"";
     QTest::newRow("bad line") << "check box yes"
                               << "error check needs 0 or 1, not \"yes\"";
 }
@@ -301,6 +346,7 @@ void TestAutomationWidgets::refusesWhatAnOperatorCouldNotDo()
     QCOMPARE(probe(QStringLiteral("pages.currentIndex")), QVariant(0));
     QCOMPARE(probe(QStringLiteral("combo.currentIndex")), QVariant(1));
     QCOMPARE(probe(QStringLiteral("label.text")), QVariant(QStringLiteral("5.00 kg")));
+    QCOMPARE(probe(QStringLiteral("MainForm.opens")), QVariant());
 }
 
 void TestAutomationWidgets::modalWindowKeepsTheOthersOut()
@@ -325,6 +371,38 @@ void TestAutomationWidgets::modalWindowKeepsTheOthersOut()
     QVERIFY(rejected.wait(kWait));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(m_automation->execute(QStringLiteral("click button")), QStringLiteral("ok"));
+}
+
+void TestAutomationWidgets::triggerAnswersBeforeTheDialogItOpens()
+{
+    // The dialog's loop runs inside the event loop this test waits in, so
+    // what is done while it is open is done from a timer, as a client's
+    // lines would arrive through the socket in that loop.
+    QStringList whileOpen;
+    QTimer operatorHand;
+    operatorHand.setInterval(20);
+    connect(&operatorHand, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!whileOpen.isEmpty() || !modal || modal->objectName() != QLatin1String("fileDialog"))
+            return;
+        whileOpen << m_automation->execute(QStringLiteral("trigger openItem"))
+                  << m_automation->execute(QStringLiteral("click fileDialog/acceptButton"));
+    });
+    operatorHand.start();
+
+    QCOMPARE(m_automation->execute(QStringLiteral("trigger dialogItem")), QStringLiteral("ok"));
+    // Answered before the dialog was even opened, let alone closed.
+    QCOMPARE(probe(QStringLiteral("MainForm.dialogsOpened")), QVariant());
+    QCOMPARE(probe(QStringLiteral("MainForm.dialogResult")), QVariant());
+    QTRY_COMPARE_WITH_TIMEOUT(probe(QStringLiteral("MainForm.dialogResult")), QVariant(int(QDialog::Accepted)), kWait);
+    // While it was open, the menu of the window behind it was out of reach.
+    QCOMPARE(whileOpen, QStringList({QStringLiteral("error \"openItem\" is behind the open window \"Open file\""),
+                                     QStringLiteral("ok")}));
+    QCOMPARE(probe(QStringLiteral("MainForm.dialogsOpened")), QVariant(1));
+    QCOMPARE(probe(QStringLiteral("MainForm.opens")), QVariant());
+    // And within reach again once it is closed.
+    QCOMPARE(m_automation->execute(QStringLiteral("trigger openItem")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(probe(QStringLiteral("MainForm.opens")), QVariant(1), kWait);
 }
 
 void TestAutomationWidgets::socketAnswersLineByLine()

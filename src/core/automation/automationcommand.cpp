@@ -20,13 +20,13 @@ struct VerbInfo
 };
 
 constexpr VerbInfo kVerbs[] = {
-    {"click", Verb::Click, Shape::Name},       {"type", Verb::Type, Shape::NameText},
-    {"key", Verb::Key, Shape::NameKey},        {"clear", Verb::Clear, Shape::Name},
-    {"tab", Verb::Tab, Shape::NameIndex},      {"check", Verb::Check, Shape::NameFlag},
-    {"text", Verb::Text, Shape::Name},         {"visible", Verb::Visible, Shape::Name},
-    {"tip", Verb::Tip, Shape::Name},           {"select", Verb::Select, Shape::NameIndex},
-    {"minimize", Verb::Minimize, Shape::Bare}, {"restore", Verb::Restore, Shape::Bare},
-    {"quit", Verb::Quit, Shape::Bare},
+    {"click", Verb::Click, Shape::Name},     {"type", Verb::Type, Shape::NameText},
+    {"key", Verb::Key, Shape::NameKey},      {"clear", Verb::Clear, Shape::Name},
+    {"tab", Verb::Tab, Shape::NameIndex},    {"check", Verb::Check, Shape::NameFlag},
+    {"text", Verb::Text, Shape::Name},       {"visible", Verb::Visible, Shape::Name},
+    {"tip", Verb::Tip, Shape::Name},         {"select", Verb::Select, Shape::NameIndex},
+    {"trigger", Verb::Trigger, Shape::Name}, {"minimize", Verb::Minimize, Shape::Bare},
+    {"restore", Verb::Restore, Shape::Bare}, {"quit", Verb::Quit, Shape::Bare},
 };
 
 struct KeyInfo
@@ -93,9 +93,13 @@ AutomationCommand parseAutomationCommand(const QString &line)
         return command;
     }
 
+    // A menu item is an action, not a widget; the reason should not send
+    // whoever reads it looking for a widget.
+    const QString nameKind = info->verb == Verb::Trigger ? QStringLiteral("an action name")
+                                                         : QStringLiteral("a widget name");
     command.name = wordAt(text, at, &at);
     if (command.name.isEmpty())
-        return refused(QStringLiteral("%1 needs a widget name").arg(verbWord));
+        return refused(QStringLiteral("%1 needs %2").arg(verbWord, nameKind));
 
     if (info->shape == Shape::NameText) {
         // Exactly one space separates the name from the text: the others belong to it.
@@ -109,7 +113,7 @@ AutomationCommand parseAutomationCommand(const QString &line)
     const QStringList rest = text.mid(at).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (info->shape == Shape::Name) {
         if (!rest.isEmpty())
-            return refused(QStringLiteral("%1 takes only a widget name").arg(verbWord));
+            return refused(QStringLiteral("%1 takes only %2").arg(verbWord, nameKind));
         command.verb = info->verb;
         return command;
     }

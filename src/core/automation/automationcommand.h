@@ -9,11 +9,13 @@
 //   click NAME            type NAME TEXT...     key NAME KEYNAME
 //   clear NAME            tab NAME INDEX        check NAME 0|1
 //   text NAME             visible NAME          select NAME INDEX
-//   minimize              restore               quit
+//   trigger NAME          minimize              restore
+//   quit
 //
 // Words are separated by spaces. TEXT is everything after the one space that
 // follows NAME, spaces included. KEYNAME is Return, Enter, Escape, Backspace
-// or Tab. Verbs and key names are matched exactly.
+// or Tab. Verbs and key names are matched exactly. The NAME of trigger is
+// that of a menu item's action, which no widget stands for.
 struct AutomationCommand
 {
     enum class Verb {
@@ -28,13 +30,15 @@ struct AutomationCommand
         Tip,
         Visible,
         Select,
+        Trigger,
         Minimize,
         Restore,
         Quit
     };
 
     Verb verb = Verb::Invalid;
-    // The objectName of the widget; empty for the verbs about the main window.
+    // The objectName of the widget, or of the action for trigger; empty for
+    // the verbs about the main window.
     QString name;
     // The rest of the line as written: the text of type, the key name of key,
     // the number of tab, check and select.

@@ -4,6 +4,7 @@
 #include "gui/mainwindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -69,6 +70,32 @@ QWidget *findWidget(const QString &name)
         if (!first)
             first = widget;
     }
+    return first;
+}
+
+// A menu item is a QAction, which allWidgets() does not list: the actions
+// live under the windows (the menus are children of theirs). The window it
+// was found under comes along, to tell whether a modal window is in the way.
+// As with widgets, an action of a window on show is preferred.
+QAction *findAction(const QString &name, QWidget **window)
+{
+    QAction *first = nullptr;
+    QWidget *firstWindow = nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *top : windows) {
+        const QList<QAction *> actions = top->findChildren<QAction *>(name);
+        if (actions.isEmpty())
+            continue;
+        if (top->isVisible()) {
+            *window = top;
+            return actions.constFirst();
+        }
+        if (!first) {
+            first = actions.constFirst();
+            firstWindow = top;
+        }
+    }
+    *window = firstWindow;
     return first;
 }
 
@@ -239,6 +266,7 @@ QString Automation::execute(const QString &line)
             return refuse(QStringLiteral("there is no main window"));
         return act(command, mainWindow);
     }
+    case Verb::Trigger: return trigger(command);
     default: break;
     }
     QWidget *widget = findWidget(command.name);
@@ -255,6 +283,28 @@ QString Automation::execute(const QString &line)
         return refuse(
             QStringLiteral("\"%1\" is behind the open window \"%2\"").arg(command.name, modal->windowTitle()));
     return act(command, widget);
+}
+
+QString Automation::trigger(const AutomationCommand &command)
+{
+    QWidget *window = nullptr;
+    QAction *action = findAction(command.name, &window);
+    if (!action)
+        return refuse(QStringLiteral("no action named \"%1\"").arg(command.name));
+    // Neither a menu item put away nor one of a window that is not on show
+    // can be picked.
+    if (!action->isVisible() || !window->isVisible())
+        return refuse(QStringLiteral("\"%1\" is hidden").arg(command.name));
+    if (!action->isEnabled())
+        return refuse(QStringLiteral("\"%1\" is disabled").arg(command.name));
+    // The menu bar of a window behind a modal one does not open.
+    if (QWidget *modal = blockedBy(window))
+        return refuse(
+            QStringLiteral("\"%1\" is behind the open window \"%2\"").arg(command.name, modal->windowTitle()));
+    // Queued like a click: an action that opens a modal dialog must answer
+    // first, or the test would wait on the dialog and the dialog on the test.
+    later(action, [](QAction *a) { a->trigger(); });
+    return ok();
 }
 
 QString Automation::act(const AutomationCommand &command, QWidget *widget)
@@ -342,6 +392,7 @@ QString Automation::act(const AutomationCommand &command, QWidget *widget)
     case Verb::Text:
     case Verb::Tip:
     case Verb::Visible: return query(command, widget);
+    case Verb::Trigger: return trigger(command);
     case Verb::Invalid: break;
     }
     return refuse(command.error);

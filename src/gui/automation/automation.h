@@ -23,6 +23,8 @@ struct AutomationCommand;
 // Widgets are found by objectName among all widgets; a visible one is
 // preferred. Acting on a widget an operator could not reach (hidden,
 // disabled, or behind a modal window) is refused; looking at it is not.
+// trigger finds a menu item's action by objectName among the actions of the
+// top-level windows, refused on the same grounds.
 // minimize, restore and quit act on the window named "MainForm" as the
 // window manager would, whatever is open over it.
 class Automation final : public QObject
@@ -52,6 +54,7 @@ private:
     void acceptConnections();
     void readCommands(QLocalSocket *socket);
     QString act(const AutomationCommand &command, QWidget *widget);
+    QString trigger(const AutomationCommand &command);
     QString query(const AutomationCommand &command, QWidget *widget);
 
     QLocalServer *m_server = nullptr;

@@ -60,6 +60,7 @@ void TestAutomationCommand::goodLinesAreTakenApart_data()
                               << "1" << 1 << none;
     QTest::newRow("check off") << "check cbScan 0" << Verb::Check << "cbScan"
                                << "0" << 0 << none;
+    QTest::newRow("trigger") << "trigger FileSaveItem" << Verb::Trigger << "FileSaveItem" << QString() << -1 << none;
     QTest::newRow("minimize") << "minimize" << Verb::Minimize << QString() << QString() << -1 << none;
     QTest::newRow("restore") << "restore" << Verb::Restore << QString() << QString() << -1 << none;
     QTest::newRow("quit") << "quit" << Verb::Quit << QString() << QString() << -1 << none;
@@ -137,6 +138,12 @@ void TestAutomationCommand::badLinesAreRefusedWithAReason_data()
                                   << "0 or 1";
     QTest::newRow("check with a word") << "check cbScan on"
                                        << "0 or 1";
+    QTest::newRow("trigger without a name") << "trigger"
+                                            << "trigger needs an action name";
+    QTest::newRow("trigger with more words") << "trigger FileSaveItem now"
+                                             << "trigger takes only an action name";
+    QTest::newRow("trigger is lower case") << "Trigger FileSaveItem"
+                                           << "unknown command \"Trigger\"";
     QTest::newRow("quit with a name") << "quit MainForm"
                                       << "takes nothing";
     QTest::newRow("minimize with a name") << "minimize MainForm"
