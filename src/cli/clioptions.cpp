@@ -6,6 +6,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace {
 CliOptions::Command commandOf(const QString &word)
 {
@@ -127,7 +129,11 @@ CliOptions parseCliArguments(const QStringList &arguments)
         bool ok = false;
         const QString text = parser.value(module);
         const int number = text.toInt(&ok);
-        if (!ok || number < 0 || number >= kModuleCount || text.trimmed() != text) {
+        // Plain digits, as the module list takes them: "+2" is a slip.
+        const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (!ok || !digits || number < 0 || number >= kModuleCount) {
             options.error =
                 QStringLiteral("--module: '%1' is not a module number 0 to %2").arg(text).arg(kModuleCount - 1);
             return options;

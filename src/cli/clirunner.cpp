@@ -229,10 +229,11 @@ bool CliRunner::prepare()
 void CliRunner::connectGateway()
 {
     m_link = std::make_unique<GatewayLink>();
-    if (m_options.verbose) {
-        connect(m_link.get(), &GatewayLink::statusChanged, this,
-                [this](const QString &text) { m_err << text << '\n'; });
-    }
+    connect(m_link.get(), &GatewayLink::statusChanged, this, [this](const QString &text) {
+        m_lastStatus = text;
+        if (m_options.verbose)
+            m_err << text << '\n';
+    });
     connect(m_link.get(), &GatewayLink::linkUp, this, &CliRunner::onLinkUp);
     m_link->connectTo(m_options.gateway);
     m_core = std::make_unique<BusCore>(m_link.get());
@@ -261,7 +262,8 @@ void CliRunner::onConnectTimeout()
 {
     if (m_connected)
         return;
-    const QString why = m_link ? m_link->clientSocket()->lastError() : QString();
+    // What the link last said of its attempts: "ConnectError(10061) connection refused".
+    const QString why = m_lastStatus.isEmpty() && m_link ? m_link->clientSocket()->lastError() : m_lastStatus;
     fail(ExitFailed, QStringLiteral("no connection to the gateway at %1%2")
                          .arg(m_options.gateway, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
@@ -427,7 +429,18 @@ void CliRunner::onWriteFinished(const QVector<ModuleReport> &reports, bool cance
                        || cancelled;
     if (m_options.json) {
         QJsonObject top = QJsonDocument::fromJson(reportJson(reports, m_list)).object();
-        top.insert(QStringLiteral("comparison"), comparisonJson(m_comparison, m_list));
+        if (m_options.command == CliOptions::Command::Copy) {
+            // No module was read before a copy: the rows in question are
+            // the ones the file has and the configuration does not.
+            Comparison unknown;
+            for (const ComparedRow &row : std::as_const(m_comparison.rows)) {
+                if (row.state == CompareState::Unknown)
+                    unknown.rows.append(row);
+            }
+            top.insert(QStringLiteral("unknown"), comparisonJson(unknown, m_list));
+        } else {
+            top.insert(QStringLiteral("comparison"), comparisonJson(m_comparison, m_list));
+        }
         top.insert(QStringLiteral("ok"), writeExitStatus(reports) == 0 && !doubt);
         m_out << QJsonDocument(top).toJson(QJsonDocument::Indented);
     } else {

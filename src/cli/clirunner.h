@@ -63,6 +63,7 @@ private:
     bool m_running = false;
     bool m_connected = false;
     bool m_cancelled = false;
+    QString m_lastStatus;
     QTimer m_connectTimer;
     std::unique_ptr<GatewayLink> m_link;
     std::unique_ptr<BusCore> m_core;

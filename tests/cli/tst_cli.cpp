@@ -1249,7 +1249,6 @@ void TestCli::gatewayNotRemembered()
     // is for that run only.
     const Run run = workspace.run(
         {"compare", "--module", "2", "--config", samplePath(), workspace.path(QStringLiteral("original.kvp"))});
-    QEXPECT_FAIL("", "the link stores the address it was given by --gateway when the tool ends", Abort);
     QVERIFY2(run.exitedWith(2) && run.err.contains(QStringLiteral("--gateway")), qPrintable(run.describe()));
     QVERIFY(gateway.settle());
     QCOMPARE(gateway.otherConnections(), connectionsBefore);

@@ -191,9 +191,6 @@ void TestCliOptions::refused()
     QFETCH(QStringList, words);
     QFETCH(QString, culprit);
 
-    // The module list refuses "+3" as a slip of the finger; --module should
-    // agree rather than quietly read "+2" as module 2.
-    QEXPECT_FAIL("module with a plus sign", "--module takes what QString::toInt takes, a leading '+' included", Abort);
     const CliOptions options = parse(words);
     QVERIFY2(!options.error.isEmpty(), qPrintable(words.join(QLatin1Char(' '))));
     QVERIFY2(options.error.contains(culprit), qPrintable(options.error));

@@ -498,6 +498,7 @@ void GatewayLink::changeAddress(const QString &address)
 void GatewayLink::connectTo(const QString &address)
 {
     m_settleTimer->stop();
+    m_addressNamedOnce = true;
     m_typed = address;
     m_socket->setActive(false);
     useAddress(address);
@@ -515,5 +516,8 @@ void GatewayLink::restart()
 
 void GatewayLink::writeBackAddress()
 {
+    // An address named on a command line is that run's alone.
+    if (m_addressNamedOnce)
+        return;
     AddressStore::save(m_ipAddress);
 }

@@ -195,6 +195,8 @@ private:
     QString m_typed;
     // Why the address in use cannot be connected to; empty when it can.
     QString m_addressProblem;
+    // connectTo named the address: it is not remembered, now or at the end.
+    bool m_addressNamedOnce = false;
     QList<QueuedFrame> m_sendQueue;
     // Frames written on this connection whose answers may still come.
     QList<WrittenFrame> m_written;

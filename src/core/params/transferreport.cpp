@@ -1,6 +1,7 @@
 #include "core/params/transferreport.h"
 
 #include "core/bus/exceptiontext.h"
+#include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
 
 #include <QJsonArray>
@@ -159,7 +160,7 @@ QByteArray reportJson(const QVector<ModuleReport> &reports, const ParameterList 
             const int index = row.write.definitionIndex;
             if (index >= 0 && index < list.size()) {
                 const ParameterDefinition &def = list.at(index);
-                item.insert(QStringLiteral("sheet"), def.sheetIndex);
+                item.insert(QStringLiteral("sheet"), paramSheetCaption(def.sheetIndex));
                 item.insert(QStringLiteral("row"), def.entryIndex + 1);
                 item.insert(QStringLiteral("address"), registerText(def.address));
                 item.insert(QStringLiteral("caption"), def.caption);

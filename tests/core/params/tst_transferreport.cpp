@@ -154,6 +154,8 @@ void TestTransferReport::jsonCarriesTheCounts()
     QCOMPARE(module.value(QLatin1String("noAnswer")).toInt(), 1);
     QCOMPARE(module.value(QLatin1String("written")).toInt(), 0);
     const QJsonObject row = module.value(QLatin1String("rows")).toArray().at(0).toObject();
+    QCOMPARE(row.value(QLatin1String("sheet")).toString(), QStringLiteral("Filling"));
+    QCOMPARE(row.value(QLatin1String("row")).toInt(), 2);
     QCOMPARE(row.value(QLatin1String("address")).toString(), QStringLiteral("0x2302"));
     QCOMPARE(row.value(QLatin1String("value")).toInt(), -7);
     QVERIFY(row.value(QLatin1String("readBack")).isNull());
