@@ -23,6 +23,7 @@
 #include "gui/trend/trendwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -103,6 +104,12 @@ void MainWindow::createComponents()
     m_dataPages->addTab(m_modbusDataPage, QStringLiteral("Modbus Data"));
     m_dataPages->addTab(m_velkDataPage, QStringLiteral("Velk Data"));
     m_dataPages->setCurrentWidget(m_velkDataPage);
+    // Beside the tabs, shown with the overview it belongs to; off at start,
+    // so that the overview asks for modules 0 to 7 alone until told more.
+    m_allModulesCheck = new QCheckBox(QStringLiteral("All modules"), m_dataPages);
+    m_allModulesCheck->setObjectName(QStringLiteral("cbAllModules"));
+    m_allModulesCheck->setStatusTip(QStringLiteral("Poll all 64 modules for the overview, eight at a time"));
+    m_dataPages->setCornerWidget(m_allModulesCheck, Qt::TopRightCorner);
     sizePages(m_dataPages);
 
     m_addressLabel = new QLabel(QStringLiteral("IP Addr."), m_communicationPage);
@@ -244,6 +251,9 @@ void MainWindow::bindCore()
 
     connect(m_core, &BusCore::liveAnswer, &m_livePage, &LivePage::showLiveData);
     connect(m_core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::showModules);
+    connect(&m_moduleGrid, &ModuleGrid::moduleClicked, this, [this](int module) { showModule(module, false); });
+    connect(&m_moduleGrid, &ModuleGrid::moduleActivated, this, [this](int module) { showModule(module, true); });
+    connect(m_allModulesCheck, &QCheckBox::toggled, this, [this](bool on) { m_core->setAllModules(on); });
     connect(m_core, &BusCore::paramValue, this, [this](int sheet, int entry, const QString &text) {
         if (m_parameters)
             m_parameters->showValue(sheet, entry, text);
@@ -348,7 +358,18 @@ void MainWindow::exitWithoutAsking()
     close();
 }
 
-void MainWindow::helpAbout() {}
+void MainWindow::helpAbout()
+{
+    showMessageBox(QStringLiteral("About Korvane"),
+                   QStringLiteral("Korvane %1\n\n"
+                                  "Monitor and service weighing modules behind a Modbus/TCP gateway.\n\n"
+                                  "Licence: proprietary, all rights reserved "
+                                  "(see /usr/share/doc/korvane/copyright).\n"
+                                  "Built with Qt %2, running on Qt %3.")
+                       .arg(QStringLiteral(KORVANE_VERSION), QStringLiteral(QT_VERSION_STR),
+                            QString::fromLatin1(qVersion())),
+                   MessageBoxRequest::Icon::Information);
+}
 
 void MainWindow::viewTrend()
 {
@@ -363,7 +384,16 @@ void MainWindow::viewTrend()
 
 void MainWindow::onDataPageChanged()
 {
+    m_allModulesCheck->setVisible(m_dataPages->currentWidget() == m_modbusDataPage);
     m_core->showPage(m_dataPages->currentIndex());
+}
+
+void MainWindow::showModule(int module, bool goThere)
+{
+    if (QComboBox *selector = m_livePage.liveView()->moduleSelector())
+        selector->setCurrentIndex(module);
+    if (goThere)
+        m_dataPages->setCurrentWidget(m_velkDataPage);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

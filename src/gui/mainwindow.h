@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,9 @@ public:
     // Opens the trend window, made on first use.
     void viewTrend();
     void onDataPageChanged();
+    // A cell of the overview: that module in the live view, and with
+    // goThere its page too.
+    void showModule(int module, bool goThere);
     // "Read" of a sheet or "Set" of a row (the sender says which).
     void onParameterRequest(QObject *sender);
 
@@ -108,6 +112,7 @@ private:
     QWidget *m_client = nullptr;
     StatusLine *m_statusLine = nullptr;
     QTabWidget *m_dataPages = nullptr;
+    QCheckBox *m_allModulesCheck = nullptr;
     QWidget *m_communicationPage = nullptr;
     QLabel *m_addressLabel = nullptr;
     TrafficLog *m_trafficLog = nullptr;

@@ -24,6 +24,7 @@
 #include "support/windowparts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -91,6 +92,9 @@ private Q_SLOTS:
     void quittingWhileRecordingAsks_data();
     void quittingWhileRecordingAsks();
     void moduleChangeIsSaidAndEmptiesTheSheets();
+    void overviewCellsChooseTheModule();
+    void allModulesBoxBelongsToTheOverview();
+    void aboutSaysWhatAndWhichVersion();
     void startupProblemsAreCollected();
     void unusedLinesAreReported();
     void unknownButtonKindIsShownNotEnabled();
@@ -485,6 +489,70 @@ void TestMainWindow::moduleChangeIsSaidAndEmptiesTheSheets()
     QCOMPARE(partOf<QGroupBox>(&f, QStringLiteral("bgParameters"))->title(), QStringLiteral("Parameters - Velk5"));
     // Read from another module: not this one's value.
     QCOMPARE(f.parameterPages()->rowAt(0, 0)->valueEdit()->text(), QString());
+}
+
+void TestMainWindow::overviewCellsChooseTheModule()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    auto *pages = partOf<QTabWidget>(&f, QStringLiteral("PageControl2"));
+    pages->setCurrentIndex(1);
+    QComboBox *selector = app.livePage()->liveView()->moduleSelector();
+    // Through the window, on the weight field, as the pointer would.
+    const auto clickAt = [&f](ModuleCell *cell, bool twice) {
+        const QPoint at = cell->mapTo(&f, cell->weightEdit()->geometry().center());
+        if (twice)
+            QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    clickAt(app.moduleGrid()->cellOfModule(20), false);
+    QCOMPARE(selector->currentIndex(), 20);
+    // A click chooses; the overview stays.
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(partOf<QGroupBox>(&f, QStringLiteral("bgParameters"))->title(), QStringLiteral("Parameters - Velk20"));
+    clickAt(app.moduleGrid()->cellOfModule(33), true);
+    QCOMPARE(selector->currentIndex(), 33);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("VelkSheet"));
+}
+
+void TestMainWindow::allModulesBoxBelongsToTheOverview()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    auto *pages = partOf<QTabWidget>(&f, QStringLiteral("PageControl2"));
+    auto *box = partOf<QCheckBox>(&f, QStringLiteral("cbAllModules"));
+    // Off at start: the overview asks for modules 0 to 7 alone.
+    QVERIFY(!box->isChecked());
+    QVERIFY(!app.core()->state().allModules);
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QCOMPARE(box->isVisible(), page == 1);
+    }
+    pages->setCurrentIndex(1);
+    box->click();
+    QVERIFY(app.core()->state().allModules);
+    box->click();
+    QVERIFY(!app.core()->state().allModules);
+}
+
+void TestMainWindow::aboutSaysWhatAndWhichVersion()
+{
+    AppFixture app(kConfig);
+    QVERIFY(app.create());
+    partOf<QAction>(app.form, QStringLiteral("HelpAboutItem"))->trigger();
+    QCOMPARE(app.boxes.size(), 1);
+    const MessageBoxRequest &box = app.boxes.constFirst();
+    QCOMPARE(box.caption, QStringLiteral("About Korvane"));
+    for (const QString &part :
+         {QStringLiteral("Korvane " KORVANE_VERSION), QStringLiteral("Modbus/TCP gateway"), QStringLiteral("Licence: "),
+          QStringLiteral("Qt " QT_VERSION_STR), QStringLiteral("running on Qt ") + QString::fromLatin1(qVersion())})
+        QVERIFY2(box.text.contains(part), qPrintable(part + QLatin1String(" in ") + box.text));
 }
 
 void TestMainWindow::startupProblemsAreCollected()

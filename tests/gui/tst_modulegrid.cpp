@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -67,6 +68,11 @@ private Q_SLOTS:
     void showModules_data();
     void showModules();
     void lowerRowsNeverChange();
+    void blockAnswerFillsItsRow_data();
+    void blockAnswerFillsItsRow();
+    void modulesWithoutValueAreGreyed();
+    void clicksNameTheModule_data();
+    void clicksNameTheModule();
 };
 
 void TestModuleGrid::buildMakesTheCells()
@@ -270,3 +276,108 @@ void TestModuleGrid::lowerRowsNeverChange()
 
 QTEST_MAIN(TestModuleGrid)
 #include "tst_modulegrid.moc"
+
+void TestModuleGrid::blockAnswerFillsItsRow_data()
+{
+    QTest::addColumn<int>("firstModule");
+    QTest::newRow("block 0, top row") << 0;
+    QTest::newRow("block 1, Velk8 to Velk15") << 8;
+    QTest::newRow("block 7, bottom row") << 56;
+}
+
+void TestModuleGrid::blockAnswerFillsItsRow()
+{
+    QFETCH(int, firstModule);
+    QWidget sheet;
+    sheet.resize(609, 557);
+    ModuleGrid grid;
+    grid.buildSheet(&sheet);
+    grid.showModules(kFirst, firstModule);
+    for (int module = 0; module < 64; ++module) {
+        const ModuleCell *cell = grid.cellOfModule(module);
+        const int k = module - firstModule;
+        const bool inRow = k >= 0 && k < 8;
+        QCOMPARE(cell->weightEdit()->text(), inRow ? kFirstWeights.at(k) : QString());
+        QCOMPARE(cell->statusEdit()->text(), inRow ? kFirstStatuses.at(k) : QStringLiteral("##"));
+        // The row is the module's row of the grid: n = row * 8 + column.
+        if (inRow)
+            QCOMPARE(cell->y(), grid.cellOfModule(firstModule)->y());
+    }
+}
+
+void TestModuleGrid::modulesWithoutValueAreGreyed()
+{
+    QWidget sheet;
+    sheet.resize(609, 557);
+    ModuleGrid grid;
+    grid.buildSheet(&sheet);
+    grid.showModules(kSecond, 8);
+    for (int module = 8; module < 16; ++module)
+        QVERIFY(!grid.cellOfModule(module)->showsNoValue());
+
+    // The qualifier that says "no weight": the number goes, the cell greys.
+    grid.showModules(kFirst, 8);
+    QVERIFY(grid.cellOfModule(11)->showsNoValue());
+    QCOMPARE(grid.cellOfModule(11)->weightEdit()->text(), QString());
+    QCOMPARE(grid.cellOfModule(11)->statusEdit()->text(), QStringLiteral("7FFF"));
+    QVERIFY(!grid.cellOfModule(10)->showsNoValue());
+    QVERIFY(grid.cellOfModule(11)->weightEdit()->palette().color(QPalette::Base)
+            != grid.cellOfModule(10)->weightEdit()->palette().color(QPalette::Base));
+
+    // The block refused: none of its eight keeps a stale number; the other
+    // rows are not touched.
+    grid.showModules(kSecond, 0);
+    grid.showModules(QByteArray::fromHex("0001 0000 0003 FF 84 02"), 8);
+    for (int module = 8; module < 16; ++module) {
+        const ModuleCell *cell = grid.cellOfModule(module);
+        QVERIFY(cell->showsNoValue());
+        QCOMPARE(cell->weightEdit()->text(), QString());
+        QCOMPARE(cell->statusEdit()->text(), QString());
+        QVERIFY2(cell->weightEdit()->toolTip().contains(QLatin1String("exception 2")),
+                 qPrintable(cell->weightEdit()->toolTip()));
+    }
+    QCOMPARE(grid.cellOfModule(0)->weightEdit()->text(), QStringLiteral("10"));
+    QVERIFY(!grid.cellOfModule(0)->showsNoValue());
+
+    // A value again takes the grey back.
+    grid.showModules(kSecond, 8);
+    for (int module = 8; module < 16; ++module) {
+        QVERIFY(!grid.cellOfModule(module)->showsNoValue());
+        QCOMPARE(grid.cellOfModule(module)->weightEdit()->text(), kSecondWeights.at(module - 8));
+    }
+}
+
+void TestModuleGrid::clicksNameTheModule_data()
+{
+    QTest::addColumn<int>("module");
+    QTest::addColumn<bool>("onTheWeight"); // on the weight field rather than the frame
+    QTest::newRow("Velk0, on the frame") << 0 << false;
+    QTest::newRow("Velk20, on the weight") << 20 << true;
+    QTest::newRow("Velk63, on the weight") << 63 << true;
+}
+
+void TestModuleGrid::clicksNameTheModule()
+{
+    QFETCH(int, module);
+    QFETCH(bool, onTheWeight);
+    QWidget sheet;
+    sheet.resize(609, 557);
+    ModuleGrid grid;
+    grid.buildSheet(&sheet);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QSignalSpy clicked(&grid, &ModuleGrid::moduleClicked);
+    QSignalSpy activated(&grid, &ModuleGrid::moduleActivated);
+    ModuleCell *cell = grid.cellOfModule(module);
+    // Through the window, where the pointer decides which widget gets the
+    // click, as it does for a hand on the mouse: the fields must let it by.
+    const QPoint at = onTheWeight ? cell->weightEdit()->geometry().center() : QPoint(2, 2);
+    const QPoint inWindow = cell->mapTo(&sheet, at);
+    QTest::mouseClick(sheet.windowHandle(), Qt::LeftButton, {}, inWindow);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.constFirst().at(0).toInt(), module);
+    QCOMPARE(activated.size(), 0);
+    QTest::mouseDClick(sheet.windowHandle(), Qt::LeftButton, {}, inWindow);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.constFirst().at(0).toInt(), module);
+}

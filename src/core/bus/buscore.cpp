@@ -3,6 +3,7 @@
 #include "core/platform/logging.h"
 
 #include "core/bus/exceptiontext.h"
+#include "core/bus/livedecode.h"
 #include "core/bus/paramlogic.h"
 #include "core/bus/pollpdu.h"
 #include "core/layout/viewlayout.h"
@@ -179,7 +180,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
             if (m_state.pollPage == VelkDataPage)
                 Q_EMIT liveAnswer(frame);
             else
-                Q_EMIT gridAnswer(frame);
+                routeGridAnswer(frame);
             break;
         case RequestTags::FirstSheetTag:
         case RequestTags::FirstSheetTag + 1:
@@ -229,6 +230,32 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         sendParamRead();
 }
 
+void BusCore::routeGridAnswer(const QByteArray &frame)
+{
+    // The request the answer belongs to says which modules it carries; an
+    // answer to a poll of the live view carries none of the grid's.
+    const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
+    if (request.size() >= kRequestAddressOffset + 2) {
+        const int block = quint8(request.at(kRequestAddressOffset - 1)) == 4
+                              ? gridBlockOfAddress(word16At(request, kRequestAddressOffset))
+                              : -1;
+        if (block >= 0)
+            Q_EMIT gridAnswer(frame, block * kGridModuleCount);
+        return;
+    }
+    // Nobody's answer: while only modules 0 to 7 are polled, it can only be
+    // theirs; going round the blocks, it could be any block's.
+    if (!m_state.allModules)
+        Q_EMIT gridAnswer(frame, 0);
+}
+
+void BusCore::setAllModules(bool on)
+{
+    m_state.allModules = on;
+    if (!on)
+        m_state.gridBlock = 0;
+}
+
 void BusCore::reportException(const QByteArray &frame, int code)
 {
     // Whatever the operator asked for, a refusal is said in words, with the
@@ -272,7 +299,12 @@ void BusCore::onPollTick()
             countSent();
             m_state.pollReady = false;
             const SendOutcome sent = m_link->sendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
-                                                         pollPdu(m_state.pollPage, selectedModule()));
+                                                         pollPdu(m_state.pollPage, selectedModule(),
+                                                                 m_state.gridBlock));
+            // The next tick reads the next block; a poll that did not go out
+            // is read again.
+            if (sent.kind == SendOutcome::Kind::Built && m_state.pollPage != VelkDataPage)
+                m_state.gridBlock = m_state.allModules ? (m_state.gridBlock + 1) % kGridBlockCount : 0;
             // Nothing went out: no answer will end this wait, the link
             // standing again will.
             if (sent.kind == SendOutcome::Kind::NotConnected)

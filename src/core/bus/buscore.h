@@ -75,6 +75,10 @@ public:
         // at each read; and whether the sheets on screen show what it reads.
         int paramUnit = -1;
         bool paramShown = true;
+        // "All modules": the grid polls its eight blocks in turn; the next
+        // grid poll reads gridBlock.
+        bool allModules = false;
+        int gridBlock = 0;
     };
 
     // Takes the link's receive and send handlers, and gives them back when
@@ -116,6 +120,9 @@ public:
     // at the poll's pace: live polls would only slow the writes down, and
     // with scanning off the queue would go at one frame in two seconds.
     void setTransferActive(bool active);
+    // "All modules" on the overview: its polls go round the eight blocks of
+    // eight modules, one block a tick; off, they read modules 0 to 7 alone.
+    void setAllModules(bool on);
     bool transferActive() const { return m_transferActive; }
 
     // The dialogs' way to the link.
@@ -126,7 +133,9 @@ public:
 Q_SIGNALS:
     // A poll answer for the live view, or for the grid of modules.
     void liveAnswer(const QByteArray &frame);
-    void gridAnswer(const QByteArray &frame);
+    // firstModule: the first of the eight modules whose blocks the request
+    // read, as the request itself says.
+    void gridAnswer(const QByteArray &frame, int firstModule);
     // The value of a parameter row, or the row emptied by an answer without one.
     void paramValue(int sheetIndex, int entryIndex, const QString &text);
     void paramEmptied(int sheetIndex, int entryIndex);
@@ -155,6 +164,7 @@ private:
     void startClock();
     void sendParamRead();
     void endParamCycle();
+    void routeGridAnswer(const QByteArray &frame);
     int sheetRows(int sheetIndex) const;
 
     GatewayLink *m_link;

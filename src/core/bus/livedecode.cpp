@@ -46,7 +46,7 @@ void MinMaxTracker::clear(qint32 lastValue)
     maxValue = lastValue;
 }
 
-QList<GridEntry> decodeGridFrame(const QByteArray &frame)
+QList<GridEntry> decodeGridFrame(const QByteArray &frame, int firstModule)
 {
     QList<GridEntry> entries;
     for (int k = 0; k < kGridModuleCount; ++k) {
@@ -54,7 +54,7 @@ QList<GridEntry> decodeGridFrame(const QByteArray &frame)
         if (frame.size() < block + kModuleBlockSize)
             break;
         GridEntry entry;
-        entry.module = k;
+        entry.module = firstModule + k;
         entry.net = int32At(frame, block + 4);
         entry.status = word16At(frame, block + 8);
         entries.append(entry);

@@ -78,10 +78,11 @@ struct GridEntry
     quint16 status = 0;
 };
 
-// Net weight and qualifier of each of modules 0 to 7 whose block the frame
-// holds completely, in module order. A short answer (one meant for the live
-// view, an exception) yields only the blocks it really carries.
-QList<GridEntry> decodeGridFrame(const QByteArray &frame);
+// Net weight and qualifier of each of the eight modules from firstModule on
+// whose block the frame holds completely, in module order. A short answer
+// (one meant for the live view, an exception) yields only the blocks it
+// really carries.
+QList<GridEntry> decodeGridFrame(const QByteArray &frame, int firstModule = 0);
 
 // Empty while the module flags that it has no weight.
 QString gridWeightText(const GridEntry &entry);

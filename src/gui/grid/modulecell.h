@@ -25,9 +25,26 @@ public:
     // The module number, 0 to 63.
     int module() const { return m_module; }
 
+    // Greys the cell whose module gives no weight (or whose block was
+    // refused); tip says why. A value shown again takes the grey back.
+    void setNoValue(bool noValue, const QString &tip = QString());
+    bool showsNoValue() const { return m_noValue; }
+
+Q_SIGNALS:
+    // A click anywhere on the cell, and a double click.
+    void clicked(int module);
+    void doubleClicked(int module);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
     QLabel *m_nameLabel = nullptr;
     QLineEdit *m_weightEdit = nullptr;
     QLineEdit *m_statusEdit = nullptr;
     int m_module = 0;
+    bool m_noValue = false;
+    QPalette m_weightPalette;
+    QPalette m_statusPalette;
 };

@@ -1,5 +1,6 @@
 #include "gui/grid/modulegrid.h"
 
+#include "core/bus/exceptiontext.h"
 #include "core/bus/livedecode.h"
 #include "gui/grid/modulecell.h"
 #include "gui/viewcontrols.h"
@@ -24,6 +25,9 @@ void ModuleGrid::buildSheet(QWidget *sheet)
             const int module = row * kGridSide + column;
             auto *cell = new ModuleCell(sheet, gridCellBounds(size, row, column), module);
             setLabelText(cell->nameLabel(), moduleName(module));
+            cell->setObjectName(moduleName(module));
+            connect(cell, &ModuleCell::clicked, this, &ModuleGrid::moduleClicked);
+            connect(cell, &ModuleCell::doubleClicked, this, &ModuleGrid::moduleActivated);
             m_cells[std::size_t(cellIndex(row, column))] = cell;
         }
     }
@@ -47,15 +51,31 @@ void ModuleGrid::arrangeControls()
     }
 }
 
-void ModuleGrid::showModules(const QByteArray &frame)
+void ModuleGrid::showModules(const QByteArray &frame, int firstModule)
 {
-    const QList<GridEntry> entries = decodeGridFrame(frame);
+    int code = 0;
+    if (isExceptionAnswer(frame, &code)) {
+        // The block was refused: what its cells show is no longer so.
+        const QString why = QStringLiteral("No value: ") + modbusExceptionText(code);
+        for (int module = firstModule; module < firstModule + kGridModuleCount; ++module) {
+            ModuleCell *cell = cellOfModule(module);
+            if (!cell)
+                continue;
+            showText(cell->weightEdit(), QString());
+            showText(cell->statusEdit(), QString());
+            cell->setNoValue(true, why);
+        }
+        return;
+    }
+    const QList<GridEntry> entries = decodeGridFrame(frame, firstModule);
     for (const GridEntry &entry : entries) {
         ModuleCell *cell = cellOfModule(entry.module);
         if (!cell)
             continue;
         showText(cell->statusEdit(), qualifierText(entry.status));
         showText(cell->weightEdit(), gridWeightText(entry));
+        cell->setNoValue(entry.status == kNoWeightStatus,
+                         QStringLiteral("No value: the module reports no weight (qualifier 7FFF)"));
     }
 }
 

@@ -209,32 +209,38 @@ void TestLiveDecode::minMax()
 void TestLiveDecode::gridFrame_data()
 {
     QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("firstModule");
     QTest::addColumn<int>("decoded");
 
     const QByteArray full = gridAnswer(kGridBlocks);
     QCOMPARE(full.size(), kGridFrameSize);
 
-    QTest::newRow("full answer") << full << 8;
-    QTest::newRow("trailing bytes ignored") << full + QByteArray(5, '\x7F') << 8;
-    QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("exception answer, 9 bytes") << full.left(9) << 0;
-    QTest::newRow("one byte short of Velk0") << full.left(18) << 0;
-    QTest::newRow("live answer, 19 bytes") << full.left(19) << 1;
-    QTest::newRow("28 bytes") << full.left(28) << 1;
-    QTest::newRow("29 bytes") << full.left(29) << 2;
-    QTest::newRow("88 bytes") << full.left(88) << 7;
+    QTest::newRow("full answer") << full << 0 << 8;
+    QTest::newRow("trailing bytes ignored") << full + QByteArray(5, '\x7F') << 0 << 8;
+    QTest::newRow("empty") << QByteArray() << 0 << 0;
+    QTest::newRow("exception answer, 9 bytes") << full.left(9) << 0 << 0;
+    QTest::newRow("one byte short of Velk0") << full.left(18) << 0 << 0;
+    QTest::newRow("live answer, 19 bytes") << full.left(19) << 0 << 1;
+    QTest::newRow("28 bytes") << full.left(28) << 0 << 1;
+    QTest::newRow("29 bytes") << full.left(29) << 0 << 2;
+    QTest::newRow("88 bytes") << full.left(88) << 0 << 7;
+    // The answer to block k fills modules 8k to 8k + 7.
+    QTest::newRow("block 1: Velk8 to Velk15") << full << 8 << 8;
+    QTest::newRow("block 7: Velk56 to Velk63") << full << 56 << 8;
+    QTest::newRow("block 7, cut short") << full.left(29) << 56 << 2;
 }
 
 void TestLiveDecode::gridFrame()
 {
     QFETCH(QByteArray, frame);
+    QFETCH(int, firstModule);
     QFETCH(int, decoded);
 
-    const QList<GridEntry> entries = decodeGridFrame(frame);
+    const QList<GridEntry> entries = decodeGridFrame(frame, firstModule);
     QCOMPARE(entries.size(), decoded);
     for (int k = 0; k < entries.size(); ++k) {
         const GridEntry &entry = entries.at(k);
-        QCOMPARE(entry.module, k);
+        QCOMPARE(entry.module, firstModule + k);
         QCOMPARE(gridWeightText(entry), kGridWeights.at(k));
         QCOMPARE(qualifierText(entry.status), kGridStatuses.at(k));
     }

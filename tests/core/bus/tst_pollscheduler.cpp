@@ -18,6 +18,11 @@ class TestPollScheduler : public QObject
 private Q_SLOTS:
     void pollPdu_data();
     void pollPdu();
+    void gridBlockOfAddress_data();
+    void gridBlockOfAddress();
+    void allModulesGoesRoundTheBlocks_data();
+    void allModulesGoesRoundTheBlocks();
+    void gridAnswerFindsItsModulesByItsRequest();
     void pollGoesOutForThePageShown_data();
     void pollGoesOutForThePageShown();
     void pagesStartAndStopTheClock();
@@ -43,20 +48,110 @@ void TestPollScheduler::pollPdu_data()
 {
     QTest::addColumn<int>("tag");
     QTest::addColumn<int>("module");
+    QTest::addColumn<int>("block");
     QTest::addColumn<QByteArray>("pdu");
-    QTest::newRow("Velk0") << 2 << 0 << QByteArray::fromHex("0433000005");
-    QTest::newRow("Velk3") << 2 << 3 << QByteArray::fromHex("04330f0005");
-    QTest::newRow("Velk63") << 2 << 63 << QByteArray::fromHex("04343b0005");
-    QTest::newRow("grid ignores the module") << 1 << 17 << QByteArray::fromHex("0433000028");
-    QTest::newRow("any other tag is the grid") << 0 << 5 << QByteArray::fromHex("0433000028");
+    QTest::newRow("Velk0") << 2 << 0 << 0 << QByteArray::fromHex("0433000005");
+    QTest::newRow("Velk3") << 2 << 3 << 0 << QByteArray::fromHex("04330f0005");
+    QTest::newRow("Velk63") << 2 << 63 << 0 << QByteArray::fromHex("04343b0005");
+    // The live poll reads its module whatever block the grid is at.
+    QTest::newRow("Velk3, grid at block 5") << 2 << 3 << 5 << QByteArray::fromHex("04330f0005");
+    QTest::newRow("grid ignores the module") << 1 << 17 << 0 << QByteArray::fromHex("0433000028");
+    QTest::newRow("any other tag is the grid") << 0 << 5 << 0 << QByteArray::fromHex("0433000028");
+    // Forty registers from 0x3300 + 40 k: modules 8k to 8k + 7.
+    QTest::newRow("block 1, Velk8..15") << 1 << 0 << 1 << QByteArray::fromHex("0433280028");
+    QTest::newRow("block 2, Velk16..23") << 1 << 0 << 2 << QByteArray::fromHex("0433500028");
+    QTest::newRow("block 7, Velk56..63") << 1 << 0 << 7 << QByteArray::fromHex("0434180028");
+    QTest::newRow("a block beyond 7 is block 0") << 1 << 0 << 8 << QByteArray::fromHex("0433000028");
+    QTest::newRow("a negative block is block 0") << 1 << 0 << -1 << QByteArray::fromHex("0433000028");
 }
 
 void TestPollScheduler::pollPdu()
 {
     QFETCH(int, tag);
     QFETCH(int, module);
+    QFETCH(int, block);
     QFETCH(QByteArray, pdu);
-    QCOMPARE(::pollPdu(tag, module).toHex(), pdu.toHex());
+    QCOMPARE(::pollPdu(tag, module, block).toHex(), pdu.toHex());
+}
+
+void TestPollScheduler::gridBlockOfAddress_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("block");
+    QTest::newRow("0x3300") << 0x3300 << 0;
+    QTest::newRow("0x3328") << 0x3328 << 1;
+    QTest::newRow("0x3418") << 0x3418 << 7;
+    // A live poll's register is inside a block, not at its start.
+    QTest::newRow("Velk2's live registers") << 0x330A << -1;
+    QTest::newRow("past the last block") << 0x3440 << -1;
+    QTest::newRow("a parameter") << 0x2100 << -1;
+}
+
+void TestPollScheduler::gridBlockOfAddress()
+{
+    QFETCH(int, address);
+    QFETCH(int, block);
+    QCOMPARE(::gridBlockOfAddress(quint16(address)), block);
+}
+
+void TestPollScheduler::allModulesGoesRoundTheBlocks_data()
+{
+    QTest::addColumn<bool>("allModules");
+    QTest::addColumn<QList<int>>("firstModules"); // of ten polls in a row
+    QTest::newRow("off: modules 0 to 7 alone") << false << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("on: a block a tick, round") << true << QList<int>{0, 8, 16, 24, 32, 40, 48, 56, 0, 8};
+}
+
+void TestPollScheduler::allModulesGoesRoundTheBlocks()
+{
+    QFETCH(bool, allModules);
+    QFETCH(QList<int>, firstModules);
+    CoreFixture f;
+    QVERIFY(f.start(BusCore::ModbusDataPage));
+    QList<int> answeredFor;
+    QObject::connect(f.core.get(), &BusCore::gridAnswer, f.core.get(),
+                     [&answeredFor](const QByteArray &, int first) { answeredFor.append(first); });
+    f.core->setAllModules(allModules);
+    for (int i = 0; i < firstModules.size(); ++i) {
+        QVERIFY(f.poll->fire());
+        const QByteArray request = f.waitForFrames(i + 1);
+        QVERIFY(!request.isEmpty());
+        // One request a tick, forty registers from the block's first.
+        const quint16 address = quint16(quint8(request.at(8)) << 8 | quint8(request.at(9)));
+        QCOMPARE(int(address), 0x3300 + 5 * firstModules.at(i));
+        QCOMPARE(int(quint8(request.at(11))), 40);
+        QVERIFY(f.answer(
+            LoopbackGateway::answer(request, QByteArray(1, '\x04') + QByteArray(1, char(80)) + QByteArray(80, '\0'))));
+    }
+    QCOMPARE(answeredFor, firstModules);
+    // Turned off, the next poll is modules 0 to 7 again, wherever it was.
+    f.core->setAllModules(false);
+    QVERIFY(f.poll->fire());
+    const QByteArray last = f.waitForFrames(int(firstModules.size()) + 1);
+    QCOMPARE(last.mid(8, 2).toHex(), QByteArray("3300"));
+}
+
+void TestPollScheduler::gridAnswerFindsItsModulesByItsRequest()
+{
+    CoreFixture f;
+    QVERIFY(f.start(BusCore::VelkDataPage));
+    f.module = 2;
+    QList<int> answeredFor;
+    QObject::connect(f.core.get(), &BusCore::gridAnswer, f.core.get(),
+                     [&answeredFor](const QByteArray &, int first) { answeredFor.append(first); });
+    f.core->setAllModules(true);
+    // A live poll goes out; the operator turns to the overview before its
+    // answer comes. The answer carries Velk2's block, which is no row of
+    // the grid: no cell may take it for Velk0's.
+    QVERIFY(f.poll->fire());
+    const QByteArray livePoll = f.waitForFrames(1);
+    f.core->showPage(BusCore::ModbusDataPage);
+    QVERIFY(f.answer(liveAnswer(livePoll)));
+    QVERIFY(answeredFor.isEmpty());
+    // An answer that answers no request we still wait for belongs to no
+    // block when the grid goes round them.
+    QVERIFY(f.answer(liveAnswer(livePoll)));
+    QVERIFY(answeredFor.isEmpty());
 }
 
 void TestPollScheduler::pollGoesOutForThePageShown_data()
