@@ -11,17 +11,87 @@
 #include "support/windowparts.h"
 
 #include <QAction>
+#include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 constexpr int kWait = 20000;
 const QByteArray kConfig = "Sheet Standard\nitem 'Capacity'\n";
+
+// The numbers the chart shows along its axes, read off the texts drawn in
+// its scene: the weight axis's plain numbers, the time axis's "-60 s".
+struct AxisLabels
+{
+    QList<double> weights;
+    QList<double> seconds;
+    QStringList texts;
+};
+
+AxisLabels shownLabels(const TrendWindow &window)
+{
+    AxisLabels labels;
+    const auto *view = partOf<QChartView>(&window, QStringLiteral("TrendChart"));
+    for (QGraphicsItem *item : view->scene()->items()) {
+        const auto *text = item->toGraphicsObject() ? qobject_cast<QGraphicsTextItem *>(item->toGraphicsObject())
+                                                    : nullptr;
+        if (!text || !text->isVisible())
+            continue;
+        QString shown = text->toPlainText();
+        labels.texts.append(shown);
+        QList<double> *axis = &labels.weights;
+        if (shown.endsWith(QLatin1String(" s"))) {
+            shown.chop(2);
+            axis = &labels.seconds;
+        }
+        bool number = false;
+        const double value = shown.toDouble(&number);
+        if (number)
+            axis->append(value);
+    }
+    std::sort(labels.weights.begin(), labels.weights.end());
+    std::sort(labels.seconds.begin(), labels.seconds.end());
+    return labels;
+}
+
+// Why the labels of an axis are no round ticks around low and high, or an
+// empty text: equal steps of 1, 2 or 5 times a power of ten, every label a
+// multiple of the step.
+QString notRoundTicks(const QList<double> &values, double low, double high)
+{
+    QStringList shown;
+    for (double v : values)
+        shown.append(QString::number(v, 'g', 12));
+    const QString all = shown.join(QLatin1Char(' '));
+    if (values.size() < 3)
+        return QStringLiteral("too few labels: %1").arg(all);
+    const double step = values.at(1) - values.at(0);
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    if (!qFuzzyCompare(mantissa, 1.0) && !qFuzzyCompare(mantissa, 2.0) && !qFuzzyCompare(mantissa, 5.0))
+        return QStringLiteral("step %1 is not 1, 2 or 5 times a power of ten: %2").arg(step).arg(all);
+    for (int i = 0; i < values.size(); ++i) {
+        if (i > 0 && !qFuzzyCompare(values.at(i) - values.at(i - 1), step))
+            return QStringLiteral("unequal steps: %1").arg(all);
+        if (std::fmod(values.at(i), step) != 0)
+            return QStringLiteral("%1 is not a multiple of %2: %3").arg(values.at(i)).arg(step).arg(all);
+    }
+    if (values.first() > low || values.last() < high)
+        return QStringLiteral("%1 to %2 not within the labels: %3").arg(low).arg(high).arg(all);
+    return QString();
+}
 } // namespace
 
 // The trend window and the recording, fed by the whole program in this
@@ -38,6 +108,8 @@ private Q_SLOTS:
     void saveLogWritesTheLinesShown();
     void keysCloseTheWindow_data();
     void keysCloseTheWindow();
+    void axesShowRoundNumbers_data();
+    void axesShowRoundNumbers();
 };
 
 void TestTrendWindow::viewMenuOpensOneTrendWindow()
@@ -120,9 +192,12 @@ void TestTrendWindow::recordingHasARowPerAnswer()
     QCOMPARE(lines.last(), QByteArray()); // ends with a line end
     QCOMPARE(lines.size() - 2, rows);
     QDateTime previous;
+    const QRegularExpression timeShape(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
     for (int i = 1; i < lines.size() - 1; ++i) {
         const QList<QByteArray> fields = lines.at(i).split(',');
         QCOMPARE(fields.size(), 5);
+        // Every row's time has the same shape, its offset from UTC included.
+        QVERIFY2(timeShape.match(QString::fromLatin1(fields.at(0))).hasMatch(), lines.at(i).constData());
         const QDateTime at = QDateTime::fromString(QString::fromLatin1(fields.at(0)), Qt::ISODateWithMs);
         QVERIFY2(at.isValid(), lines.at(i).constData());
         QVERIFY(!previous.isValid() || previous <= at);
@@ -206,6 +281,59 @@ void TestTrendWindow::keysCloseTheWindow()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keySequence(&window, keys);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+}
+
+void TestTrendWindow::axesShowRoundNumbers_data()
+{
+    constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
+    constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
+    QTest::addColumn<int>("spanIndex");
+    QTest::addColumn<bool>("weighs");
+    QTest::addColumn<qint32>("gross");
+    QTest::addColumn<qint32>("net");
+    QTest::addColumn<double>("spanSeconds");
+    QTest::newRow("still scale, 60 s") << 1 << true << 4000 << 4000 << 60.0;
+    QTest::newRow("gross 4000 net 3700, 10 s") << 0 << true << 4000 << 3700 << 10.0;
+    QTest::newRow("-386 to 1386, 10 min") << 2 << true << 1386 << -386 << 600.0;
+    QTest::newRow("negative") << 1 << true << -900 << -990 << 60.0;
+    QTest::newRow("across zero") << 0 << true << 7 << -3 << 10.0;
+    QTest::newRow("int32 from end to end") << 1 << true << kInt32Max << kInt32Min << 60.0;
+    QTest::newRow("no weights") << 1 << false << 0 << 0 << 60.0;
+}
+
+void TestTrendWindow::axesShowRoundNumbers()
+{
+    QFETCH(int, spanIndex);
+    QFETCH(bool, weighs);
+    QFETCH(qint32, gross);
+    QFETCH(qint32, net);
+    QFETCH(double, spanSeconds);
+    TrendWindow window;
+    window.setSpanIndex(spanIndex);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A few answers of the last half second, well within every span.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < 5; ++i) {
+        TrendSample sample;
+        sample.time = now - 500 + i * 100;
+        sample.module = 1;
+        sample.hasValue = weighs;
+        sample.gross = gross;
+        sample.net = net;
+        window.addSample(sample);
+    }
+    const double low = weighs ? std::min(gross, net) : 0;
+    const double high = weighs ? std::max(gross, net) : 0;
+    QTRY_COMPARE_WITH_TIMEOUT(notRoundTicks(shownLabels(window).weights, low, high), QString(), 5000);
+    QCOMPARE(notRoundTicks(shownLabels(window).seconds, -spanSeconds, 0), QString());
+    // The time axis ends at now and begins where the span does.
+    QCOMPARE(shownLabels(window).seconds.first(), -spanSeconds);
+    QCOMPARE(shownLabels(window).seconds.last(), 0.0);
+    const QStringList texts = shownLabels(window).texts;
+    QVERIFY2(texts.contains(QStringLiteral("0 s")), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(!texts.contains(QStringLiteral("-0 s")) && !texts.contains(QStringLiteral("-0")),
+             qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestTrendWindow)

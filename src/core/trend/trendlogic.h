@@ -7,6 +7,8 @@
 
 #include <deque>
 
+class QDateTime;
+
 // One decoded answer of the live view, as the trend and the recorder see it.
 struct TrendSample
 {
@@ -19,10 +21,36 @@ struct TrendSample
 };
 
 // The recording's first line and one line per sample: local time in ISO 8601
-// with milliseconds, module, gross, net, qualifier in hexadecimal; the value
-// fields empty for an answer without weights.
+// with milliseconds and its offset from UTC, module, gross, net, qualifier in
+// hexadecimal; the value fields empty for an answer without weights.
 QByteArray csvHeader();
 QByteArray csvRow(const TrendSample &sample);
+
+// An instant as the wall clock of its own time zone with the offset in force
+// then, "2026-12-17T09:30:00.125+01:00": a recording that crosses a change of
+// daylight-saving time, or comes from another site, stays unambiguous. UTC is
+// "+00:00", not "Z", so that every row has the same shape for whatever reads
+// the file. An offset of no whole minutes (local mean time before standard
+// zones) cannot be written in ISO 8601; that instant is written in UTC.
+QByteArray isoTimeWithOffset(const QDateTime &at);
+
+// The limits and ticks of a value axis.
+struct AxisTicks
+{
+    double min = 0;
+    double max = 1;
+    double step = 1;
+    int tickCount = 2;
+};
+
+// Ticks that read at a glance: every tick a multiple of step, step 1, 2 or 5
+// times a power of ten, the limits widened from low and high to the next
+// ticks out, and no more than maxTicks ticks (at least 3, since a range
+// across zero needs three). minStep, if positive and itself such a number,
+// keeps ticks from coming closer than that: 1 where only whole numbers mean
+// something. A flat range (a still scale) is widened by minStep, else by a
+// tenth of its value, or by 1 at zero, so that it still spans a height.
+AxisTicks niceAxis(double low, double high, int maxTicks, double minStep = 0);
 
 // The samples of the last minutes, and what a plot of a span of them shows.
 class TrendBuffer
@@ -62,6 +90,10 @@ public:
         qint32 maxNet = 0;
     };
     Range range(qint64 now, qint64 span) const;
+    // The weight axis for a range: gross and net a twentieth of their
+    // distance clear of the plot's edges, on ticks of whole numbers; 0 to 100
+    // when there are no weights.
+    static AxisTicks weightAxis(const Range &range, int maxTicks);
 
     // Times within the span at which the module differs from the one before.
     QList<qint64> moduleChanges(qint64 now, qint64 span) const;

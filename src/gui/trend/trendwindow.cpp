@@ -22,9 +22,21 @@
 
 namespace {
 constexpr qint64 kSpans[] = {10'000, 60'000, 600'000};
+// As many labels as the default height of the window holds without
+// crowding; every span's seconds fit in this many round ticks.
+constexpr int kTimeTicks = 7;
+constexpr int kWeightTicks = 9;
 const QColor kGrossColour(0x1f, 0x4e, 0x79);
 const QColor kNetColour(0xc0, 0x50, 0x4d);
 const QColor kMarkColour(0x70, 0x70, 0x70);
+
+void setTicks(QValueAxis *axis, const AxisTicks &ticks)
+{
+    // Fixed ticks spread evenly from min to max, and with both limits on
+    // whole steps they fall on the multiples of the step.
+    axis->setRange(ticks.min, ticks.max);
+    axis->setTickCount(ticks.tickCount);
+}
 
 qreal secondsBefore(qint64 time, qint64 now)
 {
@@ -64,12 +76,14 @@ TrendWindow::TrendWindow(QWidget *parent)
     // Time runs as seconds before now, which reads at a glance at any span.
     m_timeAxis = new QValueAxis;
     m_timeAxis->setLabelFormat(QStringLiteral("%.0f s"));
-    m_timeAxis->setTickCount(7);
     m_weightAxis = new QValueAxis;
-    m_weightAxis->setLabelFormat(QStringLiteral("%d"));
+    // Not "%d": the chart passes an int, and a limit beyond the weights' own
+    // range (3e9 around values near the int32 limits) would wrap.
+    m_weightAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_weightAxis, Qt::AlignLeft);
     m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("TrendChart"));
     // Without antialiasing a repaint of the plot costs a fraction as much.
     m_view->setRenderHint(QPainter::Antialiasing, false);
 
@@ -185,13 +199,7 @@ void TrendWindow::refresh()
         m_chart->setTitle(chartTitle);
 
     const TrendBuffer::Range r = m_buffer.range(now, shown);
-    qint32 low = r.valid ? qMin(r.minGross, r.minNet) : 0;
-    qint32 high = r.valid ? qMax(r.maxGross, r.maxNet) : 100;
-    if (high == low) {
-        low -= 1;
-        high += 1;
-    }
-    const qint32 margin = qMax<qint32>(1, (high - low) / 20);
+    const AxisTicks weight = TrendBuffer::weightAxis(r, kWeightTicks);
 
     // Each run is a line of its own, so that gaps stay gaps. The lines are
     // kept and refilled: adding and removing series costs a layout of the
@@ -220,12 +228,12 @@ void TrendWindow::refresh()
     int marks = 0;
     for (qint64 at : m_buffer.moduleChanges(now, shown)) {
         const qreal x = secondsBefore(at, now);
-        markSeries(marks++)->replace({QPointF(x, low - margin), QPointF(x, high + margin)});
+        markSeries(marks++)->replace({QPointF(x, weight.min), QPointF(x, weight.max)});
     }
     for (int i = marks; i < m_marks.size(); ++i)
         m_marks.at(i)->clear();
-    m_timeAxis->setRange(-qreal(shown) / 1000.0, 0.0);
-    m_weightAxis->setRange(low - margin, high + margin);
+    setTicks(m_timeAxis, niceAxis(-qreal(shown) / 1000.0, 0.0, kTimeTicks, 1));
+    setTicks(m_weightAxis, weight);
 
     m_summary->setText(describeRange(r));
 }

@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <ctime>
 
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 TrendSample value(qint64 t, qint32 gross, qint32 net, int module = 3)
@@ -21,6 +23,18 @@ TrendSample value(qint64 t, qint32 gross, qint32 net, int module = 3)
     s.net = net;
     s.qualifier = 0x0103;
     return s;
+}
+
+QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+}
+
+// The process's local time zone, as a recording made there sees it.
+void useTimeZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    tzset();
 }
 
 TrendSample noValue(qint64 t, int module = 3)
@@ -48,15 +62,40 @@ class TestTrendLogic : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
     void csvRows_data();
     void csvRows();
+    void csvTimeHasItsOffset_data();
+    void csvTimeHasItsOffset();
+    void csvRowsAcrossAChangeOfClock_data();
+    void csvRowsAcrossAChangeOfClock();
     void segments_data();
     void segments();
     void spanAndRange();
     void moduleChangesAreMarked();
     void tenMinutesAtTwentyASecondFit();
     void recorderStopsWhenTheFileFillsUp();
+
+private:
+    bool m_hadZone = false;
+    QByteArray m_zone;
 };
+
+void TestTrendLogic::initTestCase()
+{
+    m_hadZone = qEnvironmentVariableIsSet("TZ");
+    m_zone = qgetenv("TZ");
+}
+
+void TestTrendLogic::cleanup()
+{
+    if (m_hadZone)
+        qputenv("TZ", m_zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
 
 void TestTrendLogic::csvRows_data()
 {
@@ -74,12 +113,114 @@ void TestTrendLogic::csvRows()
 {
     QFETCH(TrendSample, sample);
     QFETCH(QByteArray, fields);
-    const QDateTime at(QDate(2026, 12, 17), QTime(9, 5, 7, 42));
-    sample.time = at.toMSecsSinceEpoch();
-    const QByteArray row = csvRow(sample);
-    QCOMPARE(row, at.toString(Qt::ISODateWithMs).toLatin1() + fields);
-    QVERIFY(row.startsWith("2026-12-17T09:05:07.042"));
+    useTimeZone("Europe/Berlin");
+    sample.time = utc(2026, 12, 17, 8, 5, 7, 42).toMSecsSinceEpoch();
+    QCOMPARE(csvRow(sample), "2026-12-17T09:05:07.042+01:00" + fields);
     QCOMPARE(csvHeader(), QByteArray("time,module,gross,net,qualifier\n"));
+}
+
+// Each row's time is the wall clock where it was recorded with the offset
+// then in force, and reads back as the same instant. The expected text is
+// written out by hand; the process's zone (the C library's rules) and Qt's
+// own time zone data must both give it.
+void TestTrendLogic::csvTimeHasItsOffset_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("at");
+    QTest::addColumn<QByteArray>("time");
+    QTest::newRow("Berlin, winter") << QByteArray("Europe/Berlin") << utc(2026, 12, 17, 8, 30, 0, 125)
+                                    << QByteArray("2026-12-17T09:30:00.125+01:00");
+    QTest::newRow("Berlin, summer") << QByteArray("Europe/Berlin") << utc(2026, 7, 1, 7, 30, 0, 125)
+                                    << QByteArray("2026-07-01T09:30:00.125+02:00");
+    QTest::newRow("UTC is +00:00, not Z")
+        << QByteArray("UTC") << utc(2026, 12, 17, 9, 30, 0, 125) << QByteArray("2026-12-17T09:30:00.125+00:00");
+    QTest::newRow("London, winter") << QByteArray("Europe/London") << utc(2026, 1, 15, 12, 0)
+                                    << QByteArray("2026-01-15T12:00:00.000+00:00");
+    QTest::newRow("Sao Paulo") << QByteArray("America/Sao_Paulo") << utc(2026, 12, 17, 12, 30, 0, 125)
+                               << QByteArray("2026-12-17T09:30:00.125-03:00");
+    QTest::newRow("Sao Paulo, summer time of 2018")
+        << QByteArray("America/Sao_Paulo") << utc(2018, 1, 15, 11, 30) << QByteArray("2018-01-15T09:30:00.000-02:00");
+    QTest::newRow("Kolkata, half an hour")
+        << QByteArray("Asia/Kolkata") << utc(2026, 12, 17, 4, 0, 0, 125) << QByteArray("2026-12-17T09:30:00.125+05:30");
+    QTest::newRow("Kathmandu, three quarters")
+        << QByteArray("Asia/Kathmandu") << utc(2026, 12, 17, 3, 45) << QByteArray("2026-12-17T09:30:00.000+05:45");
+    QTest::newRow("St. John's, half an hour behind")
+        << QByteArray("America/St_Johns") << utc(2026, 12, 17, 13, 0) << QByteArray("2026-12-17T09:30:00.000-03:30");
+    QTest::newRow("last millisecond of a year") << QByteArray("Asia/Kolkata") << utc(2026, 12, 31, 18, 29, 59, 999)
+                                                << QByteArray("2026-12-31T23:59:59.999+05:30");
+    QTest::newRow("first of the next") << QByteArray("Asia/Kolkata") << utc(2026, 12, 31, 18, 30)
+                                       << QByteArray("2027-01-01T00:00:00.000+05:30");
+    QTest::newRow("before 1970") << QByteArray("UTC") << utc(1969, 12, 31, 23, 59, 59, 999)
+                                 << QByteArray("1969-12-31T23:59:59.999+00:00");
+    // Local mean time, +05:41:16: no ISO 8601 offset says it, so UTC does.
+    QTest::newRow("an offset of no whole minutes")
+        << QByteArray("Asia/Kathmandu") << utc(1910, 6, 1, 0, 0) << QByteArray("1910-06-01T00:00:00.000+00:00");
+}
+
+void TestTrendLogic::csvTimeHasItsOffset()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, at);
+    QFETCH(QByteArray, time);
+    const QTimeZone qtZone(zone);
+    QVERIFY2(qtZone.isValid(), zone.constData());
+
+    useTimeZone(zone);
+    const QByteArray row = csvRow(value(at.toMSecsSinceEpoch(), 1000, 900));
+    QCOMPARE(row, time + ",3,1000,900,0103\n");
+    QCOMPARE(isoTimeWithOffset(at.toTimeZone(qtZone)), time);
+
+    const QDateTime back = QDateTime::fromString(QString::fromLatin1(time), Qt::ISODateWithMs);
+    QVERIFY(back.isValid());
+    QCOMPARE(back.toMSecsSinceEpoch(), at.toMSecsSinceEpoch());
+}
+
+// Where the clock is put back an hour repeats; the offset tells the two
+// apart, and the rows read back in the order and at the distance they were
+// taken.
+void TestTrendLogic::csvRowsAcrossAChangeOfClock_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<int>("everyMinutes");
+    QTest::addColumn<QList<QByteArray>>("times");
+    QTest::newRow("Berlin, clock put back")
+        << QByteArray("Europe/Berlin") << utc(2026, 10, 25, 0, 0) << 30
+        << QList<QByteArray>{"2026-10-25T02:00:00.000+02:00", "2026-10-25T02:30:00.000+02:00",
+                             "2026-10-25T02:00:00.000+01:00", "2026-10-25T02:30:00.000+01:00"};
+    QTest::newRow("Berlin, clock put forward")
+        << QByteArray("Europe/Berlin") << utc(2026, 3, 29, 0, 30) << 30
+        << QList<QByteArray>{"2026-03-29T01:30:00.000+01:00", "2026-03-29T03:00:00.000+02:00",
+                             "2026-03-29T03:30:00.000+02:00"};
+    QTest::newRow("Sao Paulo, summer time ends before midnight")
+        << QByteArray("America/Sao_Paulo") << utc(2018, 2, 18, 1, 30) << 30
+        << QList<QByteArray>{"2018-02-17T23:30:00.000-02:00", "2018-02-17T23:00:00.000-03:00",
+                             "2018-02-17T23:30:00.000-03:00"};
+    QTest::newRow("Lord Howe, clock put back half an hour")
+        << QByteArray("Australia/Lord_Howe") << utc(2026, 4, 4, 14, 45) << 15
+        << QList<QByteArray>{"2026-04-05T01:45:00.000+11:00", "2026-04-05T01:30:00.000+10:30",
+                             "2026-04-05T01:45:00.000+10:30"};
+}
+
+void TestTrendLogic::csvRowsAcrossAChangeOfClock()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, first);
+    QFETCH(int, everyMinutes);
+    QFETCH(QList<QByteArray>, times);
+    useTimeZone(zone);
+    const qint64 every = qint64(everyMinutes) * 60 * 1000;
+    QList<QByteArray> written;
+    for (int i = 0; i < times.size(); ++i) {
+        const QByteArray row = csvRow(value(first.toMSecsSinceEpoch() + i * every, 1000, 900));
+        written.append(row.left(row.indexOf(',')));
+    }
+    QCOMPARE(written, times);
+    for (int i = 1; i < written.size(); ++i) {
+        const QDateTime before = QDateTime::fromString(QString::fromLatin1(written.at(i - 1)), Qt::ISODateWithMs);
+        const QDateTime after = QDateTime::fromString(QString::fromLatin1(written.at(i)), Qt::ISODateWithMs);
+        QCOMPARE(after.toMSecsSinceEpoch() - before.toMSecsSinceEpoch(), every);
+    }
 }
 
 void TestTrendLogic::segments_data()
