@@ -1,4 +1,5 @@
 #include "core/params/paramfile.h"
+#include "core/platform/isotime.h"
 
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
@@ -88,7 +89,7 @@ std::optional<quint16> parseRegister(const QString &text)
 // still name the moment it was saved.
 QString savedText(const QDateTime &at)
 {
-    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return QString::fromLatin1(isoTimeWithOffset(at));
 }
 
 std::optional<QDateTime> parseSaved(const QString &text)

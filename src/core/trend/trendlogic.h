@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/isotime.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,14 +27,6 @@ struct TrendSample
 // hexadecimal; the value fields empty for an answer without weights.
 QByteArray csvHeader();
 QByteArray csvRow(const TrendSample &sample);
-
-// An instant as the wall clock of its own time zone with the offset in force
-// then, "2026-12-17T09:30:00.125+01:00": a recording that crosses a change of
-// daylight-saving time, or comes from another site, stays unambiguous. UTC is
-// "+00:00", not "Z", so that every row has the same shape for whatever reads
-// the file. An offset of no whole minutes (local mean time before standard
-// zones) cannot be written in ISO 8601; that instant is written in UTC.
-QByteArray isoTimeWithOffset(const QDateTime &at);
 
 // The limits and ticks of a value axis.
 struct AxisTicks

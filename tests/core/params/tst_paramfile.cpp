@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <limits>
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void fromValues();
+    void savedTimeCarriesItsOffset_data();
+    void savedTimeCarriesItsOffset();
     void parse_data();
     void parse();
     void parseError_data();
@@ -649,6 +652,33 @@ void TestParamFile::readFailure()
     } else {
         QCOMPARE(error.message, reason);
     }
+}
+
+void TestParamFile::savedTimeCarriesItsOffset_data()
+{
+    QTest::addColumn<int>("offsetSeconds");
+    QTest::addColumn<QString>("line");
+    // The same shape for every zone, UTC included: "+00:00", never "Z".
+    QTest::newRow("UTC") << 0 << "saved = 2026-01-02T03:04:05.006+00:00";
+    QTest::newRow("+01:00") << 3600 << "saved = 2026-01-02T04:04:05.006+01:00";
+    QTest::newRow("+05:30") << 19800 << "saved = 2026-01-02T08:34:05.006+05:30";
+    QTest::newRow("-03:00") << -10800 << "saved = 2026-01-02T00:04:05.006-03:00";
+}
+
+void TestParamFile::savedTimeCarriesItsOffset()
+{
+    QFETCH(int, offsetSeconds);
+    QFETCH(QString, line);
+    const QDateTime instant = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC);
+    ParamFile file;
+    file.savedAt = instant.toOffsetFromUtc(offsetSeconds);
+    const QByteArray text = formatParamFile(file);
+    QVERIFY2(text.contains(line.toUtf8() + '\n'), text.constData());
+    ParamFileError error;
+    const std::optional<ParamFile> back = parseParamFile(text, &error);
+    QVERIFY2(back, qPrintable(error.text()));
+    QCOMPARE(back->savedAt, instant);
+    QCOMPARE(back->savedAt.offsetFromUtc(), offsetSeconds);
 }
 
 QTEST_GUILESS_MAIN(TestParamFile)
