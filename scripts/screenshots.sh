@@ -37,10 +37,23 @@ mkdir -p "$here/docs"
 # Window-relative places of the tabs, the "Read" button and the buttons.
 click 263 32 3; shoot live-view.png "$window"
 click 170 32 2; shoot overview-grid.png "$window"
+# "All modules" beside the tabs: every cell filled, eight blocks in turn.
+click 533 33 2; shoot overview-all.png "$window"
+click 533 33 1
 click 263 32 1
 click 674 71 3; shoot parameters.png "$window"
 click 60 32 1; shoot traffic-log.png "$window"
 click 263 32 1
+
+# Help > About, through the menu as a hand would.
+xdotool key alt+h; sleep 0.5; xdotool key a
+about="$(wait_window '^About Korvane$' 30)"
+if [ -n "$about" ]; then
+    shoot about.png "$about"
+    xdotool key Return; sleep 0.5
+else
+    echo "no About box appeared" >&2
+fi
 
 dialog() { # file, button x, y, dialog caption
     click "$2" "$3" 1

@@ -182,6 +182,7 @@ void MainWindow::createComponents()
     m_communicationPage->installEventFilter(this);
 
     m_menuHeight = menuBar()->sizeHint().height();
+    setMinimumSize(MinimumWidth, MinimumClientHeight + m_menuHeight);
     resize(InitialWidth - FrameWidth, InitialHeight - FrameHeight + m_menuHeight);
 }
 

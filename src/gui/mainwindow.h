@@ -41,6 +41,14 @@ public:
     // Outer frame the layout numbers assume around the client area.
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 46;
+    // The smallest client area at which every function button's caption, the
+    // live rows and the counters panel still show whole, measured with the
+    // sample configuration: narrower clips "Clear tare" and pushes the
+    // counters out of the status line, lower squeezes the buttons below the
+    // height their text needs. Below the menu bar, whose height the font
+    // decides.
+    static constexpr int MinimumWidth = InitialWidth - FrameWidth;
+    static constexpr int MinimumClientHeight = 484;
 
     // Shows and works what it is given; all of it outlives the window.
     // addressProblem: the remembered address could not be used (reported

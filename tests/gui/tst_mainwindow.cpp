@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void overviewCellsChooseTheModule();
     void allModulesBoxBelongsToTheOverview();
     void aboutSaysWhatAndWhichVersion();
+    void smallestSizeShowsEverything();
     void startupProblemsAreCollected();
     void unusedLinesAreReported();
     void unknownButtonKindIsShownNotEnabled();
@@ -553,6 +555,71 @@ void TestMainWindow::aboutSaysWhatAndWhichVersion()
          {QStringLiteral("Korvane " KORVANE_VERSION), QStringLiteral("Modbus/TCP gateway"), QStringLiteral("Licence: "),
           QStringLiteral("Qt " QT_VERSION_STR), QStringLiteral("running on Qt ") + QString::fromLatin1(qVersion())})
         QVERIFY2(box.text.contains(part), qPrintable(part + QLatin1String(" in ") + box.text));
+}
+
+namespace {
+// What the window cuts at its present size, in words: function button
+// captions too wide or too low for their buttons, live rows off the page or
+// under the buttons, the counters panel narrower than five-digit counters or
+// past the window's edge. Empty when everything shows whole.
+QStringList cutParts(MainWindow &f, LivePage *live)
+{
+    QStringList cut;
+    for (FunctionButton *b : live->buttons()) {
+        if (!b || b->text().isEmpty())
+            continue;
+        if (b->fontMetrics().horizontalAdvance(b->text()) + 2 > b->width())
+            cut << QStringLiteral("caption %1 (%2 px wide)").arg(b->text()).arg(b->width());
+        if (b->height() < b->sizeHint().height())
+            cut << QStringLiteral("caption %1 (%2 px high)").arg(b->text()).arg(b->height());
+    }
+    QWidget *sheet = partOf<QWidget>(&f, QStringLiteral("VelkSheet"));
+    const QRect buttons(live->buttonGroup()->mapTo(sheet, QPoint(0, 0)), live->buttonGroup()->size());
+    for (ValueRow *row : {live->liveView()->grossRow().data(), live->liveView()->netRow().data(),
+                          live->liveView()->qualifierRow().data()}) {
+        for (QWidget *part : row->findChildren<QWidget *>()) {
+            const QRect at(part->mapTo(sheet, QPoint(0, 0)), part->size());
+            if (part->isVisibleTo(sheet) && (!sheet->rect().contains(at) || at.intersects(buttons)))
+                cut << QStringLiteral("live row part at %1,%2").arg(at.x()).arg(at.y());
+        }
+    }
+    QWidget *counters = partOf<QWidget>(&f, QStringLiteral("StatusPanel2"));
+    const QRect at(counters->mapTo(&f, QPoint(0, 0)), counters->size());
+    const int need = counters->fontMetrics().horizontalAdvance(QStringLiteral("TxC=99999 RxC=99999")) + 2;
+    if (at.right() >= f.width() || at.width() < need)
+        cut << QStringLiteral("counters %1 px of %2 at %3").arg(at.width()).arg(need).arg(at.x());
+    return cut;
+}
+} // namespace
+
+void TestMainWindow::smallestSizeShowsEverything()
+{
+    QFile sample(QStringLiteral(KORVANE_SAMPLE_CONF));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    AppFixture app(sample.readAll());
+    QVERIFY(app.create());
+    MainWindow &f = *app.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    // Asked to shrink further, it stops at its minimum, within the size the
+    // window opens at.
+    f.resize(700, 500 - MainWindow::FrameHeight);
+    QTRY_COMPARE(f.size(), f.minimumSize());
+    QVERIFY(f.minimumWidth() <= MainWindow::InitialWidth - MainWindow::FrameWidth);
+    QVERIFY(f.minimumHeight() < MainWindow::InitialHeight - MainWindow::FrameHeight);
+    QVERIFY2(cutParts(f, app.livePage()).isEmpty(), qPrintable(cutParts(f, app.livePage()).join(QLatin1String("; "))));
+    // The minimum is a measure, not a guess: a little less cuts something.
+    const QSize minimum = f.minimumSize();
+    f.setMinimumSize(0, 0);
+    for (const QSize &less : {f.size() - QSize(12, 0), f.size() - QSize(0, 12)}) {
+        f.resize(less);
+        QTRY_COMPARE(f.size(), less);
+        QVERIFY2(!cutParts(f, app.livePage()).isEmpty(),
+                 qPrintable(QStringLiteral("nothing cut at %1 x %2").arg(less.width()).arg(less.height())));
+    }
+    // At the size it opens at, everything shows too.
+    f.resize(MainWindow::InitialWidth - MainWindow::FrameWidth, minimum.height() + 150);
+    QTRY_VERIFY(cutParts(f, app.livePage()).isEmpty());
 }
 
 void TestMainWindow::startupProblemsAreCollected()
