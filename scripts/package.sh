@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package: installs what is missing, builds for the prefix
-# /usr, runs CPack and checks the package's configuration file.
+# /usr, runs CPack, checks the package's configuration file and has lintian
+# check the package.
 # Usage: scripts/package.sh [build-dir]   (the .deb is left in the build dir)
 set -euo pipefail
 
@@ -38,4 +39,8 @@ grep -q ' \./etc/xdg/Korvane/Korvane\.conf$' <<<"$contents" \
 conffiles="$(dpkg-deb --info "$deb" conffiles)"
 grep -qx '/etc/xdg/Korvane/Korvane.conf' <<<"$conffiles" \
     || { echo "package.sh: $deb does not mark /etc/xdg/Korvane/Korvane.conf as a conffile" >&2; exit 1; }
+# scripts/setup.sh installs lintian. Its report goes to stderr: stdout names
+# the package alone.
+lintian --fail-on error "$deb" >&2 \
+    || { echo "package.sh: lintian finds errors in $deb" >&2; exit 1; }
 echo "$deb"

@@ -8,10 +8,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
 
 # desktop-file-utils and appstream validate the desktop entry and the AppStream
-# metadata in the tests; clang, its sanitizer runtimes (libFuzzer among them)
-# and llvm's symbolizer build and report the fuzz runs; clang-format and
-# clang-tidy are scripts/lint.sh's.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libmodbus-dev xvfb xauth desktop-file-utils appstream
+# metadata in the tests, lintian the Debian package; clang, its sanitizer
+# runtimes (libFuzzer among them) and llvm's symbolizer build and report the
+# fuzz runs; clang-format and clang-tidy are scripts/lint.sh's.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libmodbus-dev xvfb xauth desktop-file-utils appstream lintian
           clang libclang-rt-dev llvm clang-format clang-tidy)
 missing=()
 for p in "${packages[@]}"; do
