@@ -1,4 +1,5 @@
 #include "cli/clirunner.h"
+#include "core/link/modbusframe.h"
 
 #include "core/bus/buscore.h"
 #include "core/bus/paramlogic.h"
@@ -19,11 +20,6 @@
 #include <QStandardPaths>
 
 namespace {
-QString registerText(quint16 address)
-{
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
-
 QString valueText(const std::optional<qint32> &value)
 {
     return value ? QString::number(*value) : QStringLiteral("-");

@@ -394,9 +394,10 @@ void TestParamFiles::saveKeepsWhatTheModuleHolds()
         }
     }
 
-    // Every row was read from module 2, and from no other.
+    // Every row was read from module 2, and from no other. The simulator's
+    // log may still be on its way when the file is already there.
+    QTRY_VERIFY_WITH_TIMEOUT(requestsFrom(*m_sim, mark, kParamRead).size() >= kRows, kWait);
     const QStringList reads = requestsFrom(*m_sim, mark, kParamRead);
-    QVERIFY2(reads.size() >= kRows, qPrintable(reads.join(QLatin1Char('\n'))));
     for (const QString &read : reads)
         QVERIFY2(read.contains(QStringLiteral(" unit=2 ")), qPrintable(read));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)

@@ -109,7 +109,8 @@ void TestParameterFiles::saveShowsTheValuesAndWritesTheFile()
         QCOMPARE(pages->rowAt(row.sheetIndex, entry)->valueEdit()->text(), QString::number(*row.value));
     }
     // Every read went to module 2.
-    QVERIFY(sim.requests(QStringLiteral("fn=4 addr=0x2")).size() >= file->rows.size());
+    // The simulator may print the last read after it has answered it.
+    QTRY_VERIFY(sim.requests(QStringLiteral("fn=4 addr=0x2")).size() >= file->rows.size());
     for (const QString &read : sim.requests(QStringLiteral("fn=4 addr=0x2")))
         QVERIFY2(read.contains(QLatin1String("unit=2 ")), qPrintable(read));
 }

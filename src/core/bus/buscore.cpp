@@ -17,12 +17,6 @@ namespace {
 // concerns (after the function code).
 constexpr int kUnitOffset = 6;
 constexpr int kRequestAddressOffset = 8;
-
-// Registers as the device's manuals print them: 0x2A0C.
-QString registerText(quint16 address)
-{
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
 } // namespace
 
 BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> pollClock,

@@ -79,3 +79,8 @@ QList<QByteArray> MbapFramer::feed(const QByteArray &bytes)
     }
     return frames;
 }
+
+QString registerText(quint16 address)
+{
+    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}

@@ -16,6 +16,9 @@ quint16 word16At(const QByteArray &frame, int offset);
 // A frame as the traffic log shows it: upper-case hex pairs, one blank apart.
 QString frameHexText(const QByteArray &frame);
 
+// A register as the device's manuals print it: "0x2A0C".
+QString registerText(quint16 address);
+
 // Header plus PDU of one request: counter, tag, protocol 0, length, unit.
 QByteArray buildRequestFrame(quint8 counter, quint8 tag, quint8 unitId, const QByteArray &pdu);
 

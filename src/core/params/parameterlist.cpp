@@ -1,4 +1,5 @@
 #include "core/params/parameterlist.h"
+#include "core/link/modbusframe.h"
 
 #include "core/bus/paramlogic.h"
 #include "core/config/confgrammar.h"
@@ -38,8 +39,8 @@ int definitionIndexOf(const ParameterList &list, int sheetIndex, quint16 address
 
 QString rowName(const ParameterDefinition &definition)
 {
-    return QStringLiteral("%1 row %2 (0x%3)")
+    return QStringLiteral("%1 row %2 (%3)")
         .arg(paramSheetCaption(definition.sheetIndex))
         .arg(definition.entryIndex + 1)
-        .arg(QString::number(definition.address, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        .arg(registerText(definition.address));
 }

@@ -3,6 +3,7 @@
 
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
+#include "core/link/modbusframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,6 @@ int sheetOfCaption(const QString &caption)
             return sheet;
     }
     return -1;
-}
-
-QString registerText(quint16 address)
-{
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 bool isAsciiDigit(QChar c)

@@ -1,4 +1,5 @@
 #include "core/params/transferreport.h"
+#include "core/link/modbusframe.h"
 
 #include "core/bus/exceptiontext.h"
 #include "core/bus/paramlogic.h"
@@ -16,10 +17,6 @@ bool gatewayCouldNotReach(int exception)
     return exception == 10 || exception == 11;
 }
 
-QString registerText(quint16 address)
-{
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
 } // namespace
 
 QString verdictText(RowOutcome::Verdict verdict)

@@ -1,4 +1,5 @@
 #include "gui/paramfiles/comparisonwindow.h"
+#include "core/link/modbusframe.h"
 
 #include "core/bus/paramlogic.h"
 
@@ -12,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString registerText(quint16 address)
-{
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-}
-
 QString valueText(const std::optional<qint32> &value)
 {
     return value ? QString::number(*value) : QStringLiteral("no answer");

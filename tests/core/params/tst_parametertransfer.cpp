@@ -143,7 +143,9 @@ void TestParameterTransfer::readsEveryRowOfTheModuleSheetBySheet()
     for (int i = 0; i < rig.list.size(); ++i)
         QCOMPARE(values.at(i), std::optional<qint32>(startValue(rig.list.at(i))));
     // One read per row, to module 2 alone, in sheet order; "Mass Flow" has
-    // no rows and is not read at all.
+    // no rows and is not read at all. The simulator may print the last read
+    // after it has answered it.
+    QTRY_COMPARE(rig.sim.requests(QStringLiteral("fn=4 addr=0x2")).size(), rig.list.size());
     const QStringList reads = rig.sim.requests(QStringLiteral("fn=4 addr=0x2"));
     QStringList expected;
     for (const ParameterDefinition &def : std::as_const(rig.list))
@@ -197,7 +199,7 @@ void TestParameterTransfer::writesVerifyByReadingBack()
                  qPrintable(onWire.at(i)));
     }
     // Read back: the three sheets written to, after the writes.
-    QCOMPARE(rig.sim.requests(QStringLiteral("unit=2 fn=4 addr=0x2")).size(), 3 + 1 + 2);
+    QTRY_COMPARE(rig.sim.requests(QStringLiteral("unit=2 fn=4 addr=0x2")).size(), 3 + 1 + 2);
 }
 
 void TestParameterTransfer::silentModuleIsGivenUpAfterOneSheet()
