@@ -5,12 +5,14 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 
 ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -32,17 +34,12 @@ ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     m_infoLabel = new QLabel(QStringLiteral("lbInfo"), this);
     // Whatever the file says is shown literally, even if it looks like markup.
     m_infoLabel->setTextFormat(Qt::PlainText);
-    m_infoLabel->move(m_layout.infoLabel);
-    m_infoLabel->setWordWrap(true);
-    fitInfoLabel();
     // Between the edit and the buttons, where a refusal is read next to the
     // value it refers to.
     m_messageLabel = new QLabel(this);
     m_messageLabel->setObjectName(QStringLiteral("lbMessage"));
     m_messageLabel->setTextFormat(Qt::PlainText);
-    m_messageLabel->setGeometry(m_layout.infoLabel.x(), m_layout.valueEdit.bottom() + 1,
-                                width() - 2 * m_layout.infoLabel.x(),
-                                m_layout.setButton.top() - m_layout.valueEdit.bottom() - 2);
+    fitToDescription();
     QPalette warning = m_messageLabel->palette();
     warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
     m_messageLabel->setPalette(warning);
@@ -191,7 +188,9 @@ void ValueDialog::bindTo(const ButtonDefinition &button, int number)
     setWindowTitle(button.title);
     setHint(this, description);
     showModule(m_channel.selectedModule());
-    move(dialogPosition(QCursor::pos(), outerSize().height()));
+    m_infoLabel->setText(description);
+    fitToDescription();
+    placeBesidePointer();
     m_setButton->setDefault(true);
     // Until a value is read there is nothing known to be worth writing.
     m_setButton->setEnabled(false);
@@ -200,17 +199,69 @@ void ValueDialog::bindTo(const ButtonDefinition &button, int number)
     // Answers to what was asked for another button are not this binding's.
     m_awaited.clear();
     m_lastRead = 0;
-    m_infoLabel->setText(description);
-    fitInfoLabel();
 }
 
-void ValueDialog::fitInfoLabel()
+void ValueDialog::placeBesidePointer()
 {
-    // The file wraps descriptions for the width the dialog was drawn for; a
-    // wider font would run past the right edge, so the label may break lines
-    // again within the margins it starts from.
-    const int width = this->width() - 2 * m_layout.infoLabel.x();
-    m_infoLabel->resize(width, m_infoLabel->heightForWidth(width));
+    QPoint place = dialogPosition(QCursor::pos(), outerSize().height());
+    // A dialog widened for its description may not fit right of the pointer;
+    // it moves left rather than run off the screen.
+    const QRect screenArea = availableScreenArea();
+    if (screenArea.isValid() && place.x() + outerSize().width() > screenArea.right() + 1)
+        place.setX(qMax(screenArea.left(), screenArea.right() + 1 - outerSize().width()));
+    move(place);
+}
+
+void ValueDialog::fitToDescription()
+{
+    // The configuration has broken the description into lines already, after
+    // a blank once a line is long enough and wherever the author wrote "\".
+    // A label that wrapped those lines again for the width the dialog was
+    // drawn for left a word alone on a line of its own. The label keeps the
+    // lines, and the dialog grows to the longest of them and, below, to all
+    // of them, but never beyond the screen's free area: a line too wide for
+    // that is the one case where the label breaks lines again, at blanks, and
+    // what still does not fit is cut off (the tool-tip has the whole text).
+    const QSize drawn(FormWidth - FrameWidth, FormHeight - FrameHeight);
+    const DialogLayout drawnLayout = dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight),
+                                                  kEditHeight, kComboHeight);
+    const int margin = drawnLayout.infoLabel.x();
+    const QRect screenArea = availableScreenArea();
+    const int widest = qMax(drawn.width(), screenArea.width() - FrameWidth);
+    const int tallest = qMax(drawn.height(), screenArea.height() - FrameHeight);
+
+    m_infoLabel->setWordWrap(false);
+    QSize text = m_infoLabel->sizeHint();
+    int width = qMax(drawn.width(), text.width() + 2 * margin);
+    if (width > widest) {
+        width = widest;
+        m_infoLabel->setWordWrap(true);
+        text = QSize(width - 2 * margin, m_infoLabel->heightForWidth(width - 2 * margin));
+    }
+    // The text ends above the value edit, as in the drawn dialog; more lines
+    // than it had room for push the edit and the buttons down.
+    const int room = drawnLayout.valueEdit.top() - DescriptionGap - drawnLayout.infoLabel.y();
+    const int height = qMin(tallest, drawn.height() + qMax(0, text.height() - room));
+
+    resize(width, height);
+    m_layout = dialogLayout(QSize(width + FrameWidth, height + FrameHeight), QSize(kButtonWidth, kButtonHeight),
+                            kEditHeight, kComboHeight);
+    m_infoLabel->setGeometry(QRect(m_layout.infoLabel, text));
+    m_setButton->setGeometry(m_layout.setButton);
+    m_cancelButton->setGeometry(m_layout.cancelButton);
+    m_valueEdit->setGeometry(m_layout.valueEdit);
+    m_messageLabel->setGeometry(m_layout.infoLabel.x(), m_layout.valueEdit.bottom() + 1,
+                                width - 2 * m_layout.infoLabel.x(),
+                                m_layout.setButton.top() - m_layout.valueEdit.bottom() - 2);
+}
+
+QRect ValueDialog::availableScreenArea() const
+{
+    // The dialog opens beside the pointer, so on the pointer's screen.
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = this->screen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 void ValueDialog::closeEvent(QCloseEvent *event)

@@ -33,6 +33,8 @@ public:
     static constexpr int FormHeight = 185;
     static constexpr int FrameWidth = 8;
     static constexpr int FrameHeight = 27;
+    // Least space between the description and the value edit below it.
+    static constexpr int DescriptionGap = 4;
 
     // Hidden, without a caption, owned by owner (the main window).
     ValueDialog(RequestChannel &channel, QWidget *owner);
@@ -94,7 +96,11 @@ protected:
     RequestId queueDialogRequest(const QByteArray &pdu);
     void showModule(int module);
     quint16 boundRegister() const;
-    void fitInfoLabel();
+    // Sizes the description to its lines and the dialog around it, and lays
+    // out the controls every kind has for that size.
+    void fitToDescription();
+    QRect availableScreenArea() const;
+    void placeBesidePointer();
 
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
