@@ -45,20 +45,10 @@ click 674 71 3; shoot parameters.png "$window"
 click 60 32 1; shoot traffic-log.png "$window"
 click 263 32 1
 
-# Help > About, through the menu as a hand would.
-xdotool key alt+h; sleep 0.5; xdotool key a
-about="$(wait_window '^About Korvane$' 30)"
-if [ -n "$about" ]; then
-    shoot about.png "$about"
-    xdotool key Return; sleep 0.5
-else
-    echo "no About box appeared" >&2
-fi
-
 dialog() { # file, button x, y, dialog caption
     click "$2" "$3" 1
     local id
-    id="$(wait_window "^$4\$" 30)"
+    id="$(wait_window "^$4( - Velk[0-9]+)?\$" 30)"
     if [ -z "$id" ]; then echo "no dialog \"$4\" appeared" >&2; return 1; fi
     shoot "$1" "$id"
     xdotool windowunmap "$id" || true
@@ -81,6 +71,16 @@ if [ -n "$trend" ]; then
     shoot trend.png "$trend"
 else
     echo "no trend window appeared" >&2
+fi
+
+# Help > About, through the menu as a hand would.
+xdotool key alt+h; sleep 0.5; xdotool key a
+about="$(wait_window '^About Korvane$' 30)"
+if [ -n "$about" ]; then
+    shoot about.png "$about"
+    xdotool key --window "$about" Return; sleep 0.5
+else
+    echo "no About box appeared" >&2
 fi
 
 du -ch "$here"/docs/*.png | tail -n 1
