@@ -106,6 +106,16 @@ void ParameterTransfer::onReadEnded(int sheetIndex, bool complete)
     if (m_readingSheet < 0 || sheetIndex != m_readingSheet)
         return;
     m_readingSheet = -1;
+    if (!complete && m_core->state().paramCursor != 0) {
+        // Another read took the cycle (a sheet's "Read"): it keeps it, and
+        // this read ends here rather than taking the cycle back.
+        m_sheetsToRead.clear();
+        m_readComplete = false;
+        if (m_job == Job::Reading)
+            m_cancelled = true;
+        readsDone();
+        return;
+    }
     if (!complete) {
         m_readComplete = false;
         if (m_sheetAnswers == 0)

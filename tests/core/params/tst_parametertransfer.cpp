@@ -124,6 +124,7 @@ private Q_SLOTS:
     void absentModuleGetsAFewWritesNotAll();
     void droppedConnectionLeavesTheWriteUnconfirmed();
     void cancelStopsAfterTheWriteInFlight();
+    void readOfASheetTakesTheCycleOver();
 };
 
 void TestParameterTransfer::initTestCase()
@@ -286,6 +287,25 @@ void TestParameterTransfer::cancelStopsAfterTheWriteInFlight()
     QVERIFY(!reports.at(2).reached);
     QCOMPARE(rig.sim.requests(QStringLiteral("fn=16")).size(), 2);
     QCOMPARE(writeExitStatus(reports), 1);
+}
+
+void TestParameterTransfer::readOfASheetTakesTheCycleOver()
+{
+    Rig rig;
+    QVERIFY(rig.start({QStringLiteral("--delay"), QStringLiteral("50")}));
+    QSignalSpy done(rig.transfer.get(), &ParameterTransfer::readFinished);
+    rig.transfer->readModule(2);
+    // The operator's "Read" of "Filling" while the transfer reads "Standard".
+    rig.core->startParamRead(paramSheetTag(2));
+    // Said at once, within the take-over.
+    QCOMPARE(done.size(), 1);
+    // Given up as cancelled: a save would write no file of it.
+    QCOMPARE(done.constFirst().at(3).toBool(), true);
+    QVERIFY(!rig.transfer->isBusy());
+    // The operator's read keeps the cycle and runs to its end.
+    QCOMPARE(paramCursorTag(rig.core->state().paramCursor), paramSheetTag(2));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.core->state().paramCursor, quint32(0), 10000);
+    QTRY_VERIFY(rig.sim.requests(QStringLiteral("unit=0 fn=4 addr=0x2302")).size() == 1);
 }
 
 QTEST_GUILESS_MAIN(TestParameterTransfer)
