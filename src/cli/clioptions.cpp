@@ -95,7 +95,7 @@ CliOptions parseCliArguments(const QStringList &arguments)
             return options;
         }
     }
-    const QString command = arguments.at(1);
+    const QString &command = arguments.at(1);
     const bool copy = options.command == CliOptions::Command::Copy;
     if (copy && parser.isSet(module)) {
         options.error = QStringLiteral("copy takes --modules, not --module");
