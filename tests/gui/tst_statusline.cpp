@@ -1,4 +1,5 @@
 #include "gui/statusline.h"
+#include "support/screenpixels.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -12,24 +13,6 @@ namespace {
 // panel's.
 constexpr int kCountersLeft = 804;
 constexpr int kStripHeight = 23;
-
-// Runs what is due, repaints above all, the way the event loop would.
-void paintWhatIsDue()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
-}
-
-// What the window's backing store holds where the widget is: what went to
-// the screen, not a fresh rendering.
-QImage onScreen(const QWidget *widget)
-{
-    const QWidget *window = widget->window();
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    return image.copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
-}
 
 // The counters panel as it was: a plain label set up like the other two.
 QLabel *plainPanel(QWidget *parent)

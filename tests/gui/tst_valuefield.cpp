@@ -1,6 +1,7 @@
 #include "gui/live/liveview.h"
 #include "gui/live/valuefield.h"
 #include "gui/live/valuerow.h"
+#include "support/screenpixels.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -46,24 +47,6 @@ struct Page
     ValueField *field = nullptr;
     QLineEdit *reference = nullptr;
 };
-
-// Runs what is due, repaints above all, the way the event loop would.
-void paintWhatIsDue()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
-}
-
-// What the window's backing store holds where the widget is: what went to
-// the screen, not a fresh rendering.
-QImage onScreen(const QWidget *widget)
-{
-    const QWidget *window = widget->window();
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    return image.copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
-}
 
 class PaintCounter : public QObject
 {
