@@ -7,6 +7,8 @@
 #include "core/params/parameterlist.h"
 #include "core/params/paramfile.h"
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const ParameterList list = parameterList(
@@ -30,14 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(write.definitionIndex >= 0 && write.definitionIndex < list.size());
     FUZZ_CHECK(comparison.fileWrites().size() <= known);
 
-    const std::optional<ParamFile> again = parseParamFile(formatParamFile(*file), &error);
+    // Sections may come in any order; the file is written in page order, so
+    // the rows come back grouped by sheet, each sheet's in the file's order.
+    QList<ParamFileRow> expected = file->rows;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ParamFileRow &a, const ParamFileRow &b) { return a.sheetIndex < b.sheetIndex; });
+    const QByteArray text = formatParamFile(*file);
+    const std::optional<ParamFile> again = parseParamFile(text, &error);
     FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(again->rows.size() == file->rows.size());
+    FUZZ_CHECK(again->rows.size() == expected.size());
     FUZZ_CHECK(again->module == file->module);
-    for (qsizetype i = 0; i < file->rows.size(); ++i) {
-        FUZZ_CHECK(again->rows.at(i).address == file->rows.at(i).address);
-        FUZZ_CHECK(again->rows.at(i).value == file->rows.at(i).value);
-        FUZZ_CHECK(again->rows.at(i).sheetIndex == file->rows.at(i).sheetIndex);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        FUZZ_CHECK(again->rows.at(i).address == expected.at(i).address);
+        FUZZ_CHECK(again->rows.at(i).value == expected.at(i).value);
+        FUZZ_CHECK(again->rows.at(i).sheetIndex == expected.at(i).sheetIndex);
     }
+    FUZZ_CHECK(formatParamFile(*again) == text);
     return 0;
 }

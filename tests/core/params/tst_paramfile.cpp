@@ -208,6 +208,10 @@ void TestParamFile::format()
                                 "0x2500 = -7 ; a b;c\n"
                                 "0x2502 = 0\n";
     QCOMPARE(formatParamFile(file), expected);
+
+    // Rows read from sections in another order are written in page order.
+    file.rows = {file.rows.at(2), file.rows.at(3), file.rows.at(0), file.rows.at(1)};
+    QCOMPARE(formatParamFile(file), expected);
 }
 
 void TestParamFile::roundTrip_data()
@@ -351,6 +355,10 @@ void TestParamFile::parse_data()
         << QStringList{"1 7000 = 1 ; [Something else] @2", "1 7002 = 2 ; [] @3"};
     QTest::newRow("same register in two sheets") << QByteArray("[Standard]\n0x2100 = 1\n[Trigger]\n0x2100 = 2\n") << -1
                                                  << "none" << QStringList{"0 2100 = 1 ; [] @2", "1 2100 = 2 ; [] @4"};
+    // A hand-edited file may list its sections in any order; rows keep it.
+    QTest::newRow("sections out of page order")
+        << QByteArray("[Mass Flow]\n0x2500 = 4\n[Standard]\n0x2100 = 1\n") << -1 << "none"
+        << QStringList{"3 2500 = 4 ; [] @2", "0 2100 = 1 ; [] @4"};
     QTest::newRow("caption holds separators") << QByteArray("[Standard]\n0x2100 = 1 ; a = b ; c # d\n") << -1 << "none"
                                               << QStringList{"0 2100 = 1 ; [a = b ; c # d] @2"};
     QTest::newRow("UTF-8 caption") << QByteArray("[Standard]\n0x2100 = 1 ; Gr\xC3\xB6\xC3\x9F\x65 \xE2\x89\xA4 5\n")
