@@ -19,6 +19,7 @@
 #include "gui/paramfiles/parameterfiles.h"
 #include "gui/platform/messagebox.h"
 #include "gui/statusline.h"
+#include "gui/statisticspanel.h"
 #include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
 
@@ -118,6 +119,9 @@ void MainWindow::createComponents()
     m_addressLabel->resize(qMax(38, m_addressLabel->sizeHint().width()), 13);
     m_trafficLog = new TrafficLog(m_communicationPage);
     m_trafficLog->setGeometry(8, 112, 481, 337);
+    // In the space left of the address, above the log.
+    m_statisticsPanel = new StatisticsPanel(m_communicationPage);
+    m_statisticsPanel->setGeometry(8, 4, 344, 104);
     m_addressEdit = new QLineEdit(m_communicationPage);
     m_addressEdit->setObjectName(QStringLiteral("edbxIpAddr"));
     m_addressEdit->setGeometry(360, 24, 121, 21);
@@ -268,7 +272,17 @@ void MainWindow::bindCore()
     connect(m_core, &BusCore::statusText, m_statusLine, &StatusLine::showStatus);
     connect(m_parameterFiles, &ParameterFiles::statusText, m_statusLine, &StatusLine::showStatus);
     connect(m_parameterFiles, &ParameterFiles::logLine, m_trafficLog, &TrafficLog::appendLine);
-    connect(m_core, &BusCore::logLine, m_trafficLog, &TrafficLog::appendLine);
+    // The log takes the lines with their frames and time; polls reach it
+    // only while it records them.
+    m_trafficLog->setParameters(parameterList(m_configuration.lines()));
+    connect(m_core, &BusCore::logEntry, m_trafficLog, &TrafficLog::appendEntry);
+    connect(m_trafficLog, &TrafficLog::pollsWanted, this, [this](bool on) { m_core->setLogPolls(on); });
+    connect(m_trafficLog, &TrafficLog::recordingChanged, this, [this](bool recording, const QString &path) {
+        m_statusLine->showHint(recording ? QStringLiteral("Recording the log to ") + path
+                                         : QStringLiteral("Log recording stopped: ") + path);
+    });
+    m_statisticsPanel->setSource([this] { return m_core->statistics().snapshot(); },
+                                 [this] { m_core->resetStatistics(); });
 }
 
 void MainWindow::reportStartupProblems() const

@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class StatusLine;
+class StatisticsPanel;
 class TrafficLog;
 class QTabWidget;
 class QTimer;
@@ -89,6 +90,7 @@ public:
 
     // Parts the window made; tests find its widgets by their object names.
     TrafficLog *trafficLog() const { return m_trafficLog; }
+    StatisticsPanel *statisticsPanel() const { return m_statisticsPanel; }
     ParameterPages *parameterPages() const;
     ParameterFiles *parameterFiles() const { return m_parameterFiles; }
     // Null until View > Trend made it.
@@ -124,6 +126,7 @@ private:
     QWidget *m_communicationPage = nullptr;
     QLabel *m_addressLabel = nullptr;
     TrafficLog *m_trafficLog = nullptr;
+    StatisticsPanel *m_statisticsPanel = nullptr;
     QLineEdit *m_addressEdit = nullptr;
     QWidget *m_modbusDataPage = nullptr;
     QWidget *m_velkDataPage = nullptr;

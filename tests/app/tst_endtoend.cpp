@@ -58,9 +58,11 @@ void TestEndToEnd::liveViewFollowsTheSelectedModule()
     QCOMPARE(live->qualifierRow()->valueField()->text(), QStringLiteral("0003"));
     QCOMPARE(live->grossRow()->maxField()->text(), QStringLiteral("4000"));
     QVERIFY(sim.log().contains(QStringLiteral("unit=255 fn=4 addr=0x330F count=5")));
-    // Polls are not logged.
+    // Polls are not logged: only the connection's own events are there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    QVERIFY(app.form->trafficLog()->toPlainText().isEmpty());
+    const QString log = app.form->trafficLog()->toPlainText();
+    QVERIFY2(!log.contains(QLatin1String("Tx=")) && !log.contains(QLatin1String("R<-")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String(" Connected to 127.0.0.1 port ")), qPrintable(log));
 }
 
 void TestEndToEnd::gridFillsTheTopRow()

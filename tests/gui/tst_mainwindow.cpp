@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -64,10 +65,15 @@ void clearLog(MainWindow &form)
     form.trafficLog()->clear();
 }
 
+// The log's lines but the connection's events, which come with their time
+// whenever the link connects or closes.
 QStringList logLines(const MainWindow &form)
 {
     endPass();
-    return form.trafficLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression event(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+    QStringList lines = form.trafficLog()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return event.match(line).hasMatch(); });
+    return lines;
 }
 } // namespace
 
@@ -385,7 +391,7 @@ void TestMainWindow::fileDialogsAskForAParameterFile()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     f.show();
-    const QString log = f.trafficLog()->toPlainText();
+    const QStringList log = logLines(f);
     // Each dialog is looked at while it is open, and cancelled.
     const auto cancel = [&f](const QString &name, QString *seen) {
         QTimer::singleShot(0, &f, [name, seen] {
@@ -411,7 +417,7 @@ void TestMainWindow::fileDialogsAskForAParameterFile()
     // Cancelled: nothing read, written or shown.
     QVERIFY(!f.parameterFiles()->isBusy());
     QVERIFY(!f.parameterFiles()->comparisonWindow());
-    QCOMPARE(f.trafficLog()->toPlainText(), log);
+    QCOMPARE(logLines(f), log);
     QVERIFY(QDir(app.workingDir()).entryList({QStringLiteral("*.kvp")}, QDir::Files).isEmpty());
 }
 
@@ -867,13 +873,13 @@ void TestMainWindow::logShowsAPassAtItsEnd()
     // Nothing is laid out while the pass goes on...
     QVERIFY(f.trafficLog()->toPlainText().isEmpty());
     // ...and at its end both lines come, in order, as they were written.
-    QTRY_COMPARE_WITH_TIMEOUT(f.trafficLog()->blockCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(f).size(), 2, 10000);
     QCOMPARE(logLines(f), (QStringList{QStringLiteral("R<-  ") + frameHexText(first),
                                        QStringLiteral("Tx= ") + frameHexText(second)}));
     // A later pass appends after them.
     app.core()->onFrameReceived(first);
-    QTRY_COMPARE_WITH_TIMEOUT(f.trafficLog()->blockCount(), 3, 10000);
-    QCOMPARE(f.trafficLog()->document()->lastBlock().text(), QStringLiteral("R<-  ") + frameHexText(first));
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(f).size(), 3, 10000);
+    QCOMPARE(logLines(f).constLast(), QStringLiteral("R<-  ") + frameHexText(first));
 }
 
 void TestMainWindow::readShowsAnswersInTheRows()

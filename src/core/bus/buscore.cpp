@@ -12,6 +12,8 @@
 #include "core/link/requesttags.h"
 #include "core/platform/tickclock.h"
 
+#include <QDateTime>
+
 namespace {
 // Where a request frame names its unit, and the first register its PDU
 // concerns (after the function code).
@@ -38,7 +40,8 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
         m_link->setOnSend([this](GatewayLink *, const QByteArray &frame) { onFrameSent(frame); });
         connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
-        connect(m_link, &GatewayLink::notice, this, &BusCore::logLine);
+        connect(m_link, &GatewayLink::notice, this, [this](const QString &line) { say(LogEntry::Kind::Note, line); });
+        connect(m_link, &GatewayLink::linkEvent, this, &BusCore::onLinkEvent);
     }
 }
 
@@ -111,8 +114,29 @@ void BusCore::awaitLinkForQueue()
     }
 }
 
+void BusCore::say(LogEntry::Kind kind, const QString &text, const QByteArray &frame, const QByteArray &request)
+{
+    // The connection's events are new lines: those who read the log's
+    // lines as they always were do not get them.
+    if (kind != LogEntry::Kind::Event)
+        Q_EMIT logLine(text);
+    LogEntry entry;
+    entry.atMs = QDateTime::currentMSecsSinceEpoch();
+    entry.kind = kind;
+    entry.text = text;
+    entry.frame = frame;
+    entry.request = request;
+    Q_EMIT logEntry(entry);
+}
+
+void BusCore::onLinkEvent(const QString &text)
+{
+    say(LogEntry::Kind::Event, text);
+}
+
 void BusCore::onLinkUp()
 {
+    m_statistics.countConnected();
     if (m_state.awaitingLink) {
         m_state.awaitingLink = false;
         m_state.pollReady = true;
@@ -157,20 +181,47 @@ void BusCore::stopPolling()
 
 void BusCore::onFrameSent(const QByteArray &frame)
 {
-    if (frame.size() < 2 || quint8(frame.at(1)) != RequestTags::PollTag)
-        Q_EMIT logLine(QStringLiteral("Tx= ") + frameHexText(frame));
+    m_statistics.countRequest();
+    const bool poll = frame.size() >= 2 && quint8(frame.at(1)) == RequestTags::PollTag;
+    if (!poll) {
+        say(LogEntry::Kind::Sent, QStringLiteral("Tx= ") + frameHexText(frame), frame);
+    } else if (m_logPolls) {
+        LogEntry entry;
+        entry.atMs = QDateTime::currentMSecsSinceEpoch();
+        entry.kind = LogEntry::Kind::Sent;
+        entry.poll = true;
+        entry.text = QStringLiteral("Tx= ") + frameHexText(frame);
+        entry.frame = frame;
+        Q_EMIT logEntry(entry);
+    }
 }
 
 void BusCore::onFrameReceived(const QByteArray &frame)
 {
     ++m_state.rxCount;
+    const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
+    m_statistics.countAnswer(m_link ? m_link->answeredResponseUs() : -1);
     if (frame.size() < 2) {
         // No tag byte: nobody asked for it, but it is seen and it ends the wait.
-        Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame));
+        say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request);
     } else {
         const quint8 tag = quint8(frame.at(1));
+        int exception = 0;
+        const bool refused = isExceptionAnswer(frame, &exception);
+        if (refused)
+            m_statistics.countException();
         switch (tag) {
         case RequestTags::PollTag:
+            if (m_logPolls) {
+                LogEntry entry;
+                entry.atMs = QDateTime::currentMSecsSinceEpoch();
+                entry.kind = LogEntry::Kind::Received;
+                entry.poll = true;
+                entry.text = QStringLiteral("R<-  ") + frameHexText(frame);
+                entry.frame = frame;
+                entry.request = request;
+                Q_EMIT logEntry(entry);
+            }
             if (m_state.pollPage == VelkDataPage)
                 Q_EMIT liveAnswer(frame);
             else
@@ -180,7 +231,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         case RequestTags::FirstSheetTag + 1:
         case RequestTags::FirstSheetTag + 2:
         case RequestTags::LastSheetTag: {
-            Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame));
+            say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request);
             const quint32 cursor = m_state.paramCursor;
             if (!paramCounterMatches(frame, m_state.paramReadCounter))
                 break;
@@ -202,10 +253,9 @@ void BusCore::onFrameReceived(const QByteArray &frame)
                 nextParamRead(ParamStep::Answered);
             break;
         }
-        default: Q_EMIT logLine(QStringLiteral("R<-  ") + frameHexText(frame)); break;
+        default: say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request); break;
         }
-        int exception = 0;
-        if (tag != RequestTags::PollTag && isExceptionAnswer(frame, &exception))
+        if (tag != RequestTags::PollTag && refused)
             reportException(frame, exception);
         Q_EMIT frameRouted(frame, m_link ? m_link->answeredRequest() : 0);
     }
@@ -260,7 +310,7 @@ void BusCore::reportException(const QByteArray &frame, int code)
     if (request.size() >= kRequestAddressOffset + 2)
         where += QStringLiteral(" ") + registerText(word16At(request, kRequestAddressOffset));
     const QString text = where + QStringLiteral(": ") + modbusExceptionText(code);
-    Q_EMIT logLine(QStringLiteral("Exception: ") + text);
+    say(LogEntry::Kind::Note, QStringLiteral("Exception: ") + text);
     Q_EMIT statusText(text);
 }
 
@@ -322,7 +372,12 @@ void BusCore::onPollTick()
     if (m_state.silentTicks > SilentTickLimit) {
         m_saidNoAnswer = false;
         Q_EMIT statusText(QStringLiteral("Restart"));
-        qCInfo(lcBus) << "No answer for" << SilentTickLimit << "ticks: restarting the link";
+        m_statistics.countTimeout();
+        const QString why = QStringLiteral("No answer for %1 ms (%2 polls): restarting the link")
+                                .arg(SilentTickLimit * PollIntervalMs)
+                                .arg(SilentTickLimit);
+        qCInfo(lcBus).noquote() << why;
+        say(LogEntry::Kind::Event, why);
         if (m_link)
             m_link->restart();
         m_state.silentTicks = 0;
@@ -407,7 +462,7 @@ void BusCore::nextParamRead(ParamStep step)
                                  .arg(paramCursorEntryIndex(cursor) + 1)
                                  .arg(registerText(paramCursorAddress(cursor)).mid(2));
         qCInfo(lcBus).noquote() << text;
-        Q_EMIT logLine(text);
+        say(LogEntry::Kind::Note, text);
         Q_EMIT statusText(text);
     }
     const bool complete = m_state.paramCursor == 0 && step == ParamStep::Answered;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/bus/requestchannel.h"
+#include "core/diag/linkstatistics.h"
+#include "core/diag/logentry.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/tickclock.h"
 
@@ -124,6 +126,13 @@ public:
     // eight modules, one block a tick; off, they read modules 0 to 7 alone.
     void setAllModules(bool on);
     bool transferActive() const { return m_transferActive; }
+    // Polls and their answers go to logEntry too (never to logLine): for a
+    // recording of the log that keeps them. Off, they cost nothing.
+    void setLogPolls(bool on) { m_logPolls = on; }
+    bool logPolls() const { return m_logPolls; }
+
+    const LinkStatistics &statistics() const { return m_statistics; }
+    void resetStatistics() { m_statistics.reset(); }
 
     // The dialogs' way to the link.
     RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override;
@@ -151,11 +160,17 @@ Q_SIGNALS:
     // "TxC=n RxC=m"
     void countersChanged(const QString &text);
     void logLine(const QString &line);
+    // The same lines as they happened, with their frames and time, and
+    // the connection's events; polls only with setLogPolls.
+    void logEntry(const LogEntry &entry);
     // For the status panel: "Restart".
     void statusText(const QString &text);
 
 private:
     void countSent();
+    void say(LogEntry::Kind kind, const QString &text, const QByteArray &frame = {},
+             const QByteArray &request = {});
+    void onLinkEvent(const QString &text);
     void pollAtOnce();
     void onLinkUp();
     void reportException(const QByteArray &frame, int code);
@@ -174,6 +189,8 @@ private:
     State m_state;
     bool m_stopped = false;
     bool m_transferActive = false;
+    bool m_logPolls = false;
+    LinkStatistics m_statistics;
     // "No answer" is shown, and the next answer takes it back.
     bool m_saidNoAnswer = false;
 };

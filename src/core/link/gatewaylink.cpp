@@ -59,6 +59,7 @@ GatewayLink::GatewayLink(QObject *owner)
     m_settleTimer->setSingleShot(true);
     m_settleTimer->setInterval(AddressSettleMs);
     connect(m_settleTimer, &QTimer::timeout, this, &GatewayLink::settleAddress);
+    m_responseClock.start();
 }
 
 GatewayLink::~GatewayLink()
@@ -90,7 +91,7 @@ void GatewayLink::writeFrame(const QByteArray &frame, RequestId id)
     forgetExpiredWrites();
     // Remembered before it is written: a short or failed write is the
     // socket's to report, and the answer, if any, must find its request.
-    m_written.append(WrittenFrame{frame, id, now()});
+    m_written.append(WrittenFrame{frame, id, now(), m_responseClock.nsecsElapsed()});
     m_socket->sendBytes(frame);
 }
 
@@ -127,6 +128,7 @@ RequestId GatewayLink::matchAnswer(const QByteArray &frame)
         if (sent.at(0) == frame.at(0) && sent.at(1) == frame.at(1)) {
             const RequestId id = m_written.at(i).id;
             m_answeringFrame = m_written.at(i).frame;
+            m_answeringResponseUs = (m_responseClock.nsecsElapsed() - m_written.at(i).writtenAtNs) / 1000;
             m_written.removeAt(i);
             return id;
         }
@@ -168,7 +170,7 @@ void GatewayLink::dropStaleQueued()
     if (dropped > 0) {
         const QString why =
             QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000);
-        qCInfo(lcLink).noquote() << why;
+        sayEvent(why);
         showStatus(why);
     }
 }
@@ -189,7 +191,7 @@ void GatewayLink::dropQueue(const QString &why)
         sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
     m_sendQueue.clear();
     const QString said = QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped);
-    qCInfo(lcLink).noquote() << said;
+    sayEvent(said);
     showStatus(said);
 }
 
@@ -225,7 +227,7 @@ bool GatewayLink::activate()
         return false;
     }
     if (m_socket->setActive(true)) {
-        qCInfo(lcLink).noquote() << "Connecting to" << m_socket->address() << "port" << m_socket->port();
+        sayEvent(QStringLiteral("Connecting to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
         return true;
     }
     // No address: say so and carry on; the next activation tries again.
@@ -236,6 +238,19 @@ bool GatewayLink::activate()
 void GatewayLink::showStatus(const QString &text)
 {
     Q_EMIT statusChanged(text);
+}
+
+void GatewayLink::sayEvent(const QString &text)
+{
+    qCInfo(lcLink).noquote() << text;
+    Q_EMIT linkEvent(text);
+}
+
+void GatewayLink::closeSocket()
+{
+    if (m_socket->active())
+        m_closingOurselves = true;
+    m_socket->setActive(false);
 }
 
 void GatewayLink::sayNotice(const QString &line)
@@ -337,11 +352,13 @@ void GatewayLink::onSocketReadyRead()
 void GatewayLink::deliver(const QByteArray &frame)
 {
     m_answeringFrame.clear();
+    m_answeringResponseUs = -1;
     m_answering = matchAnswer(frame);
     if (m_onReceive)
         m_onReceive(this, frame);
     m_answering = 0;
     m_answeringFrame.clear();
+    m_answeringResponseUs = -1;
 }
 
 void GatewayLink::deliverHeldBytes()
@@ -357,7 +374,7 @@ void GatewayLink::onSocketConnected()
     m_framer.reset();
     m_written.clear();
     showStatus(QStringLiteral("Connected"));
-    qCInfo(lcLink).noquote() << "Connected to" << m_socket->address() << "port" << m_socket->port();
+    sayEvent(QStringLiteral("Connected to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
     Q_EMIT linkUp();
 }
 
@@ -367,7 +384,8 @@ void GatewayLink::onSocketDisconnected()
     m_heldBytesTimer->stop();
     m_framer.reset();
     showStatus(QStringLiteral("Closed"));
-    qCInfo(lcLink) << "Closed";
+    sayEvent(m_closingOurselves ? QStringLiteral("Closed") : QStringLiteral("Closed by the gateway"));
+    m_closingOurselves = false;
     voidWrittenFrames();
     // Closed because the operator settled on an address that cannot be used:
     // the reason, not the close, stays on the panel.
@@ -399,8 +417,8 @@ void GatewayLink::onSocketError(ClientSocket::ErrorKind kind, int code)
 {
     const QString text = errorText(kind, code);
     showStatus(text);
-    qCInfo(lcLink).noquote() << text;
-    m_socket->setActive(false);
+    sayEvent(QStringLiteral("Error: ") + text);
+    closeSocket();
     pauseFor(100);
 }
 
@@ -487,7 +505,7 @@ void GatewayLink::changeAddress(const QString &address)
 {
     m_settleTimer->stop();
     m_typed = address;
-    m_socket->setActive(false);
+    closeSocket();
     useAddress(address);
     // Remembered now, so that a program killed later still has it.
     writeBackAddress();
@@ -500,7 +518,7 @@ void GatewayLink::connectTo(const QString &address)
     m_settleTimer->stop();
     m_addressNamedOnce = true;
     m_typed = address;
-    m_socket->setActive(false);
+    closeSocket();
     useAddress(address);
     activate();
 }
@@ -508,7 +526,7 @@ void GatewayLink::connectTo(const QString &address)
 void GatewayLink::restart()
 {
     dropQueue(QStringLiteral("Restart"));
-    m_socket->setActive(false);
+    closeSocket();
     pauseFor(250);
     activate();
     pauseFor(250);

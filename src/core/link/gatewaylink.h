@@ -5,6 +5,7 @@
 #include "core/link/requesttags.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -81,6 +82,9 @@ public:
     // The request frame itself, empty with the id: what an exception
     // answer refers to (module and register) is in the request alone.
     const QByteArray &answeredFrame() const { return m_answeringFrame; }
+    // While the receive handler runs: microseconds from the write of the
+    // request answered to this frame's arrival; -1 when it answers none.
+    qint64 answeredResponseUs() const { return m_answeringResponseUs; }
     // Queued, or written and neither answered nor given up.
     bool isPending(RequestId id) const;
 
@@ -144,6 +148,10 @@ Q_SIGNALS:
     // A line for the traffic log about a request that did not go out as
     // asked: "Refused: ", "Dropped: ", "Unconfirmed: " and its frame.
     void notice(const QString &line);
+    // What happened to the connection, in words, for the log: "Connecting
+    // to 10.0.0.5 port 502", "Connected to ...", "Closed by the gateway",
+    // "Error: ...", "Restart: 2 queued request(s) dropped".
+    void linkEvent(const QString &text);
 
 private Q_SLOTS:
     void onSocketReadyRead();
@@ -163,6 +171,7 @@ private:
         QByteArray frame;
         RequestId id = 0;
         qint64 writtenAt = 0;
+        qint64 writtenAtNs = 0;
     };
 
     void writeFrame(const QByteArray &frame, RequestId id);
@@ -173,6 +182,11 @@ private:
     void dropQueue(const QString &why);
     // A line for the traffic log, and for the logging category.
     void sayNotice(const QString &line);
+    // An event for the log, and for the logging category.
+    void sayEvent(const QString &text);
+    // Closes the connection ourselves, so that its end is not taken for the
+    // gateway's doing.
+    void closeSocket();
     void voidWrittenFrames();
     qint64 now() const;
     bool activate();
@@ -203,6 +217,11 @@ private:
     RequestId m_lastId = 0;
     RequestId m_answering = 0;
     QByteArray m_answeringFrame;
+    qint64 m_answeringResponseUs = -1;
+    // Response times are measured on a clock of their own: the frames'
+    // ages may run on a test's clock, a response time never does.
+    QElapsedTimer m_responseClock;
+    bool m_closingOurselves = false;
     quint8 m_transactionCounter = 0;
     FrameHandler m_onReceive;
     FrameHandler m_onSend;
