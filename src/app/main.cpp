@@ -5,6 +5,7 @@
 #include "gui/automation/automation.h"
 #include "gui/mainwindow.h"
 #include "gui/platform/messagebox.h"
+#include "gui/trafficlog.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -87,6 +88,14 @@ int main(int argc, char *argv[])
         MainWindow *window = application.mainWindow();
         mainForm = window;
         window->show();
+        if (!request.recordLogPath.isEmpty()) {
+            // From the start: what the log shows already (the first
+            // connection attempt) goes to the file too. A file that cannot be
+            // written is said in a box, and the program runs on without it.
+            TrafficLog *log = window->trafficLog();
+            log->setIncludePolls(request.recordPolls);
+            log->startRecording(request.recordLogPath, TrafficLog::WithShownLines);
+        }
         // Tests drive the running program through it; off unless asked for.
         Automation automation;
         QString automationError;

@@ -275,6 +275,8 @@ void MainWindow::bindCore()
     // The log takes the lines with their frames and time; polls reach it
     // only while it records them.
     m_trafficLog->setParameters(parameterList(m_configuration.lines()));
+    for (const LogEntry &entry : m_core->takeUnheardEntries())
+        m_trafficLog->appendEntry(entry);
     connect(m_core, &BusCore::logEntry, m_trafficLog, &TrafficLog::appendEntry);
     connect(m_trafficLog, &TrafficLog::pollsWanted, this, [this](bool on) { m_core->setLogPolls(on); });
     connect(m_trafficLog, &TrafficLog::recordingChanged, this, [this](bool recording, const QString &path) {

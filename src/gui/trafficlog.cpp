@@ -76,12 +76,8 @@ void TrafficLog::appendLine(const QString &line)
 
 void TrafficLog::appendEntry(const LogEntry &entry)
 {
-    if (m_recorder->isRecording() && (!entry.poll || m_includePolls)) {
-        LogFormat file = m_format;
-        file.time = true;
-        file.date = true;
-        m_recorder->append(formatLogEntry(entry, file, m_parameters));
-    }
+    if (m_recorder->isRecording() && (!entry.poll || m_includePolls))
+        m_recorder->append(formatLogEntry(entry, fileFormat(), m_parameters));
     // Twenty polls a second would bury what the operator sent.
     if (entry.poll)
         return;
@@ -109,6 +105,16 @@ void TrafficLog::flush()
         m_pending.erase(m_pending.begin(), m_pending.end() - LineLimit);
     appendPlainText(m_pending.join(QLatin1Char('\n')));
     m_pending.clear();
+}
+
+LogFormat TrafficLog::fileFormat() const
+{
+    // A file holds hours: each line says its day and time; what a frame
+    // means follows the log's own choice.
+    LogFormat file = m_format;
+    file.time = true;
+    file.date = true;
+    return file;
 }
 
 void TrafficLog::setShowTime(bool on)
@@ -178,7 +184,7 @@ void TrafficLog::recordAs()
         startRecording(path);
 }
 
-bool TrafficLog::startRecording(const QString &path)
+bool TrafficLog::startRecording(const QString &path, Start start)
 {
     QString error;
     if (!m_recorder->start(path, &error)) {
@@ -186,6 +192,10 @@ bool TrafficLog::startRecording(const QString &path)
                        QStringLiteral("The log cannot be recorded to %1 (%2).").arg(path, error),
                        MessageBoxRequest::Icon::Warning);
         return false;
+    }
+    if (start == WithShownLines) {
+        for (const LogEntry &entry : std::as_const(m_entries))
+            m_recorder->append(formatLogEntry(entry, fileFormat(), m_parameters));
     }
     updatePollsWanted();
     Q_EMIT recordingChanged(true, path);

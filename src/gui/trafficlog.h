@@ -48,7 +48,10 @@ public:
     // Asks for a file and records to it; startRecording does it for a path
     // chosen already. False, with a box, when it cannot.
     void recordAs();
-    bool startRecording(const QString &path);
+    // WithShownLines: the lines shown so far go to the file first, for a
+    // recording that is to hold the run from its start.
+    enum Start { FromNow, WithShownLines };
+    bool startRecording(const QString &path, Start start = FromNow);
     void stopRecording();
     bool isRecording() const;
     QString recordingPath() const;
@@ -64,6 +67,7 @@ Q_SIGNALS:
 private:
     void showContextMenu(const QPoint &at);
     void render();
+    LogFormat fileFormat() const;
     void updatePollsWanted();
     void onRecordingFailed(const QString &why);
 

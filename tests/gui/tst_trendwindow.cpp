@@ -258,7 +258,11 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString saved = QString::fromUtf8(file.readAll());
     QCOMPARE(saved, f.trafficLog()->toPlainText() + QLatin1Char('\n'));
-    QCOMPARE(saved, QStringLiteral("R<-  00 13 00 00 00 05 05 04 02 00 01\nTx= 01 99 00 00 00 03 00 06 00 00\n"));
+    // After the connection's first event, with its time.
+    QVERIFY2(saved.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} Connecting to "))),
+             qPrintable(saved));
+    QVERIFY2(saved.endsWith(QStringLiteral("\nR<-  00 13 00 00 00 05 05 04 02 00 01\nTx= 01 99 00 00 00 03 00 06 00 00\n")),
+             qPrintable(saved));
     QVERIFY(app.boxes.isEmpty());
 
     QVERIFY(!f.trafficLog()->writeTo(QStringLiteral("/nonexistent-folder/log.txt")));

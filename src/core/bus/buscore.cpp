@@ -13,6 +13,9 @@
 #include "core/platform/tickclock.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
+
+#include <utility>
 
 namespace {
 // Where a request frame names its unit, and the first register its PDU
@@ -35,13 +38,15 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
     m_paramClock->setInterval(ParamIntervalMs);
     m_paramClock->setOnTick([this] { nextParamRead(ParamStep::Tick); });
     if (m_link) {
+        // Before the handlers: taking them starts the first connection
+        // attempt, whose event the log is to have.
+        connect(m_link, &GatewayLink::linkEvent, this, &BusCore::onLinkEvent);
         // Taking the receive handler starts the first connection attempt.
         m_link->setOnReceive([this](GatewayLink *, const QByteArray &frame) { onFrameReceived(frame); });
         m_link->setOnSend([this](GatewayLink *, const QByteArray &frame) { onFrameSent(frame); });
         connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
         connect(m_link, &GatewayLink::notice, this, [this](const QString &line) { say(LogEntry::Kind::Note, line); });
-        connect(m_link, &GatewayLink::linkEvent, this, &BusCore::onLinkEvent);
     }
 }
 
@@ -126,7 +131,20 @@ void BusCore::say(LogEntry::Kind kind, const QString &text, const QByteArray &fr
     entry.text = text;
     entry.frame = frame;
     entry.request = request;
+    // Said before anybody listens (the first attempt starts as the core is
+    // made, before the window): kept for the first who does.
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&BusCore::logEntry);
+    if (!isSignalConnected(signal)) {
+        if (m_unheard.size() < MaxUnheardEntries)
+            m_unheard.append(entry);
+        return;
+    }
     Q_EMIT logEntry(entry);
+}
+
+QList<LogEntry> BusCore::takeUnheardEntries()
+{
+    return std::exchange(m_unheard, {});
 }
 
 void BusCore::onLinkEvent(const QString &text)

@@ -131,6 +131,11 @@ public:
     void setLogPolls(bool on) { m_logPolls = on; }
     bool logPolls() const { return m_logPolls; }
 
+    // Entries said while nobody listened to logEntry, oldest first, at most
+    // MaxUnheardEntries; handed over once.
+    static constexpr int MaxUnheardEntries = 100;
+    QList<LogEntry> takeUnheardEntries();
+
     const LinkStatistics &statistics() const { return m_statistics; }
     void resetStatistics() { m_statistics.reset(); }
 
@@ -191,6 +196,7 @@ private:
     bool m_transferActive = false;
     bool m_logPolls = false;
     LinkStatistics m_statistics;
+    QList<LogEntry> m_unheard;
     // "No answer" is shown, and the next answer takes it back.
     bool m_saidNoAnswer = false;
 };

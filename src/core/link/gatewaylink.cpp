@@ -226,8 +226,11 @@ bool GatewayLink::activate()
         showStatus(addressRefusal());
         return false;
     }
+    // Every poll asks while an attempt is under way; only a new one is news.
+    const bool underWay = m_socket->active() || m_socket->connecting();
     if (m_socket->setActive(true)) {
-        sayEvent(QStringLiteral("Connecting to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
+        if (!underWay)
+            sayEvent(QStringLiteral("Connecting to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
         return true;
     }
     // No address: say so and carry on; the next activation tries again.

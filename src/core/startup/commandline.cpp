@@ -33,8 +33,18 @@ CommandLineRequest parseCommandLine(const QStringList &arguments, const QString 
                                   QStringLiteral("Shows this help and exits."));
     const QCommandLineOption showVersion(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                          QStringLiteral("Shows the version and exits."));
+    const QCommandLineOption recordLog(
+        QStringLiteral("record-log"),
+        QStringLiteral("Records the traffic log to <file> from the start, with the time of each line, appended "
+                       "to what the file holds (as the log's \"Record log...\")."),
+        QStringLiteral("file"));
+    const QCommandLineOption recordPolls(QStringLiteral("record-polls"),
+                                         QStringLiteral("With --record-log: records the polls and their answers "
+                                                        "too (as \"Include polls\")."));
     parser.addOption(help);
     parser.addOption(showVersion);
+    parser.addOption(recordLog);
+    parser.addOption(recordPolls);
     for (const char *name : kToolkitOptionsWithValue) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -70,6 +80,16 @@ CommandLineRequest parseCommandLine(const QStringList &arguments, const QString 
         request.action = CommandLineRequest::Action::Refuse;
         request.text = QStringLiteral("%1: unexpected argument '%2'\nTry '%1 --help'.\n")
                            .arg(name, parser.positionalArguments().first());
+        return request;
+    }
+    request.recordLogPath = parser.value(recordLog);
+    request.recordPolls = parser.isSet(recordPolls);
+    if (parser.isSet(recordLog) && request.recordLogPath.isEmpty()) {
+        request.action = CommandLineRequest::Action::Refuse;
+        request.text = QStringLiteral("%1: --record-log needs a file\nTry '%1 --help'.\n").arg(name);
+    } else if (request.recordPolls && request.recordLogPath.isEmpty()) {
+        request.action = CommandLineRequest::Action::Refuse;
+        request.text = QStringLiteral("%1: --record-polls goes with --record-log FILE\nTry '%1 --help'.\n").arg(name);
     }
     return request;
 }

@@ -12,6 +12,10 @@ struct CommandLineRequest
     // What to print: the help or version text (standard output), or why the
     // command line was refused (standard error).
     QString text;
+    // --record-log FILE: the traffic log is recorded to FILE from the start,
+    // appended; --record-polls: with the polls.
+    QString recordLogPath;
+    bool recordPolls = false;
 };
 
 // arguments as main received them, the program's name first. The toolkit's

@@ -13,6 +13,8 @@ class TestCommandLine : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void recordOptions_data();
+    void recordOptions();
     void withoutADisplay_data();
     void withoutADisplay();
 };
@@ -49,6 +51,46 @@ void TestCommandLine::parse()
     QVERIFY2(request.text.contains(says), qPrintable(request.text));
     if (request.action == Action::Run)
         QVERIFY(request.text.isEmpty());
+}
+
+void TestCommandLine::recordOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("polls");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("none") << QStringList{"korvane"} << Action::Run << "" << false << "";
+    QTest::newRow("file") << QStringList{"korvane", "--record-log", "shift.log"} << Action::Run << "shift.log" << false
+                          << "";
+    QTest::newRow("file with =") << QStringList{"korvane", "--record-log=/tmp/a b.log"} << Action::Run
+                                 << "/tmp/a b.log" << false << "";
+    QTest::newRow("with polls") << QStringList{"korvane", "--record-polls", "--record-log", "x.log"} << Action::Run
+                                << "x.log" << true << "";
+    QTest::newRow("file missing") << QStringList{"korvane", "--record-log"} << Action::Refuse << "" << false
+                                  << "Missing value after '--record-log'";
+    QTest::newRow("empty file") << QStringList{"korvane", "--record-log="} << Action::Refuse << "" << false
+                                << "--record-log needs a file";
+    QTest::newRow("polls alone") << QStringList{"korvane", "--record-polls"} << Action::Refuse << "" << true
+                                 << "--record-polls goes with --record-log FILE";
+    QTest::newRow("help names them") << QStringList{"korvane", "--help"} << Action::ShowHelp << "" << false
+                                     << "--record-log <file>";
+}
+
+void TestCommandLine::recordOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QFETCH(bool, polls);
+    QFETCH(QString, says);
+    const CommandLineRequest request = parseCommandLine(arguments, QStringLiteral("9.8"));
+    QTEST(request.action, "action");
+    QVERIFY2(request.text.contains(says), qPrintable(request.text));
+    if (request.action == Action::Run) {
+        QCOMPARE(request.recordLogPath, path);
+        QCOMPARE(request.recordPolls, polls);
+    }
 }
 
 void TestCommandLine::withoutADisplay_data()
