@@ -21,7 +21,8 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:symbolize=1
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 findings="$build/findings"
 mkdir -p "$findings"
-targets=(fuzz_config fuzz_framer fuzz_livesample fuzz_gridframe fuzz_paramresponse fuzz_dialoganswer fuzz_paramfile)
+targets=(fuzz_config fuzz_framer fuzz_livesample fuzz_gridframe fuzz_paramresponse fuzz_dialoganswer fuzz_paramfile
+    fuzz_framedescription)
 status=0
 for target in "${targets[@]}"; do
     # New inputs go to a scratch corpus; the seeds in the tree stay as committed.

@@ -43,6 +43,12 @@ click 533 33 1
 click 263 32 1
 click 674 71 3; shoot parameters.png "$window"
 click 60 32 1; shoot traffic-log.png "$window"
+# The log's context menu: "Show time", then "Decode" (the menu opens at the
+# pointer, its items 58 and 80 pixels below it).
+menu() { xdotool mousemove $((wx + 300)) $((wy + 392)) click 3; sleep 0.5; click 350 $((392 + $1)) 1; }
+menu 58
+menu 80
+shoot diagnostics.png "$window"
 click 263 32 1
 
 dialog() { # file, button x, y, dialog caption
@@ -73,12 +79,14 @@ else
     echo "no trend window appeared" >&2
 fi
 
-# Help > About, through the menu as a hand would.
+# Help > About, through the menu as a hand would; the main window takes the
+# keys again first (the trend window had them).
+click 700 250 0.5
 xdotool key alt+h; sleep 0.5; xdotool key a
 about="$(wait_window '^About Korvane$' 30)"
 if [ -n "$about" ]; then
     shoot about.png "$about"
-    xdotool key --window "$about" Return; sleep 0.5
+    xdotool key --window "$about" Return 2>/dev/null || true; sleep 0.5
 else
     echo "no About box appeared" >&2
 fi

@@ -10,10 +10,13 @@ StatisticsPanel::StatisticsPanel(QWidget *parent)
     setObjectName(QStringLiteral("gbStatistics"));
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("lblStatisticsCounts"));
+    m_faults = new QLabel(this);
+    m_faults->setObjectName(QStringLiteral("lblStatisticsFaults"));
     m_times = new QLabel(this);
     m_times->setObjectName(QStringLiteral("lblStatisticsTimes"));
     // Figures a technician copies into a report.
     m_counts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_faults->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_times->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_resetButton = new QPushButton(QStringLiteral("Reset"), this);
     m_resetButton->setObjectName(QStringLiteral("btnResetStatistics"));
@@ -21,9 +24,12 @@ StatisticsPanel::StatisticsPanel(QWidget *parent)
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 6, 4);
     layout->setVerticalSpacing(2);
+    // The button beside the short first line; the longer lines below take
+    // the whole width.
     layout->addWidget(m_counts, 0, 0);
     layout->addWidget(m_resetButton, 0, 1, Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(m_times, 1, 0, 1, 2);
+    layout->addWidget(m_faults, 1, 0, 1, 2);
+    layout->addWidget(m_times, 2, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     connect(m_resetButton, &QPushButton::clicked, this, [this] {
         if (m_reset)
@@ -52,9 +58,8 @@ QString StatisticsPanel::millisecondsText(const std::optional<qint64> &us)
 void StatisticsPanel::refresh()
 {
     const LinkStatistics::Snapshot s = m_read ? m_read() : LinkStatistics::Snapshot();
-    m_counts->setText(QStringLiteral("Requests %1   Answers %2   Exceptions %3\nTimeouts %4   Reconnects %5")
-                          .arg(s.requests)
-                          .arg(s.answers)
+    m_counts->setText(QStringLiteral("Requests %1   Answers %2").arg(s.requests).arg(s.answers));
+    m_faults->setText(QStringLiteral("Exceptions %1   Timeouts %2   Reconnects %3")
                           .arg(s.exceptions)
                           .arg(s.timeouts)
                           .arg(s.reconnects));

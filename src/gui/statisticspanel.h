@@ -38,6 +38,7 @@ private:
     std::function<void()> m_reset;
     QTimer m_timer;
     QLabel *m_counts = nullptr;
+    QLabel *m_faults = nullptr;
     QLabel *m_times = nullptr;
     QPushButton *m_resetButton = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScrollBar>
 
 TrafficLog::TrafficLog(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -103,8 +104,30 @@ void TrafficLog::flush()
         return;
     if (m_pending.size() > LineLimit)
         m_pending.erase(m_pending.begin(), m_pending.end() - LineLimit);
+    QScrollBar *bar = verticalScrollBar();
+    // A reader at the end follows the new lines; one who scrolled up to
+    // read stays where he is.
+    const bool atEnd = bar->value() >= bar->maximum();
     appendPlainText(m_pending.join(QLatin1Char('\n')));
     m_pending.clear();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+void TrafficLog::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    // Lines that came while the page was hidden were laid out for a size
+    // the log did not have: the end is shown again, as it was left.
+    if (m_followEnd)
+        QMetaObject::invokeMethod(
+            this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }, Qt::QueuedConnection);
+}
+
+void TrafficLog::hideEvent(QHideEvent *event)
+{
+    m_followEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    QPlainTextEdit::hideEvent(event);
 }
 
 LogFormat TrafficLog::fileFormat() const

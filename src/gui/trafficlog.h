@@ -64,6 +64,10 @@ Q_SIGNALS:
     // A short word for the status line: recording started or stopped.
     void recordingChanged(bool recording, const QString &path);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void showContextMenu(const QPoint &at);
     void render();
@@ -81,4 +85,5 @@ private:
     LogRecorder *m_recorder = nullptr;
     bool m_includePolls = false;
     bool m_pollsWanted = false;
+    bool m_followEnd = true;
 };

@@ -79,13 +79,14 @@ void TestDiagnostics::recordingAndStatisticsOfASlowDroppingGateway()
 
     // The statistics, on their page, within a second of showing it.
     QVERIFY(sendCommand(client, QStringLiteral("tab PageControl2 0")));
-    QString counts;
+    QString faults;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (counts = client.command(QStringLiteral("text lblStatisticsCounts"))).contains(QLatin1String("Exceptions 1")),
+        (faults = client.command(QStringLiteral("text lblStatisticsFaults"))).contains(QLatin1String("Exceptions 1")),
         kWait);
+    const QString counts = client.command(QStringLiteral("text lblStatisticsCounts"));
     const QString times = client.command(QStringLiteral("text lblStatisticsTimes"));
-    QVERIFY2(figureAfter(counts, QStringLiteral("Reconnects")) >= 2, qPrintable(counts));
-    QCOMPARE(figureAfter(counts, QStringLiteral("Timeouts")), 0.0);
+    QVERIFY2(figureAfter(faults, QStringLiteral("Reconnects")) >= 2, qPrintable(faults));
+    QCOMPARE(figureAfter(faults, QStringLiteral("Timeouts")), 0.0);
     const double requests = figureAfter(counts, QStringLiteral("Requests"));
     const double answers = figureAfter(counts, QStringLiteral("Answers"));
     QVERIFY2(requests >= 100 && answers >= 100 && answers <= requests, qPrintable(counts));
@@ -97,7 +98,7 @@ void TestDiagnostics::recordingAndStatisticsOfASlowDroppingGateway()
 
     // Reset starts the counts from zero; the link's history stays.
     QVERIFY(sendCommand(client, QStringLiteral("click gbStatistics/btnResetStatistics")));
-    const QString afterReset = client.command(QStringLiteral("text lblStatisticsCounts"));
+    const QString afterReset = client.command(QStringLiteral("text lblStatisticsFaults"));
     QVERIFY2(afterReset.contains(QLatin1String("Exceptions 0")) && afterReset.contains(QLatin1String("Reconnects 0")),
              qPrintable(afterReset));
 

@@ -303,9 +303,11 @@ void TestTrafficLog::statisticsShowTheFiguresAndReset()
                     });
     panel.show();
     auto *counts = panel.findChild<QLabel *>(QStringLiteral("lblStatisticsCounts"));
+    auto *faults = panel.findChild<QLabel *>(QStringLiteral("lblStatisticsFaults"));
     auto *times = panel.findChild<QLabel *>(QStringLiteral("lblStatisticsTimes"));
-    QVERIFY(counts && times);
-    QCOMPARE(counts->text(), QStringLiteral("Requests 7   Answers 4   Exceptions 1\nTimeouts 1   Reconnects 1"));
+    QVERIFY(counts && faults && times);
+    QCOMPARE(counts->text(), QStringLiteral("Requests 7   Answers 4"));
+    QCOMPARE(faults->text(), QStringLiteral("Exceptions 1   Timeouts 1   Reconnects 1"));
     QCOMPARE(times->text(), QStringLiteral("Response time of the last 4 answers (ms):\n"
                                           "min 19.8   median 20.1   95 % 25.0   max 25.0"));
     // Figures that move are shown within a second, without a click.
@@ -314,7 +316,8 @@ void TestTrafficLog::statisticsShowTheFiguresAndReset()
 
     panel.findChild<QPushButton *>(QStringLiteral("btnResetStatistics"))->click();
     QCOMPARE(resets, 1);
-    QCOMPARE(counts->text(), QStringLiteral("Requests 0   Answers 0   Exceptions 0\nTimeouts 0   Reconnects 0"));
+    QCOMPARE(counts->text(), QStringLiteral("Requests 0   Answers 0"));
+    QCOMPARE(faults->text(), QStringLiteral("Exceptions 0   Timeouts 0   Reconnects 0"));
     QCOMPARE(times->text(), QStringLiteral("Response time of the last 0 answers (ms):\n"
                                           "min \u2013   median \u2013   95 % \u2013   max \u2013"));
 }
