@@ -390,12 +390,16 @@ void BusCore::onPollTick()
     if (m_state.silentTicks > SilentTickLimit) {
         m_saidNoAnswer = false;
         Q_EMIT statusText(QStringLiteral("Restart"));
-        m_statistics.countTimeout();
-        const QString why = QStringLiteral("No answer for %1 ms (%2 polls): restarting the link")
-                                .arg(SilentTickLimit * PollIntervalMs)
-                                .arg(SilentTickLimit);
-        qCInfo(lcBus).noquote() << why;
-        say(LogEntry::Kind::Event, why);
+        // A standing connection that answered nothing timed out; without
+        // one the restart is only the next attempt, which the link says.
+        if (m_link && m_link->clientSocket()->active()) {
+            m_statistics.countTimeout();
+            const QString why = QStringLiteral("No answer for %1 ms (%2 polls): restarting the link")
+                                    .arg(SilentTickLimit * PollIntervalMs)
+                                    .arg(SilentTickLimit);
+            qCInfo(lcBus).noquote() << why;
+            say(LogEntry::Kind::Event, why);
+        }
         if (m_link)
             m_link->restart();
         m_state.silentTicks = 0;

@@ -229,7 +229,9 @@ bool GatewayLink::activate()
     // Every poll asks while an attempt is under way; only a new one is news.
     const bool underWay = m_socket->active() || m_socket->connecting();
     if (m_socket->setActive(true)) {
-        if (!underWay)
+        // A gateway that stays away is tried at every poll: its first
+        // attempt is said, the ones after it only when they end otherwise.
+        if (!underWay && m_failedAttempts == 0)
             sayEvent(QStringLiteral("Connecting to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
         return true;
     }
@@ -247,6 +249,20 @@ void GatewayLink::sayEvent(const QString &text)
 {
     qCInfo(lcLink).noquote() << text;
     Q_EMIT linkEvent(text);
+}
+
+void GatewayLink::sayRepeatedFailures()
+{
+    if (m_repeatedFailures > 0)
+        sayEvent(QStringLiteral("The same error %1 more time(s)").arg(m_repeatedFailures));
+    m_repeatedFailures = 0;
+}
+
+void GatewayLink::endFailedAttempts()
+{
+    sayRepeatedFailures();
+    m_failedAttempts = 0;
+    m_lastFailure.clear();
 }
 
 void GatewayLink::closeSocket()
@@ -377,6 +393,7 @@ void GatewayLink::onSocketConnected()
     m_framer.reset();
     m_written.clear();
     showStatus(QStringLiteral("Connected"));
+    endFailedAttempts();
     sayEvent(QStringLiteral("Connected to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
     Q_EMIT linkUp();
 }
@@ -420,7 +437,16 @@ void GatewayLink::onSocketError(ClientSocket::ErrorKind kind, int code)
 {
     const QString text = errorText(kind, code);
     showStatus(text);
-    sayEvent(QStringLiteral("Error: ") + text);
+    if (m_failedAttempts > 0 && text == m_lastFailure) {
+        ++m_repeatedFailures;
+    } else {
+        sayRepeatedFailures();
+        sayEvent(QStringLiteral("Error: ") + text);
+        m_lastFailure = text;
+    }
+    // An error of an established connection ends no attempt.
+    if (kind == ClientSocket::ErrorKind::Connect)
+        ++m_failedAttempts;
     closeSocket();
     pauseFor(100);
 }
@@ -451,6 +477,8 @@ QString GatewayLink::loadAddress(QString *problem)
 
 void GatewayLink::useAddress(const QString &text)
 {
+    // Attempts at another address are news again.
+    endFailedAttempts();
     m_inUse = text.trimmed();
     const GatewayAddress address = parseGatewayAddress(m_inUse);
     if (address.ok) {

@@ -187,6 +187,10 @@ private:
     // Closes the connection ourselves, so that its end is not taken for the
     // gateway's doing.
     void closeSocket();
+    // Failed attempts in a row with the same error are said once, and how
+    // many more there were when that ends.
+    void sayRepeatedFailures();
+    void endFailedAttempts();
     void voidWrittenFrames();
     qint64 now() const;
     bool activate();
@@ -222,6 +226,9 @@ private:
     // ages may run on a test's clock, a response time never does.
     QElapsedTimer m_responseClock;
     bool m_closingOurselves = false;
+    int m_failedAttempts = 0;
+    int m_repeatedFailures = 0;
+    QString m_lastFailure;
     quint8 m_transactionCounter = 0;
     FrameHandler m_onReceive;
     FrameHandler m_onSend;

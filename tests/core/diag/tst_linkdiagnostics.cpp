@@ -1,6 +1,7 @@
 #include "support/corefixture.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 // What the core tells a field engineer about the link, from a real link and
 // a loopback gateway: the log's entries with the connection's events, and
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void pollsReachTheLogOnlyWhenAsked_data();
     void pollsReachTheLogOnlyWhenAsked();
     void connectionEventsInOrder();
+    void aGatewayThatStaysAwayIsSaidOnce();
 };
 
 namespace {
@@ -180,6 +182,49 @@ void TestLinkDiagnostics::connectionEventsInOrder()
     const QString connected = QStringLiteral("Connected to 127.0.0.1 port ") + port;
     QCOMPARE(events, (QStringList{connecting, connected, QStringLiteral("Closed by the gateway"), connecting,
                                   connected, watchdog, connecting, QStringLiteral("Closed"), connected}));
+}
+
+void TestLinkDiagnostics::aGatewayThatStaysAwayIsSaidOnce()
+{
+    CoreFixture f;
+    const QString port = QString::number(f.gateway.port());
+    // Nobody listens where the link is to connect: every attempt is refused.
+    f.gateway.close();
+    f.make();
+    QList<LogEntry> entries = f.core->takeUnheardEntries();
+    QObject::connect(f.core.get(), &BusCore::logEntry, f.core.get(),
+                     [&entries](const LogEntry &e) { entries.append(e); });
+    QSignalSpy status(f.link.get(), &GatewayLink::statusChanged);
+    const auto refusals = [&status] {
+        int n = 0;
+        for (const QList<QVariant> &args : std::as_const(status))
+            n += args.at(0).toString().startsWith(QLatin1String("ConnectError(10061)")) ? 1 : 0;
+        return n;
+    };
+    f.core->showPage(BusCore::VelkDataPage);
+    // The watchdog tries again after each attempt failed; a link that
+    // never stood timed nothing out.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QTRY_COMPARE_WITH_TIMEOUT(refusals(), attempt, kWait);
+        for (int i = 0; i <= BusCore::SilentTickLimit; ++i)
+            QVERIFY(f.poll->fire());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refusals(), 4, kWait);
+    QCOMPARE(f.core->statistics().snapshot().timeouts, 0);
+
+    // Another address: the series ends, and how long it was is said.
+    LoopbackGateway other;
+    QVERIFY(other.listen());
+    f.link->changeAddress(QStringLiteral("127.0.0.1:") + QString::number(other.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(other.peer(), kWait);
+    const QString otherPort = QString::number(other.port());
+    QTRY_COMPARE_WITH_TIMEOUT(eventTexts(entries).size(), 5, kWait);
+    const QStringList events = eventTexts(entries);
+    QCOMPARE(events.at(0), QStringLiteral("Connecting to 127.0.0.1 port ") + port);
+    QVERIFY2(events.at(1).startsWith(QLatin1String("Error: ConnectError(10061)")), qPrintable(events.at(1)));
+    QCOMPARE(events.mid(2), (QStringList{QStringLiteral("The same error 3 more time(s)"),
+                                         QStringLiteral("Connecting to 127.0.0.1 port ") + otherPort,
+                                         QStringLiteral("Connected to 127.0.0.1 port ") + otherPort}));
 }
 
 QTEST_GUILESS_MAIN(TestLinkDiagnostics)
