@@ -18,10 +18,9 @@ bool oneLine(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const ParameterList list =
-        parameterList({QStringLiteral("Sheet Standard"), QStringLiteral("item 'Capacity'"),
-                       QStringLiteral("item 'Resolution'"), QStringLiteral("Sheet Filling"),
-                       QStringLiteral("item 'Target weight'")});
+    static const ParameterList list = parameterList(
+        {QStringLiteral("Sheet Standard"), QStringLiteral("item 'Capacity'"), QStringLiteral("item 'Resolution'"),
+         QStringLiteral("Sheet Filling"), QStringLiteral("item 'Target weight'")});
     if (size == 0)
         return 0;
     const std::size_t requestSize = std::min<std::size_t>(data[0], size - 1);

@@ -18,8 +18,8 @@
 #include "gui/parameters/parametersheet.h"
 #include "gui/paramfiles/parameterfiles.h"
 #include "gui/platform/messagebox.h"
-#include "gui/statusline.h"
 #include "gui/statisticspanel.h"
+#include "gui/statusline.h"
 #include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
 

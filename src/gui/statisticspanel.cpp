@@ -65,8 +65,8 @@ void StatisticsPanel::refresh()
                           .arg(s.reconnects));
     m_times->setText(QStringLiteral("Response time of the last %1 answers (ms):\nmin %2   median %3   95 % %4   max %5")
                          .arg(s.samples)
-                         .arg(millisecondsText(s.minimumUs), millisecondsText(s.medianUs),
-                              millisecondsText(s.p95Us), millisecondsText(s.maximumUs)));
+                         .arg(millisecondsText(s.minimumUs), millisecondsText(s.medianUs), millisecondsText(s.p95Us),
+                              millisecondsText(s.maximumUs)));
 }
 
 void StatisticsPanel::showEvent(QShowEvent *event)

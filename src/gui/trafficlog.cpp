@@ -200,9 +200,9 @@ void TrafficLog::recordAs()
 {
     // An existing file is appended to, not replaced: no question about
     // overwriting it.
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Record log to"), QString(), QStringLiteral("Log files (*.log *.txt);;All files (*)"),
-        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Record log to"), QString(),
+                                                      QStringLiteral("Log files (*.log *.txt);;All files (*)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty())
         startRecording(path);
 }

@@ -309,7 +309,7 @@ void TestTrafficLog::statisticsShowTheFiguresAndReset()
     QCOMPARE(counts->text(), QStringLiteral("Requests 7   Answers 4"));
     QCOMPARE(faults->text(), QStringLiteral("Exceptions 1   Timeouts 1   Reconnects 1"));
     QCOMPARE(times->text(), QStringLiteral("Response time of the last 4 answers (ms):\n"
-                                          "min 19.8   median 20.1   95 % 25.0   max 25.0"));
+                                           "min 19.8   median 20.1   95 % 25.0   max 25.0"));
     // Figures that move are shown within a second, without a click.
     stats.countRequest();
     QTRY_VERIFY_WITH_TIMEOUT(counts->text().startsWith(QLatin1String("Requests 8 ")), 5000);
@@ -319,7 +319,7 @@ void TestTrafficLog::statisticsShowTheFiguresAndReset()
     QCOMPARE(counts->text(), QStringLiteral("Requests 0   Answers 0"));
     QCOMPARE(faults->text(), QStringLiteral("Exceptions 0   Timeouts 0   Reconnects 0"));
     QCOMPARE(times->text(), QStringLiteral("Response time of the last 0 answers (ms):\n"
-                                          "min \u2013   median \u2013   95 % \u2013   max \u2013"));
+                                           "min \u2013   median \u2013   95 % \u2013   max \u2013"));
 }
 
 void TestTrafficLog::milliseconds_data()

@@ -261,7 +261,8 @@ void TestTrendWindow::saveLogWritesTheLinesShown()
     // After the connection's first event, with its time.
     QVERIFY2(saved.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} Connecting to "))),
              qPrintable(saved));
-    QVERIFY2(saved.endsWith(QStringLiteral("\nR<-  00 13 00 00 00 05 05 04 02 00 01\nTx= 01 99 00 00 00 03 00 06 00 00\n")),
+    QVERIFY2(saved.endsWith(
+                 QStringLiteral("\nR<-  00 13 00 00 00 05 05 04 02 00 01\nTx= 01 99 00 00 00 03 00 06 00 00\n")),
              qPrintable(saved));
     QVERIFY(app.boxes.isEmpty());
 

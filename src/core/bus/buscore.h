@@ -173,8 +173,7 @@ Q_SIGNALS:
 
 private:
     void countSent();
-    void say(LogEntry::Kind kind, const QString &text, const QByteArray &frame = {},
-             const QByteArray &request = {});
+    void say(LogEntry::Kind kind, const QString &text, const QByteArray &frame = {}, const QByteArray &request = {});
     void onLinkEvent(const QString &text);
     void pollAtOnce();
     void onLinkUp();

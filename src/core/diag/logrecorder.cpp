@@ -46,7 +46,8 @@ void LogRecorder::stop()
 {
     if (!isRecording())
         return;
-    append(QStringLiteral("# recording stopped ") + QString::fromLatin1(isoTimeWithOffset(QDateTime::currentDateTime())));
+    append(QStringLiteral("# recording stopped ")
+           + QString::fromLatin1(isoTimeWithOffset(QDateTime::currentDateTime())));
     if (flush())
         m_file.close();
     m_flushTimer.stop();

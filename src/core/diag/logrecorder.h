@@ -17,7 +17,7 @@ class LogRecorder final : public QObject
 public:
     static constexpr int FlushIntervalMs = 1000;
     // Written at once beyond this, rather than at the next flush.
-    static constexpr qsizetype FlushBytes = 64 * 1024;
+    static constexpr qsizetype FlushBytes = qsizetype(64) * 1024;
 
     explicit LogRecorder(QObject *parent = nullptr);
     ~LogRecorder() override;

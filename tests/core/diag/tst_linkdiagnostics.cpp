@@ -147,8 +147,8 @@ void TestLinkDiagnostics::connectionEventsInOrder()
     f.make();
     // The first attempt started as the core took the link: its event waited.
     QList<LogEntry> entries = f.core->takeUnheardEntries();
-    QCOMPARE(eventTexts(entries), QStringList{QStringLiteral("Connecting to 127.0.0.1 port ") +
-                                              QString::number(f.gateway.port())});
+    QCOMPARE(eventTexts(entries),
+             QStringList{QStringLiteral("Connecting to 127.0.0.1 port ") + QString::number(f.gateway.port())});
     QVERIFY(f.core->takeUnheardEntries().isEmpty());
     QObject::connect(f.core.get(), &BusCore::logEntry, f.core.get(),
                      [&entries](const LogEntry &e) { entries.append(e); });
@@ -180,8 +180,8 @@ void TestLinkDiagnostics::connectionEventsInOrder()
     const QStringList events = eventTexts(entries);
     const QString connecting = QStringLiteral("Connecting to 127.0.0.1 port ") + port;
     const QString connected = QStringLiteral("Connected to 127.0.0.1 port ") + port;
-    QCOMPARE(events, (QStringList{connecting, connected, QStringLiteral("Closed by the gateway"), connecting,
-                                  connected, watchdog, connecting, QStringLiteral("Closed"), connected}));
+    QCOMPARE(events, (QStringList{connecting, connected, QStringLiteral("Closed by the gateway"), connecting, connected,
+                                  watchdog, connecting, QStringLiteral("Closed"), connected}));
 }
 
 void TestLinkDiagnostics::aGatewayThatStaysAwayIsSaidOnce()

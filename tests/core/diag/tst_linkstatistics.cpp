@@ -41,20 +41,16 @@ void TestLinkStatistics::percentile_data()
     // The nearest rank takes a value that occurred, never a mean of two.
     QTest::newRow("even count, median") << QList<qint64>{10, 20, 30, 40} << 50.0 << qint64(20);
     QTest::newRow("unsorted") << QList<qint64>{30, 10, 20} << 50.0 << qint64(20);
-    QTest::newRow("one slow answer among 100")
-        << [] {
-               QList<qint64> v(99, 20000);
-               v.append(900000);
-               return v;
-           }() << 95.0
-        << qint64(20000);
-    QTest::newRow("six slow answers among 100")
-        << [] {
-               QList<qint64> v(94, 20000);
-               v.append(QList<qint64>(6, 900000));
-               return v;
-           }() << 95.0
-        << qint64(900000);
+    QTest::newRow("one slow answer among 100") << [] {
+        QList<qint64> v(99, 20000);
+        v.append(900000);
+        return v;
+    }() << 95.0 << qint64(20000);
+    QTest::newRow("six slow answers among 100") << [] {
+        QList<qint64> v(94, 20000);
+        v.append(QList<qint64>(6, 900000));
+        return v;
+    }() << 95.0 << qint64(900000);
 }
 
 void TestLinkStatistics::percentile()

@@ -32,18 +32,22 @@ void TestLogEntry::timeText_data()
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("withDate");
 
-    QTest::newRow("winter") << utcMs(2026, 12, 17, 8, 30, 0, 125) << "09:30:00.125" << "2026-12-17 09:30:00.125";
-    QTest::newRow("summer") << utcMs(2026, 7, 1, 8, 0, 0, 0) << "10:00:00.000" << "2026-07-01 10:00:00.000";
+    QTest::newRow("winter") << utcMs(2026, 12, 17, 8, 30, 0, 125) << "09:30:00.125"
+                            << "2026-12-17 09:30:00.125";
+    QTest::newRow("summer") << utcMs(2026, 7, 1, 8, 0, 0, 0) << "10:00:00.000"
+                            << "2026-07-01 10:00:00.000";
     QTest::newRow("past local midnight") << utcMs(2026, 12, 31, 23, 30, 0, 999) << "00:30:00.999"
                                          << "2027-01-01 00:30:00.999";
-    QTest::newRow("last ms before the clocks go forward")
-        << utcMs(2026, 3, 29, 0, 59, 59, 999) << "01:59:59.999" << "2026-03-29 01:59:59.999";
-    QTest::newRow("first ms after") << utcMs(2026, 3, 29, 1, 0, 0, 0) << "03:00:00.000" << "2026-03-29 03:00:00.000";
-    QTest::newRow("clocks go back, first 02:30")
-        << utcMs(2026, 10, 25, 0, 30, 0, 0) << "02:30:00.000" << "2026-10-25 02:30:00.000";
-    QTest::newRow("clocks go back, second 02:30")
-        << utcMs(2026, 10, 25, 1, 30, 0, 0) << "02:30:00.000" << "2026-10-25 02:30:00.000";
-    QTest::newRow("epoch") << qint64(0) << "01:00:00.000" << "1970-01-01 01:00:00.000";
+    QTest::newRow("last ms before the clocks go forward") << utcMs(2026, 3, 29, 0, 59, 59, 999) << "01:59:59.999"
+                                                          << "2026-03-29 01:59:59.999";
+    QTest::newRow("first ms after") << utcMs(2026, 3, 29, 1, 0, 0, 0) << "03:00:00.000"
+                                    << "2026-03-29 03:00:00.000";
+    QTest::newRow("clocks go back, first 02:30") << utcMs(2026, 10, 25, 0, 30, 0, 0) << "02:30:00.000"
+                                                 << "2026-10-25 02:30:00.000";
+    QTest::newRow("clocks go back, second 02:30") << utcMs(2026, 10, 25, 1, 30, 0, 0) << "02:30:00.000"
+                                                  << "2026-10-25 02:30:00.000";
+    QTest::newRow("epoch") << qint64(0) << "01:00:00.000"
+                           << "1970-01-01 01:00:00.000";
 }
 
 void TestLogEntry::timeText()
@@ -101,11 +105,11 @@ void TestLogEntry::format_data()
     // Off, a line is the text the log always showed.
     QTest::newRow("sent, plain") << sent << false << false << false << sent.text;
     QTest::newRow("sent, time") << sent << true << false << false << "09:30:00.125 " + sent.text;
-    QTest::newRow("sent, decoded")
-        << sent << false << false << true << sent.text + QStringLiteral("\n     ") + readMeaning;
-    QTest::newRow("sent, time and decoded") << sent << true << false << true
-                                            << "09:30:00.125 " + sent.text + QStringLiteral("\n")
-                                                   + QString(13 + 5, QLatin1Char(' ')) + readMeaning;
+    QTest::newRow("sent, decoded") << sent << false << false << true
+                                   << sent.text + QStringLiteral("\n     ") + readMeaning;
+    QTest::newRow("sent, time and decoded")
+        << sent << true << false << true
+        << "09:30:00.125 " + sent.text + QStringLiteral("\n") + QString(13 + 5, QLatin1Char(' ')) + readMeaning;
     QTest::newRow("received, decoded with its request")
         << received << false << false << true << received.text + QStringLiteral("\n     ") + answerMeaning;
     QTest::newRow("received, file") << received << true << true << true

@@ -356,9 +356,8 @@ void TestParamFile::parse_data()
     QTest::newRow("same register in two sheets") << QByteArray("[Standard]\n0x2100 = 1\n[Trigger]\n0x2100 = 2\n") << -1
                                                  << "none" << QStringList{"0 2100 = 1 ; [] @2", "1 2100 = 2 ; [] @4"};
     // A hand-edited file may list its sections in any order; rows keep it.
-    QTest::newRow("sections out of page order")
-        << QByteArray("[Mass Flow]\n0x2500 = 4\n[Standard]\n0x2100 = 1\n") << -1 << "none"
-        << QStringList{"3 2500 = 4 ; [] @2", "0 2100 = 1 ; [] @4"};
+    QTest::newRow("sections out of page order") << QByteArray("[Mass Flow]\n0x2500 = 4\n[Standard]\n0x2100 = 1\n") << -1
+                                                << "none" << QStringList{"3 2500 = 4 ; [] @2", "0 2100 = 1 ; [] @4"};
     QTest::newRow("caption holds separators") << QByteArray("[Standard]\n0x2100 = 1 ; a = b ; c # d\n") << -1 << "none"
                                               << QStringList{"0 2100 = 1 ; [a = b ; c # d] @2"};
     QTest::newRow("UTF-8 caption") << QByteArray("[Standard]\n0x2100 = 1 ; Gr\xC3\xB6\xC3\x9F\x65 \xE2\x89\xA4 5\n")

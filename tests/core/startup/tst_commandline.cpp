@@ -64,8 +64,8 @@ void TestCommandLine::recordOptions_data()
     QTest::newRow("none") << QStringList{"korvane"} << Action::Run << "" << false << "";
     QTest::newRow("file") << QStringList{"korvane", "--record-log", "shift.log"} << Action::Run << "shift.log" << false
                           << "";
-    QTest::newRow("file with =") << QStringList{"korvane", "--record-log=/tmp/a b.log"} << Action::Run
-                                 << "/tmp/a b.log" << false << "";
+    QTest::newRow("file with =") << QStringList{"korvane", "--record-log=/tmp/a b.log"} << Action::Run << "/tmp/a b.log"
+                                 << false << "";
     QTest::newRow("with polls") << QStringList{"korvane", "--record-polls", "--record-log", "x.log"} << Action::Run
                                 << "x.log" << true << "";
     QTest::newRow("file missing") << QStringList{"korvane", "--record-log"} << Action::Refuse << "" << false
