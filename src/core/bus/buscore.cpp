@@ -119,15 +119,17 @@ void BusCore::awaitLinkForQueue()
     }
 }
 
-void BusCore::say(LogEntry::Kind kind, const QString &text, const QByteArray &frame, const QByteArray &request)
+void BusCore::say(LogEntry::Kind kind, const QString &text, const QByteArray &frame, const QByteArray &request,
+                  bool poll)
 {
-    // The connection's events are new lines: those who read the log's
-    // lines as they always were do not get them.
-    if (kind != LogEntry::Kind::Event)
+    // The connection's events are new lines, and polls never were: those
+    // who read the log's lines as they always were do not get them.
+    if (kind != LogEntry::Kind::Event && !poll)
         Q_EMIT logLine(text);
     LogEntry entry;
     entry.atMs = QDateTime::currentMSecsSinceEpoch();
     entry.kind = kind;
+    entry.poll = poll;
     entry.text = text;
     entry.frame = frame;
     entry.request = request;
@@ -201,17 +203,8 @@ void BusCore::onFrameSent(const QByteArray &frame)
 {
     m_statistics.countRequest();
     const bool poll = frame.size() >= 2 && quint8(frame.at(1)) == RequestTags::PollTag;
-    if (!poll) {
-        say(LogEntry::Kind::Sent, QStringLiteral("Tx= ") + frameHexText(frame), frame);
-    } else if (m_logPolls) {
-        LogEntry entry;
-        entry.atMs = QDateTime::currentMSecsSinceEpoch();
-        entry.kind = LogEntry::Kind::Sent;
-        entry.poll = true;
-        entry.text = QStringLiteral("Tx= ") + frameHexText(frame);
-        entry.frame = frame;
-        Q_EMIT logEntry(entry);
-    }
+    if (!poll || m_logPolls)
+        say(LogEntry::Kind::Sent, QStringLiteral("Tx= ") + frameHexText(frame), frame, {}, poll);
 }
 
 void BusCore::onFrameReceived(const QByteArray &frame)
@@ -230,16 +223,8 @@ void BusCore::onFrameReceived(const QByteArray &frame)
             m_statistics.countException();
         switch (tag) {
         case RequestTags::PollTag:
-            if (m_logPolls) {
-                LogEntry entry;
-                entry.atMs = QDateTime::currentMSecsSinceEpoch();
-                entry.kind = LogEntry::Kind::Received;
-                entry.poll = true;
-                entry.text = QStringLiteral("R<-  ") + frameHexText(frame);
-                entry.frame = frame;
-                entry.request = request;
-                Q_EMIT logEntry(entry);
-            }
+            if (m_logPolls)
+                say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request, true);
             if (m_state.pollPage == VelkDataPage)
                 Q_EMIT liveAnswer(frame);
             else

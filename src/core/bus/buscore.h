@@ -173,7 +173,9 @@ Q_SIGNALS:
 
 private:
     void countSent();
-    void say(LogEntry::Kind kind, const QString &text, const QByteArray &frame = {}, const QByteArray &request = {});
+    // A line for the log: logLine (but for events and polls) and logEntry.
+    void say(LogEntry::Kind kind, const QString &text, const QByteArray &frame = {}, const QByteArray &request = {},
+             bool poll = false);
     void onLinkEvent(const QString &text);
     void pollAtOnce();
     void onLinkUp();
