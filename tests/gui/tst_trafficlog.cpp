@@ -1,5 +1,6 @@
 #include "gui/statisticspanel.h"
 #include "gui/trafficlog.h"
+#include "support/filesizelimit.h"
 
 #include "core/bus/paramlogic.h"
 #include "core/diag/framedescription.h"
@@ -17,9 +18,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 class TestTrafficLog : public QObject
 {
@@ -261,16 +259,12 @@ void TestTrafficLog::aFailingFileStopsTheRecordingWithABox()
     QSignalSpy wanted(&log, &TrafficLog::pollsWanted);
     QVERIFY(log.startRecording(path));
     QCOMPARE(changed.size(), 1);
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = rlim_t(QFile(path).size());
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    log.appendEntry(entry(LogEntry::Kind::Sent, kRead));
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 5000);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit full(path);
+        QVERIFY(full.ok());
+        log.appendEntry(entry(LogEntry::Kind::Sent, kRead));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 2, 5000);
+    }
     QVERIFY2(boxes.at(1).contains(QLatin1String("recording stopped")), qPrintable(boxes.at(1)));
     QVERIFY(!log.isRecording());
     QCOMPARE(changed.size(), 2);

@@ -1,12 +1,10 @@
 #include "core/diag/logrecorder.h"
+#include "support/filesizelimit.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 class TestLogRecorder : public QObject
 {
@@ -115,16 +113,12 @@ void TestLogRecorder::failedWriteStopsOnce()
     QVERIFY(recorder.start(path));
 
     // The file may grow no further: the next write fails as on a full disk.
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = rlim_t(QFile(path).size());
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    recorder.append(QStringLiteral("this line does not fit"));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit full(path);
+        QVERIFY(full.ok());
+        recorder.append(QStringLiteral("this line does not fit"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
+    }
 
     QVERIFY(!recorder.isRecording());
     const QString why = failed.at(0).at(0).toString();
