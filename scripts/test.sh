@@ -38,8 +38,9 @@ sanitized() {
     cmake --preset asan "${werror[@]}" >/dev/null &&
     cmake --build --preset asan &&
     # The test preset asan: the first report stops the process, and leaks
-    # count. Qt with the offscreen platform frees what it allocates, so no
-    # suppressions are needed. The installed tree is the plain build's
+    # count. Qt with the offscreen platform frees what it allocates; the one
+    # suppression (tests/lsan.supp) is glibc's resolver state of a host
+    # lookup thread still alive at exit. The installed tree is the plain build's
     # business (install_tree is left out); a sanitizer build is never
     # installed.
     ctest --preset asan
