@@ -351,11 +351,8 @@ const CountersPanel::Pixels &CountersPanel::pixelsFor(Piece &piece, int phase)
 bool CountersPanel::buildLine()
 {
     const int scale = m_pixelsKey.scale;
-    if (m_pixelsKept > kMaxPixels) {
-        for (Piece &piece : m_pieces)
-            piece.pixels.clear();
-        m_pixelsKept = 0;
-    }
+    if (m_pixelsKept > kMaxPixels)
+        forgetPiecePixels();
     // Where each piece starts: the whole pixel, and the 64ths within it.
     QList<QPair<int, int>> starts;
     for (const PlacedPiece &placed : std::as_const(m_placed)) {
@@ -425,30 +422,33 @@ bool CountersPanel::buildLine()
     return true;
 }
 
-void CountersPanel::dropPixels()
+void CountersPanel::forgetPiecePixels()
 {
     for (Piece &piece : m_pieces)
         piece.pixels.clear();
     m_pixelsKept = 0;
+}
+
+void CountersPanel::dropPixels()
+{
+    forgetPiecePixels();
     m_line = QImage();
     m_lineTried = false;
 }
 
 void CountersPanel::dropPieces()
 {
+    dropPixels();
     m_placedSet = false;
     m_placedValid = false;
     m_placed.clear();
     m_glyphs = QGlyphRun();
     m_glyphsReady = false;
-    m_line = QImage();
-    m_lineTried = false;
     m_piecesFont = QFont();
     m_piecesDpi = -1;
     m_rawFont = QRawFont();
     m_lineHeight = -1;
     m_pieces.clear();
-    m_pixelsKept = 0;
     m_digits.fill(NotShaped);
     m_runs.clear();
     m_pairs.clear();

@@ -100,6 +100,7 @@ private:
     const Pixels &pixelsFor(Piece &piece, int phase);
     bool buildLine();
     void dropPieces();
+    void forgetPiecePixels();
     void dropPixels();
 
     // What is placed: for m_placedText, valid unless the label paints it.

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QTextDocument>
 
 TrafficLog::TrafficLog(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -160,7 +161,7 @@ void TrafficLog::render()
 {
     // A line cleared by hand stays cleared: only what is still shown is
     // shown again.
-    if (toPlainText().isEmpty())
+    if (document()->isEmpty())
         m_entries.clear();
     m_pending.clear();
     if (m_entries.size() > LineLimit)

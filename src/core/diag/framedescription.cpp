@@ -119,13 +119,16 @@ void readRequest(Request &r, const QByteArray &request, const ParameterList &par
 {
     const QByteArray pdu = request.mid(kFunctionOffset, 5);
     if (tag == RequestTags::PollTag && r.function == kReadInputRegisters) {
-        for (int module = 0; module < kModuleCount; ++module) {
-            if (pdu == pollPdu(kVelkPage, module)) {
-                r.kind = Request::Kind::LivePoll;
-                r.subject = moduleName(module) + QStringLiteral(" live");
-                r.text = QStringLiteral("poll ") + r.subject;
-                return;
-            }
+        // The one module whose block starts at the address, if any: built
+        // once, the poll's own PDU decides whether this is its live poll.
+        const int offset = int(r.address) - int(gridBlockAddress(0));
+        const int perModule = kModuleBlockSize / 2;
+        const int module = offset >= 0 && offset % perModule == 0 ? offset / perModule : -1;
+        if (module >= 0 && module < kModuleCount && pdu == pollPdu(kVelkPage, module)) {
+            r.kind = Request::Kind::LivePoll;
+            r.subject = moduleName(module) + QStringLiteral(" live");
+            r.text = QStringLiteral("poll ") + r.subject;
+            return;
         }
         const int block = gridBlockOfAddress(r.address);
         if (block >= 0 && pdu == pollPdu(kOverviewPage, 0, block)) {
@@ -168,8 +171,11 @@ Request parseRequest(const QByteArray &request, const ParameterList &parameters)
     const quint8 tag = quint8(request.at(kTagOffset));
     const QString target = unitText(quint8(request.at(kUnitOffset)));
     r.function = quint8(request.at(kFunctionOffset));
-    const QString cut =
-        QStringLiteral("function %1 to %2, too short (%3)").arg(hexByteText(r.function), target, byteCountText(size));
+    // Said only for a frame that ends early, not formatted for every one.
+    const auto cut = [&] {
+        return QStringLiteral("function %1 to %2, too short (%3)")
+            .arg(hexByteText(r.function), target, byteCountText(size));
+    };
     const bool known = r.function == kReadHoldingRegisters || r.function == kReadInputRegisters
                        || r.function == kWriteSingleRegister || r.function == kWriteMultipleRegisters;
     if (!known) {
@@ -178,7 +184,7 @@ Request parseRequest(const QByteArray &request, const ParameterList &parameters)
         return r;
     }
     if (size < kAddressedFrameSize) {
-        r.text = cut;
+        r.text = cut();
         return r;
     }
     r.address = word16At(request, kAddressOffset);
@@ -203,7 +209,7 @@ Request parseRequest(const QByteArray &request, const ParameterList &parameters)
     }
     // Write Multiple Registers.
     if (size < kMultipleWriteHeadSize) {
-        r.text = cut;
+        r.text = cut();
         return r;
     }
     if (r.word != 2 || quint8(request.at(kByteCountOffset)) != 4) {
@@ -212,7 +218,7 @@ Request parseRequest(const QByteArray &request, const ParameterList &parameters)
         return r;
     }
     if (size < kInteger32WriteSize) {
-        r.text = cut;
+        r.text = cut();
         return r;
     }
     r.kind = Request::Kind::Write;

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The nearest-rank percentile of values sorted already.
+qint64 percentileOfSorted(const QList<qint64> &sorted, double p)
+{
+    const qsizetype n = sorted.size();
+    // Rank 1 for p = 0; a small tolerance keeps 95 % of 100 at rank 95
+    // rather than 96 where the product comes out a hair above the integer.
+    const double rank = std::ceil(qBound(0.0, p, 100.0) / 100.0 * double(n) - 1e-9);
+    return sorted.at(qBound<qsizetype>(0, qsizetype(rank) - 1, n - 1));
+}
+} // namespace
+
 void LinkStatistics::countAnswer(qint64 responseUs)
 {
     ++m_answers;
@@ -44,8 +56,8 @@ LinkStatistics::Snapshot LinkStatistics::snapshot() const
         std::sort(sorted.begin(), sorted.end());
         s.minimumUs = sorted.constFirst();
         s.maximumUs = sorted.constLast();
-        s.medianUs = nearestRankPercentile(sorted, 50);
-        s.p95Us = nearestRankPercentile(sorted, 95);
+        s.medianUs = percentileOfSorted(sorted, 50);
+        s.p95Us = percentileOfSorted(sorted, 95);
     }
     return s;
 }
@@ -55,10 +67,5 @@ std::optional<qint64> nearestRankPercentile(QList<qint64> values, double p)
     if (values.isEmpty())
         return std::nullopt;
     std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    // Rank 1 for p = 0; a small tolerance keeps 95 % of 100 at rank 95
-    // rather than 96 where the product comes out a hair above the integer.
-    const double rank = std::ceil(qBound(0.0, p, 100.0) / 100.0 * double(n) - 1e-9);
-    const qsizetype index = qBound<qsizetype>(0, qsizetype(rank) - 1, n - 1);
-    return values.at(index);
+    return percentileOfSorted(values, p);
 }
