@@ -227,8 +227,9 @@ void CliRunner::connectGateway()
     m_link = std::make_unique<GatewayLink>();
     connect(m_link.get(), &GatewayLink::statusChanged, this, [this](const QString &text) {
         m_lastStatus = text;
+        // The traffic is watched as it happens, not read after the end.
         if (m_options.verbose)
-            m_err << text << '\n';
+            m_err << text << Qt::endl;
     });
     connect(m_link.get(), &GatewayLink::linkUp, this, &CliRunner::onLinkUp);
     m_link->connectTo(m_options.gateway);
@@ -242,7 +243,7 @@ void CliRunner::connectGateway()
     };
     m_core->setViews(views);
     if (m_options.verbose)
-        connect(m_core.get(), &BusCore::logLine, this, [this](const QString &line) { m_err << line << '\n'; });
+        connect(m_core.get(), &BusCore::logLine, this, [this](const QString &line) { m_err << line << Qt::endl; });
     // No polls: the queue alone goes out, at the poll's pace.
     m_core->showPage(BusCore::CommunicationPage);
     m_transfer = std::make_unique<ParameterTransfer>(m_core.get(), m_list);

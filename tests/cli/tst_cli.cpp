@@ -200,8 +200,8 @@ std::optional<QJsonObject> jsonObject(const QString &text)
 struct WriteSummary
 {
     // In the order reported: "Velk3: 16 written, 16 verified, 0 failed,
-    // 0 no answer, 0 unconfirmed", or "Velk9: not reached" for a module an
-    // interrupt stopped the copy before.
+    // 0 no answer, 0 unconfirmed", or "Velk9: not reached, cancelled before
+    // it" for a module the copy stopped before, with why.
     QStringList modules;
     // Per module, the rows written in the module that a cancel interrupted.
     QMap<int, int> cancelledAfter;
@@ -222,12 +222,17 @@ QString countsText(int module, int written, int verified, int failed, int noAnsw
         .arg(unconfirmed);
 }
 
+QString notReachedText(int module, const QString &why)
+{
+    return QStringLiteral("Velk%1: not reached, %2").arg(module).arg(why);
+}
+
 std::optional<WriteSummary> summaryFromTable(const QString &out)
 {
     const QRegularExpression moduleLine(
         QStringLiteral("^Velk(\\d+): (\\d+) written, (\\d+) verified, (\\d+) failed, (\\d+) no answer, (\\d+) "
                        "unconfirmed(?: \\(cancelled after (\\d+) row\\(s\\)\\))?$"));
-    const QRegularExpression notReached(QStringLiteral("^Velk(\\d+): not written \\(cancelled before it\\)$"));
+    const QRegularExpression notReached(QStringLiteral("^Velk(\\d+): not written \\((cancelled before it|no connection to the gateway)\\)$"));
     const QRegularExpression rowLine(
         QStringLiteral("^  .*\\((0x[0-9A-F]{4})\\) = -?\\d+: (verified|failed|no answer)(?:, (.*))?$"));
     const QRegularExpression silentLine(QStringLiteral("^  no row answered: "));
@@ -246,7 +251,7 @@ std::optional<WriteSummary> summaryFromTable(const QString &out)
                 summary.cancelledAfter.insert(module, match.captured(7).toInt());
         } else if (const auto gone = notReached.match(line); gone.hasMatch()) {
             module = -1;
-            summary.modules.append(QStringLiteral("Velk%1: not reached").arg(gone.captured(1)));
+            summary.modules.append(notReachedText(gone.captured(1).toInt(), gone.captured(2)));
         } else if (const auto row = rowLine.match(line); row.hasMatch()) {
             if (module < 0)
                 return std::nullopt;
@@ -274,7 +279,7 @@ std::optional<WriteSummary> summaryFromJson(const QString &out)
         const int module = object.value(QLatin1String("module")).toInt(-1);
         const QJsonArray rows = object.value(QLatin1String("rows")).toArray();
         if (!object.value(QLatin1String("reached")).toBool()) {
-            summary.modules.append(QStringLiteral("Velk%1: not reached").arg(module));
+            summary.modules.append(notReachedText(module, object.value(QLatin1String("notReached")).toString()));
             continue;
         }
         summary.modules.append(countsText(module, object.value(QLatin1String("written")).toInt(-1),
@@ -364,6 +369,8 @@ public:
         return m_sim.start(options);
     }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_sim.port()); }
+    // Gone for good; what it logged stays readable.
+    void stop() { m_sim.stop(); }
 
     // Waits until the logs hold everything a command that has ended sent:
     // the simulator serves one client at a time, in the order they came, so
@@ -572,6 +579,8 @@ private Q_SLOTS:
     void gatewayUnreachable();
     void gatewayNotRemembered();
     void interruptStopsAfterTheWriteInFlight();
+    void gatewayGoneInTheMiddleOfACopy_data();
+    void gatewayGoneInTheMiddleOfACopy();
 
 private:
     QStringList options(Gateway &gateway) const
@@ -1286,7 +1295,7 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
     // reading them back; either way it is the only one left short.
     int lastReached = -1;
     while (lastReached + 1 < summary->modules.size()
-           && !summary->modules.at(lastReached + 1).endsWith(QStringLiteral("not reached")))
+           && !summary->modules.at(lastReached + 1).contains(QStringLiteral(": not reached")))
         ++lastReached;
     QVERIFY2(lastReached >= 1 && lastReached < 63, qPrintable(run.out));
     QVERIFY2(summary->cancelledAfter.isEmpty()
@@ -1306,7 +1315,7 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
             modules << countsText(module, rowsWritten, rowsWritten, 0, 0, 0);
             expectedWrites += fileWrites(module, negatedValues()).mid(0, rowsWritten);
         } else {
-            modules << QStringLiteral("Velk%1: not reached").arg(module);
+            modules << notReachedText(module, QStringLiteral("cancelled before it"));
         }
     }
     QCOMPARE(summary->modules, modules);
@@ -1314,6 +1323,95 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
     // Nothing went out that the report does not account for.
     QVERIFY(gateway.settle());
     QCOMPARE(gateway.writes(), expectedWrites);
+}
+
+void TestCli::gatewayGoneInTheMiddleOfACopy_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("table") << false;
+    QTest::newRow("json") << true;
+}
+
+void TestCli::gatewayGoneInTheMiddleOfACopy()
+{
+    QFETCH(bool, json);
+
+    // Answers held back, so that the gateway goes amid a module's writes:
+    // the rest of them take a second and a half after the first is seen.
+    Gateway gateway;
+    QVERIFY(gateway.start({QStringLiteral("--delay"), QStringLiteral("100")}));
+    Workspace workspace;
+    QVERIFY(workspace.isValid());
+    QVERIFY(saveOriginal(workspace, gateway, QStringLiteral("original.kvp")));
+    QVERIFY(workspace.write(QStringLiteral("source.kvp"), negated(workspace.read(QStringLiteral("original.kvp")))));
+
+    QStringList arguments = QStringList{"copy", "--modules", "0-63"} + options(gateway);
+    if (json)
+        arguments << QStringLiteral("--json");
+    const std::unique_ptr<QProcess> process =
+        workspace.start(arguments + QStringList{workspace.path(QStringLiteral("source.kvp"))});
+    QVERIFY(process->waitForStarted(kWaitMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QStringList writes = gateway.writes();
+            return !writes.isEmpty() && writes.constLast().startsWith(QStringLiteral("unit=1 "));
+        },
+        kWaitMs));
+    gateway.stop();
+    // Every module after would wait out the same silence: the copy ends
+    // instead of trying them one by one for minutes.
+    const Run run = Workspace::finish(*process);
+    QVERIFY2(run.exitedWith(1), qPrintable(run.describe()));
+
+    const std::optional<WriteSummary> summary = writeSummary(run.out, json);
+    QVERIFY2(summary, qPrintable(run.describe()));
+    QCOMPARE(summary->modules.size(), 64);
+    int lastReached = -1;
+    while (lastReached + 1 < summary->modules.size()
+           && !summary->modules.at(lastReached + 1).contains(QStringLiteral(": not reached")))
+        ++lastReached;
+    QVERIFY2(lastReached >= 1 && lastReached < 63, qPrintable(run.out));
+    QStringList expectedModules;
+    for (int module = 0; module < 64; ++module) {
+        if (module < lastReached)
+            expectedModules << allWritten(module);
+        else if (module == lastReached)
+            expectedModules << summary->modules.at(module);
+        else
+            expectedModules << notReachedText(module, QStringLiteral("no connection to the gateway"));
+    }
+    QCOMPARE(summary->modules, expectedModules);
+
+    // What reached the wire is the whole file for the modules before, and
+    // the first rows of the last one: as many as the report says went out.
+    QStringList expectedWrites;
+    for (int module = 0; module < lastReached; ++module)
+        expectedWrites += fileWrites(module, negatedValues());
+    const QStringList onWire = gateway.writes();
+    const QStringList lastWrites = fileWrites(lastReached, negatedValues());
+    const int reachedLast = int(onWire.size() - expectedWrites.size());
+    QVERIFY2(reachedLast >= 0 && reachedLast < lastWrites.size(), qPrintable(onWire.join(QLatin1Char('\n'))));
+    QCOMPARE(onWire, expectedWrites + lastWrites.mid(0, reachedLast));
+    if (!json)
+        return;
+    // Per row of the last module: written or unconfirmed, then never sent.
+    const std::optional<QJsonObject> top = jsonObject(run.out);
+    QVERIFY(top);
+    const QJsonArray rows =
+        top->value(QLatin1String("modules")).toArray().at(lastReached).toObject().value(QLatin1String("rows")).toArray();
+    QCOMPARE(rows.size(), lastWrites.size());
+    QStringList sent;
+    for (const QJsonValue &row : rows)
+        sent << row.toObject().value(QLatin1String("sent")).toString();
+    const qsizetype firstUnsent = sent.indexOf(QStringLiteral("not sent"));
+    QVERIFY2(firstUnsent >= 0, qPrintable(sent.join(QLatin1Char(' '))));
+    QCOMPARE(sent.mid(firstUnsent), QStringList(sent.size() - firstUnsent, QStringLiteral("not sent")));
+    const qsizetype written = sent.count(QStringLiteral("written"));
+    const qsizetype unconfirmed = sent.count(QStringLiteral("unconfirmed"));
+    QCOMPARE(written + unconfirmed, firstUnsent);
+    // An unconfirmed write may or may not have reached the gateway; a
+    // written one did, and one not sent did not.
+    QVERIFY2(reachedLast >= written && reachedLast <= firstUnsent, qPrintable(sent.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -46,6 +46,7 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
         m_link->setOnSend([this](GatewayLink *, const QByteArray &frame) { onFrameSent(frame); });
         connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
+        connect(m_link, &GatewayLink::requestDropped, this, &BusCore::requestDropped);
         connect(m_link, &GatewayLink::notice, this, [this](const QString &line) { say(LogEntry::Kind::Note, line); });
     }
 }

@@ -162,6 +162,9 @@ Q_SIGNALS:
     // Every frame with a tag, after it was routed, with the request it
     // answers (0 for none): the dialogs take the answers to their own.
     void frameRouted(const QByteArray &frame, RequestId answers);
+    // A request queued through queueRequest was dropped unsent: the link
+    // had no connection to write it on in time, or restarted first.
+    void requestDropped(RequestId request);
     // "TxC=n RxC=m"
     void countersChanged(const QString &text);
     void logLine(const QString &line);

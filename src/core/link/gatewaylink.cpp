@@ -162,17 +162,25 @@ QList<QByteArray> GatewayLink::sendQueue() const
 void GatewayLink::dropStaleQueued()
 {
     const qint64 limit = now() - MaxQueueAgeMs;
-    int dropped = 0;
+    QList<RequestId> dropped;
     while (!m_sendQueue.isEmpty() && m_sendQueue.constFirst().queuedAt < limit) {
-        sayNotice(QStringLiteral("Dropped: ") + frameHexText(m_sendQueue.takeFirst().frame));
-        ++dropped;
+        const QueuedFrame queued = m_sendQueue.takeFirst();
+        sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
+        dropped.append(queued.id);
     }
-    if (dropped > 0) {
-        const QString why =
-            QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped).arg(MaxQueueAgeMs / 1000);
-        sayEvent(why);
-        showStatus(why);
-    }
+    if (dropped.isEmpty())
+        return;
+    const QString why =
+        QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped.size()).arg(MaxQueueAgeMs / 1000);
+    sayEvent(why);
+    showStatus(why);
+    sayDropped(dropped);
+}
+
+void GatewayLink::sayDropped(const QList<RequestId> &ids)
+{
+    for (const RequestId id : ids)
+        Q_EMIT requestDropped(id);
 }
 
 bool GatewayLink::connectForQueue()
@@ -186,13 +194,17 @@ void GatewayLink::dropQueue(const QString &why)
 {
     if (m_sendQueue.isEmpty())
         return;
-    const qsizetype dropped = m_sendQueue.size();
-    for (const QueuedFrame &queued : std::as_const(m_sendQueue))
+    QList<RequestId> dropped;
+    dropped.reserve(m_sendQueue.size());
+    for (const QueuedFrame &queued : std::as_const(m_sendQueue)) {
         sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
+        dropped.append(queued.id);
+    }
     m_sendQueue.clear();
-    const QString said = QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped);
+    const QString said = QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped.size());
     sayEvent(said);
     showStatus(said);
+    sayDropped(dropped);
 }
 
 void GatewayLink::voidWrittenFrames()

@@ -152,6 +152,9 @@ Q_SIGNALS:
     // to 10.0.0.5 port 502", "Connected to ...", "Closed by the gateway",
     // "Error: ...", "Restart: 2 queued request(s) dropped".
     void linkEvent(const QString &text);
+    // A queued request was dropped before it was written: it never reached
+    // the gateway. Said after the queue is settled, so a slot may queue anew.
+    void requestDropped(RequestId id);
 
 private Q_SLOTS:
     void onSocketReadyRead();
@@ -180,6 +183,7 @@ private:
     void forgetExpiredWrites();
     bool counterInUse(quint8 counter, quint8 tag) const;
     void dropQueue(const QString &why);
+    void sayDropped(const QList<RequestId> &ids);
     // A line for the traffic log, and for the logging category.
     void sayNotice(const QString &line);
     // An event for the log, and for the logging category.

@@ -23,6 +23,7 @@ ParameterTransfer::ParameterTransfer(BusCore *core, ParameterList list, QObject 
     connect(m_core, &BusCore::paramRowRead, this, &ParameterTransfer::onRowRead);
     connect(m_core, &BusCore::paramReadEnded, this, &ParameterTransfer::onReadEnded);
     connect(m_core, &BusCore::frameRouted, this, &ParameterTransfer::onFrameRouted);
+    connect(m_core, &BusCore::requestDropped, this, &ParameterTransfer::onRequestDropped);
 }
 
 ParameterTransfer::~ParameterTransfer()
@@ -155,6 +156,7 @@ void ParameterTransfer::writeModules(const QVector<int> &modules, const QVector<
             m_writes.append(write);
     }
     m_moduleIndex = 0;
+    m_gatewayGone = false;
     m_reports.clear();
     m_core->setTransferActive(true);
     startModule();
@@ -162,7 +164,7 @@ void ParameterTransfer::writeModules(const QVector<int> &modules, const QVector<
 
 void ParameterTransfer::startModule()
 {
-    if (m_moduleIndex >= m_modules.size() || m_cancelled) {
+    if (m_moduleIndex >= m_modules.size() || m_cancelled || m_gatewayGone) {
         finishWrites();
         return;
     }
@@ -186,16 +188,23 @@ void ParameterTransfer::writeNext()
         while (!m_cancelled && m_writeIndex < m_writes.size()) {
             RowOutcome row;
             row.write = m_writes.at(m_writeIndex++);
-            row.sent = RowOutcome::Sent::Skipped;
+            row.sent = m_gatewayGone ? RowOutcome::Sent::NotSent : RowOutcome::Sent::Skipped;
             m_report.rows.append(row);
         }
+        // Only sheets something went out to can hold a new value; a module
+        // that was sent nothing holds what it held.
         QVector<int> sheets;
         for (const RowOutcome &row : std::as_const(m_report.rows)) {
             const int sheet = m_list.at(row.write.definitionIndex).sheetIndex;
-            if (!sheets.contains(sheet))
+            if (row.sent != RowOutcome::Sent::NotSent && !sheets.contains(sheet))
                 sheets.append(sheet);
         }
         std::sort(sheets.begin(), sheets.end());
+        if (m_gatewayGone && sheets.isEmpty()) {
+            m_report.reached = false;
+            m_report.notReached = ModuleReport::NotReached::NoConnection;
+            m_report.rows.clear();
+        }
         m_phase = Phase::ReadingBack;
         if (sheets.isEmpty())
             finishModule();
@@ -218,6 +227,7 @@ void ParameterTransfer::writeNext()
         return;
     }
     m_inFlight = id;
+    m_inFlightDropped = false;
     m_watch.start();
 }
 
@@ -237,7 +247,17 @@ void ParameterTransfer::onWatch()
     // Neither queued nor awaiting an answer, and not answered: the link
     // dropped it, lost the connection under it or gave up waiting.
     if (m_inFlight != 0 && !m_core->isPending(m_inFlight))
-        writeDone(RowOutcome::Sent::Unconfirmed, 0);
+        writeDone(m_inFlightDropped ? RowOutcome::Sent::NotSent : RowOutcome::Sent::Unconfirmed, 0);
+}
+
+void ParameterTransfer::onRequestDropped(RequestId request)
+{
+    if (m_inFlight == 0 || request != m_inFlight)
+        return;
+    // Never written, so certainly not applied. Taken up from the event loop:
+    // the link may be amid a restart, and the next write is queued after it.
+    m_inFlightDropped = true;
+    QTimer::singleShot(0, this, &ParameterTransfer::onWatch);
 }
 
 void ParameterTransfer::writeDone(RowOutcome::Sent sent, int exception)
@@ -249,9 +269,14 @@ void ParameterTransfer::writeDone(RowOutcome::Sent sent, int exception)
     row.sent = sent;
     row.exception = exception;
     m_report.rows.append(row);
-    const bool silent = sent == RowOutcome::Sent::Unconfirmed
+    const bool silent = sent == RowOutcome::Sent::Unconfirmed || sent == RowOutcome::Sent::NotSent
                         || (sent == RowOutcome::Sent::Refused && (exception == 10 || exception == 11));
     m_silentWrites = silent ? m_silentWrites + 1 : 0;
+    // The link drops a frame unsent only when no connection stood to write
+    // it on; a module that is not there is answered for by the gateway, or
+    // not at all, over a connection that stands.
+    if (m_silentWrites >= SilentWritesLimit && sent == RowOutcome::Sent::NotSent)
+        m_gatewayGone = true;
     ++m_writeIndex;
     writeNext();
 }
@@ -268,6 +293,7 @@ void ParameterTransfer::finishWrites()
     for (int i = m_moduleIndex; i < m_modules.size(); ++i) {
         ModuleReport report;
         report.module = m_modules.at(i);
+        report.notReached = m_cancelled ? ModuleReport::NotReached::Cancelled : ModuleReport::NotReached::NoConnection;
         m_reports.append(report);
     }
     m_phase = Phase::None;

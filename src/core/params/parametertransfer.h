@@ -24,6 +24,9 @@ public:
     // Writes in a row that go unanswered before a module is taken to be gone:
     // each waits out the link's answer time, and a copy to a missing module
     // must not take minutes.
+    // When the last of them was dropped unsent, it is the gateway that is
+    // gone, not the module: every module after would only wait out the same,
+    // so the writes end there.
     static constexpr int SilentWritesLimit = 3;
 
     ParameterTransfer(BusCore *core, ParameterList list, QObject *parent = nullptr);
@@ -66,6 +69,7 @@ private:
     void writeNext();
     void onFrameRouted(const QByteArray &frame, RequestId answers);
     void onWatch();
+    void onRequestDropped(RequestId request);
     void writeDone(RowOutcome::Sent sent, int exception);
     void finishModule();
     void finishWrites();
@@ -96,7 +100,9 @@ private:
     int m_moduleIndex = 0;
     int m_writeIndex = 0;
     RequestId m_inFlight = 0;
+    bool m_inFlightDropped = false;
     int m_silentWrites = 0;
+    bool m_gatewayGone = false;
     ModuleReport m_report;
     QVector<ModuleReport> m_reports;
     QTimer m_watch;

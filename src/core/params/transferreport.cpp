@@ -41,6 +41,15 @@ QString sentText(RowOutcome::Sent sent, int exception)
     return {};
 }
 
+QString notReachedText(ModuleReport::NotReached why)
+{
+    switch (why) {
+    case ModuleReport::NotReached::Cancelled: return QStringLiteral("cancelled before it");
+    case ModuleReport::NotReached::NoConnection: return QStringLiteral("no connection to the gateway");
+    }
+    return {};
+}
+
 void judgeRow(RowOutcome &row)
 {
     using Sent = RowOutcome::Sent;
@@ -76,7 +85,9 @@ void judgeRow(RowOutcome &row)
     switch (row.sent) {
     case Sent::Acknowledged: row.detail = QStringLiteral("the write was answered, the read-back was not"); break;
     case Sent::Unconfirmed: row.detail = QStringLiteral("neither the write nor the read-back was answered"); break;
-    case Sent::NotSent: row.detail = QStringLiteral("the write was not sent, the read-back not answered"); break;
+    // Nothing went out, so the module holds what it held, whether or not
+    // a read-back could tell.
+    case Sent::NotSent: row.detail = QStringLiteral("the write was not sent"); break;
     case Sent::Skipped:
     case Sent::Refused: row.detail = how; break;
     }
@@ -117,7 +128,8 @@ QStringList reportLines(const QVector<ModuleReport> &reports, const ParameterLis
     QStringList lines;
     for (const ModuleReport &report : reports) {
         if (!report.reached) {
-            lines.append(moduleName(report.module) + QStringLiteral(": not written (cancelled before it)"));
+            lines.append(moduleName(report.module)
+                         + QStringLiteral(": not written (%1)").arg(notReachedText(report.notReached)));
             continue;
         }
         QString line = QStringLiteral("%1: %2 written, %3 verified, %4 failed, %5 no answer, %6 unconfirmed")
@@ -172,6 +184,8 @@ QByteArray reportJson(const QVector<ModuleReport> &reports, const ParameterList 
         QJsonObject object;
         object.insert(QStringLiteral("module"), report.module);
         object.insert(QStringLiteral("reached"), report.reached);
+        if (!report.reached)
+            object.insert(QStringLiteral("notReached"), notReachedText(report.notReached));
         object.insert(QStringLiteral("cancelled"), report.cancelled);
         object.insert(QStringLiteral("written"), report.countSent(RowOutcome::Sent::Acknowledged));
         object.insert(QStringLiteral("verified"), report.count(RowOutcome::Verdict::Verified));

@@ -12,7 +12,8 @@ struct RowOutcome
 {
     enum class Sent {
         Skipped,      // not sent: the module had stopped answering
-        NotSent,      // the link refused or dropped it before it went out
+        NotSent,      // the link refused or dropped it before it went out,
+                      // or the gateway had stopped taking requests
         Acknowledged, // the module answered the write
         Refused,      // the module answered with an exception
         Unconfirmed,  // it went out, and no answer came back
@@ -37,8 +38,15 @@ void judgeRow(RowOutcome &row);
 
 struct ModuleReport
 {
+    // Why a module was not written to at all.
+    enum class NotReached {
+        Cancelled,    // a cancel stopped the copy before it
+        NoConnection, // the gateway had stopped taking requests
+    };
+
     int module = 0;
-    bool reached = false;   // false: a cancel stopped the copy before it
+    bool reached = false;   // false: not one value was sent to it
+    NotReached notReached = NotReached::Cancelled;
     bool cancelled = false; // the cancel came while this module was written
     QVector<RowOutcome> rows;
 
@@ -61,3 +69,5 @@ QByteArray reportJson(const QVector<ModuleReport> &reports, const ParameterList 
 
 QString verdictText(RowOutcome::Verdict verdict);
 QString sentText(RowOutcome::Sent sent, int exception);
+// "cancelled before it", "no connection to the gateway"
+QString notReachedText(ModuleReport::NotReached why);

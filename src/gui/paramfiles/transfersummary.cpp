@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TransferSummary::TransferSummary(QWidget *parent)
     : QDialog(parent)
 {
@@ -47,8 +49,13 @@ void TransferSummary::showReports(const QString &heading, const QVector<ModuleRe
     for (const ModuleReport &report : reports)
         good += report.allVerified() ? 1 : 0;
     QString text = heading + QStringLiteral("\n%1 of %2 module(s) hold every value.").arg(good).arg(reports.size());
-    if (cancelled)
+    if (cancelled) {
         text += QStringLiteral(" Cancelled: the modules after the one in progress were not written.");
+    } else if (std::any_of(reports.cbegin(), reports.cend(), [](const ModuleReport &report) {
+                   return !report.reached && report.notReached == ModuleReport::NotReached::NoConnection;
+               })) {
+        text += QStringLiteral(" The gateway stopped taking requests: the modules after the last one tried were not written.");
+    }
     m_heading->setText(text);
     m_table->setRowCount(int(reports.size()));
     for (int i = 0; i < reports.size(); ++i) {

@@ -444,15 +444,27 @@ void TestGatewayLink::restartEmptiesQueueAndReconnects()
     LinkFixture f;
     QSignalSpy notices(&f.link, &GatewayLink::notice);
     QVERIFY(f.connectNow());
-    f.link.queueRequest(153, 0, QByteArray::fromHex("06010000"));
+    const RequestId written = f.link.queueRequest(153, 0, QByteArray::fromHex("06010000"));
     f.link.sendRequest(1, 255, QByteArray::fromHex("04")); // sends the queued frame
-    f.link.queueRequest(153, 0, QByteArray::fromHex("06010001"));
+    const RequestId queued = f.link.queueRequest(153, 0, QByteArray::fromHex("06010001"));
     const quint8 counter = f.link.transactionCounter();
     m_pauses.clear();
+    // Whoever hears of the drop may queue at once: that frame is the next
+    // connection's, not thrown away with the rest.
+    QList<RequestId> dropped;
+    RequestId queuedAnew = 0;
+    connect(&f.link, &GatewayLink::requestDropped, this, [&](RequestId id) {
+        dropped.append(id);
+        queuedAnew = f.link.queueRequest(153, 0, QByteArray::fromHex("06010002"));
+    });
 
     f.link.restart();
-    QVERIFY(f.link.sendQueue().isEmpty());
-    // What the restart threw away is said, frame by frame.
+    // What the restart threw away is said, frame by frame, and named to
+    // whoever queued it; the frame already written is not among them.
+    QCOMPARE(dropped, QList<RequestId>{queued});
+    QVERIFY(written != queued);
+    QCOMPARE(f.link.sendQueue().size(), 1);
+    QVERIFY(f.link.isPending(queuedAnew));
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(), QStringLiteral("Dropped: 01 99 00 00 00 05 00 06 01 00 01"));
     QCOMPARE(f.link.transactionCounter(), counter); // never reset
@@ -859,6 +871,7 @@ void TestGatewayLink::staleQueuedFramesAreDropped()
     HandClock clock;
     f.link.setClock(clock.reader());
     QSignalSpy notices(&f.link, &GatewayLink::notice);
+    QSignalSpy dropped(&f.link, &GatewayLink::requestDropped);
     QVERIFY(f.connectNow());
     // A "Zero" that could not go out while the link was away.
     const RequestId zero = f.link.queueRequest(153, 4, QByteArray::fromHex("0603000001"));
@@ -867,6 +880,9 @@ void TestGatewayLink::staleQueuedFramesAreDropped()
     QCOMPARE(f.link.sendNextQueued(), sent);
     QCOMPARE(f.link.isPending(zero), sent);
     QVERIFY(f.link.sendQueue().isEmpty());
+    QCOMPARE(dropped.size(), sent ? 0 : 1);
+    if (!sent)
+        QCOMPARE(dropped.first().first().value<RequestId>(), zero);
     if (sent) {
         QVERIFY(notices.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 1, kWait);

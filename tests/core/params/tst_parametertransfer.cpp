@@ -124,6 +124,7 @@ private Q_SLOTS:
     void absentModuleGetsAFewWritesNotAll();
     void droppedConnectionLeavesTheWriteUnconfirmed();
     void cancelStopsAfterTheWriteInFlight();
+    void gatewayGoneEndsTheWrites();
     void readOfASheetTakesTheCycleOver();
 };
 
@@ -287,6 +288,48 @@ void TestParameterTransfer::cancelStopsAfterTheWriteInFlight()
     QVERIFY(!reports.at(2).reached);
     QCOMPARE(rig.sim.requests(QStringLiteral("fn=16")).size(), 2);
     QCOMPARE(writeExitStatus(reports), 1);
+}
+
+void TestParameterTransfer::gatewayGoneEndsTheWrites()
+{
+    Rig rig;
+    QVERIFY(rig.start({QStringLiteral("--delay"), QStringLiteral("50")}));
+    QVector<RowWrite> writes;
+    for (int i = 0; i < rig.list.size(); ++i)
+        writes.append({i, 5000 + i});
+    // The gateway goes for good as the second write is about to go out.
+    QObject::connect(rig.transfer.get(), &ParameterTransfer::progress, rig.transfer.get(),
+                     [&rig](const QString &text, int step, int) {
+                         if (step == 1 && text.contains(QLatin1String("writing")))
+                             rig.sim.stop();
+                     });
+    const QVector<ModuleReport> reports = rig.write({3, 4, 5}, writes);
+    QCOMPARE(reports.size(), 3);
+    const ModuleReport &first = reports.at(0);
+    QVERIFY(first.reached);
+    QCOMPARE(first.rows.size(), writes.size());
+    QCOMPARE(first.rows.at(0).sent, RowOutcome::Sent::Acknowledged);
+    // The second may have been written on the dying connection; from then
+    // on nothing went out, and the report says so rather than "unconfirmed".
+    QVERIFY(first.rows.at(1).sent == RowOutcome::Sent::Unconfirmed
+            || first.rows.at(1).sent == RowOutcome::Sent::NotSent);
+    for (int i = 2; i < first.rows.size(); ++i) {
+        QCOMPARE(first.rows.at(i).sent, RowOutcome::Sent::NotSent);
+        QCOMPARE(first.rows.at(i).verdict, RowOutcome::Verdict::NoAnswer);
+        QCOMPARE(first.rows.at(i).detail, QStringLiteral("the write was not sent"));
+    }
+    // The modules after were not tried one by one, each waiting out the
+    // same silence.
+    for (int i = 1; i < reports.size(); ++i) {
+        QVERIFY(!reports.at(i).reached);
+        QCOMPARE(reports.at(i).notReached, ModuleReport::NotReached::NoConnection);
+        QVERIFY(reports.at(i).rows.isEmpty());
+    }
+    QCOMPARE(writeExitStatus(reports), 1);
+    const QStringList onWire = rig.sim.requests(QStringLiteral("fn=16"));
+    QVERIFY2(!onWire.isEmpty() && onWire.size() <= 2, qPrintable(onWire.join(QLatin1Char('\n'))));
+    for (const QString &write : onWire)
+        QVERIFY2(write.contains(QLatin1String("unit=3 ")), qPrintable(write));
 }
 
 void TestParameterTransfer::readOfASheetTakesTheCycleOver()

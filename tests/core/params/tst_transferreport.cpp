@@ -71,6 +71,9 @@ void TestTransferReport::judgesEachRow_data()
         << QStringLiteral("neither the write nor the read-back was answered");
     QTest::newRow("not sent") << Sent::NotSent << 0 << 4 << Verdict::Failed
                               << QStringLiteral("module holds 4; the write was not sent");
+    // Never written: no read-back can have been meant to tell otherwise.
+    QTest::newRow("not sent, read-back silent")
+        << Sent::NotSent << 0 << -1 << Verdict::NoAnswer << QStringLiteral("the write was not sent");
     QTest::newRow("skipped") << Sent::Skipped << 0 << -1 << Verdict::NoAnswer
                              << QStringLiteral("not sent, the module had stopped answering");
 }
@@ -132,13 +135,17 @@ void TestTransferReport::linesNameEveryRowInDoubt()
     silent.rows = {outcome(0, 1, Sent::Refused, std::nullopt, 11), outcome(1, 2, Sent::Skipped, std::nullopt)};
     ModuleReport unreached;
     unreached.module = 4;
-    const QStringList lines = reportLines({report, silent, unreached}, kList);
+    ModuleReport noGateway;
+    noGateway.module = 5;
+    noGateway.notReached = ModuleReport::NotReached::NoConnection;
+    const QStringList lines = reportLines({report, silent, unreached, noGateway}, kList);
     QCOMPARE(lines, (QStringList{QStringLiteral("Velk3: 1 written, 1 verified, 1 failed, 0 no answer, 1 unconfirmed"),
                                  QStringLiteral("  Filling row 2 (0x2302) = 2: failed, module holds 9; "
                                                 "the write was not confirmed"),
                                  QStringLiteral("Velk7: 0 written, 0 verified, 0 failed, 2 no answer, 0 unconfirmed"),
                                  QStringLiteral("  no row answered: gateway target failed to respond (exception 11)"),
-                                 QStringLiteral("Velk4: not written (cancelled before it)")}));
+                                 QStringLiteral("Velk4: not written (cancelled before it)"),
+                                 QStringLiteral("Velk5: not written (no connection to the gateway)")}));
 }
 
 void TestTransferReport::jsonCarriesTheCounts()
@@ -160,6 +167,15 @@ void TestTransferReport::jsonCarriesTheCounts()
     QCOMPARE(row.value(QLatin1String("value")).toInt(), -7);
     QVERIFY(row.value(QLatin1String("readBack")).isNull());
     QCOMPARE(row.value(QLatin1String("verdict")).toString(), QStringLiteral("no answer"));
+    QVERIFY(!module.contains(QLatin1String("notReached")));
+
+    ModuleReport gone;
+    gone.module = 9;
+    gone.notReached = ModuleReport::NotReached::NoConnection;
+    const QJsonObject withGone = QJsonDocument::fromJson(reportJson({report, gone}, kList)).object();
+    const QJsonObject unreached = withGone.value(QLatin1String("modules")).toArray().at(1).toObject();
+    QCOMPARE(unreached.value(QLatin1String("reached")).toBool(true), false);
+    QCOMPARE(unreached.value(QLatin1String("notReached")).toString(), QStringLiteral("no connection to the gateway"));
 }
 
 QTEST_GUILESS_MAIN(TestTransferReport)
