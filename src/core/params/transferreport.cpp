@@ -17,6 +17,27 @@ bool gatewayCouldNotReach(int exception)
     return exception == 10 || exception == 11;
 }
 
+// "the write was not sent", or "the write was answered, the read-back was
+// not (7); the write was not sent (9)" when the reasons differ.
+QString silentRowsText(const QVector<RowOutcome> &rows)
+{
+    QStringList details;
+    QVector<int> counts;
+    for (const RowOutcome &row : rows) {
+        const qsizetype at = details.indexOf(row.detail);
+        if (at >= 0) {
+            ++counts[at];
+        } else {
+            details.append(row.detail);
+            counts.append(1);
+        }
+    }
+    if (details.size() == 1)
+        return details.constFirst();
+    for (qsizetype i = 0; i < details.size(); ++i)
+        details[i] += QStringLiteral(" (%1)").arg(counts.at(i));
+    return details.join(QStringLiteral("; "));
+}
 } // namespace
 
 QString verdictText(RowOutcome::Verdict verdict)
@@ -142,9 +163,11 @@ QStringList reportLines(const QVector<ModuleReport> &reports, const ParameterLis
         if (report.cancelled)
             line += QStringLiteral(" (cancelled after %1 row(s))").arg(report.rows.size());
         lines.append(line);
-        // A module that answered nothing at all is one fact, not a row each.
+        // A module that answered nothing at all is one fact, not a row each;
+        // where the rows went silent for different reasons (some written
+        // before the gateway went, the rest never sent), each is counted.
         if (!report.rows.isEmpty() && report.count(RowOutcome::Verdict::NoAnswer) == report.rows.size()) {
-            lines.append(QStringLiteral("  no row answered: ") + report.rows.constFirst().detail);
+            lines.append(QStringLiteral("  no row answered: ") + silentRowsText(report.rows));
             continue;
         }
         for (const RowOutcome &row : report.rows) {

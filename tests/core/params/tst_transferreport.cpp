@@ -133,17 +133,25 @@ void TestTransferReport::linesNameEveryRowInDoubt()
     silent.module = 7;
     silent.reached = true;
     silent.rows = {outcome(0, 1, Sent::Refused, std::nullopt, 11), outcome(1, 2, Sent::Skipped, std::nullopt)};
+    // One reason for every row is said once, without counts.
+    ModuleReport unsent;
+    unsent.module = 8;
+    unsent.reached = true;
+    unsent.rows = {outcome(0, 1, Sent::NotSent, std::nullopt), outcome(1, 2, Sent::NotSent, std::nullopt)};
     ModuleReport unreached;
     unreached.module = 4;
     ModuleReport noGateway;
     noGateway.module = 5;
     noGateway.notReached = ModuleReport::NotReached::NoConnection;
-    const QStringList lines = reportLines({report, silent, unreached, noGateway}, kList);
+    const QStringList lines = reportLines({report, silent, unsent, unreached, noGateway}, kList);
     QCOMPARE(lines, (QStringList{QStringLiteral("Velk3: 1 written, 1 verified, 1 failed, 0 no answer, 1 unconfirmed"),
                                  QStringLiteral("  Filling row 2 (0x2302) = 2: failed, module holds 9; "
                                                 "the write was not confirmed"),
                                  QStringLiteral("Velk7: 0 written, 0 verified, 0 failed, 2 no answer, 0 unconfirmed"),
-                                 QStringLiteral("  no row answered: gateway target failed to respond (exception 11)"),
+                                 QStringLiteral("  no row answered: gateway target failed to respond (exception 11) "
+                                                "(1); not sent, the module had stopped answering (1)"),
+                                 QStringLiteral("Velk8: 0 written, 0 verified, 0 failed, 2 no answer, 0 unconfirmed"),
+                                 QStringLiteral("  no row answered: the write was not sent"),
                                  QStringLiteral("Velk4: not written (cancelled before it)"),
                                  QStringLiteral("Velk5: not written (no connection to the gateway)")}));
 }
