@@ -232,7 +232,8 @@ std::optional<WriteSummary> summaryFromTable(const QString &out)
     const QRegularExpression moduleLine(
         QStringLiteral("^Velk(\\d+): (\\d+) written, (\\d+) verified, (\\d+) failed, (\\d+) no answer, (\\d+) "
                        "unconfirmed(?: \\(cancelled after (\\d+) row\\(s\\)\\))?$"));
-    const QRegularExpression notReached(QStringLiteral("^Velk(\\d+): not written \\((cancelled before it|no connection to the gateway)\\)$"));
+    const QRegularExpression notReached(
+        QStringLiteral("^Velk(\\d+): not written \\((cancelled before it|no connection to the gateway)\\)$"));
     const QRegularExpression rowLine(
         QStringLiteral("^  .*\\((0x[0-9A-F]{4})\\) = -?\\d+: (verified|failed|no answer)(?:, (.*))?$"));
     const QRegularExpression silentLine(QStringLiteral("^  no row answered: "));
@@ -1348,8 +1349,8 @@ void TestCli::gatewayGoneInTheMiddleOfACopy()
     QStringList arguments = QStringList{"copy", "--modules", "0-63"} + options(gateway);
     if (json)
         arguments << QStringLiteral("--json");
-    const std::unique_ptr<QProcess> process =
-        workspace.start(arguments + QStringList{workspace.path(QStringLiteral("source.kvp"))});
+    const std::unique_ptr<QProcess> process = workspace.start(
+        arguments + QStringList{workspace.path(QStringLiteral("source.kvp"))});
     QVERIFY(process->waitForStarted(kWaitMs));
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -1397,8 +1398,12 @@ void TestCli::gatewayGoneInTheMiddleOfACopy()
     // Per row of the last module: written or unconfirmed, then never sent.
     const std::optional<QJsonObject> top = jsonObject(run.out);
     QVERIFY(top);
-    const QJsonArray rows =
-        top->value(QLatin1String("modules")).toArray().at(lastReached).toObject().value(QLatin1String("rows")).toArray();
+    const QJsonArray rows = top->value(QLatin1String("modules"))
+                                .toArray()
+                                .at(lastReached)
+                                .toObject()
+                                .value(QLatin1String("rows"))
+                                .toArray();
     QCOMPARE(rows.size(), lastWrites.size());
     QStringList sent;
     for (const QJsonValue &row : rows)

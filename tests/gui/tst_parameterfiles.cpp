@@ -53,6 +53,7 @@ private Q_SLOTS:
     void restoreAsksThenMarksEachRow_data();
     void restoreAsksThenMarksEachRow();
     void copySummaryNamesTheModuleThatDidNotAnswer();
+    void copySummarySaysTheGatewayWent();
 };
 
 void TestParameterFiles::moduleListDialogSaysWhy_data()
@@ -164,7 +165,8 @@ void TestParameterFiles::restoreAsksThenMarksEachRow()
     const QString path = QDir::current().filePath(QStringLiteral("two.kvp"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Standard]\n0x2100 = 1000001 ; Capacity\n0x2102 = 42 ; Resolution\n"
+    file.write("module = 2\nsaved = 2026-12-17T09:30:00.125+01:00\n"
+               "[Standard]\n0x2100 = 1000001 ; Capacity\n0x2102 = 42 ; Resolution\n"
                "[Filling]\n0x2302 = -9 ; Coarse cut-off\n");
     file.close();
     ParameterFiles *files = app.form->parameterFiles();
@@ -175,6 +177,9 @@ void TestParameterFiles::restoreAsksThenMarksEachRow()
     QVERIFY(window->isVisible());
     QCOMPARE(rowsMarked(window->table(), QStringLiteral("differs")), 2);
     QVERIFY2(window->summary()->text().startsWith(QLatin1String("2 differ")), qPrintable(window->summary()->text()));
+    // The moment as the file names it, offset and all, wherever it is read.
+    QCOMPARE(window->heading()->text(),
+             QStringLiteral("two.kvp against Velk1 (the file was saved from Velk2 at 2026-12-17T09:30:00.125+01:00)"));
     QVERIFY(window->writeDifferencesButton()->isEnabled());
 
     QStringList questions;
@@ -236,6 +241,45 @@ void TestParameterFiles::copySummaryNamesTheModuleThatDidNotAnswer()
     QVERIFY2(summary->heading()->text().contains(QLatin1String("1 of 2 module(s)")),
              qPrintable(summary->heading()->text()));
     QVERIFY(summary->details()->toPlainText().contains(QLatin1String("Velk9: 0 written")));
+}
+
+void TestParameterFiles::copySummarySaysTheGatewayWent()
+{
+    SimProcess sim;
+    AppFixture app(sampleConfig());
+    // Answers held back, so that the gateway goes amid the second module.
+    QVERIFY(startWithSimulator(sim, app, {QStringLiteral("--delay"), QStringLiteral("100")}));
+    const QString path = QDir::current().filePath(QStringLiteral("gone.kvp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Standard]\n0x2100 = 11 ; Capacity\n0x2102 = 12 ; Resolution\n0x2104 = 13 ; Filter depth\n"
+               "0x2106 = 14 ; Zero range\n0x2108 = 15 ; Motion window\n");
+    file.close();
+    ParameterFiles *files = app.form->parameterFiles();
+    files->openFrom(path);
+    QVERIFY(idle(files));
+    setQuestionHandler([](const MessageBoxRequest &) { return true; });
+    files->copyTo({2, 3, 4, 5});
+    setQuestionHandler(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(QStringLiteral("unit=3 fn=16")).isEmpty(), 30000);
+    sim.stop();
+    QVERIFY(idle(files));
+    TransferSummary *summary = files->summary();
+    QVERIFY(summary);
+    QVERIFY(summary->isVisible());
+    QTableWidget *table = summary->table();
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->item(0, TransferSummary::VerifiedColumn)->text(), QStringLiteral("5"));
+    QCOMPARE(table->item(1, TransferSummary::ModuleColumn)->text(), QStringLiteral("Velk3"));
+    for (int row = 2; row < 4; ++row)
+        QCOMPARE(table->item(row, TransferSummary::WrittenColumn)->text(), QStringLiteral("not written"));
+    QVERIFY2(summary->heading()->text().contains(QLatin1String("The gateway stopped taking requests")),
+             qPrintable(summary->heading()->text()));
+    const QString details = summary->details()->toPlainText();
+    QVERIFY2(details.contains(QLatin1String("Velk4: not written (no connection to the gateway)"))
+                 && details.contains(QLatin1String("Velk5: not written (no connection to the gateway)"))
+                 && details.contains(QLatin1String("the write was not sent")),
+             qPrintable(details));
 }
 
 QTEST_MAIN(TestParameterFiles)

@@ -45,7 +45,7 @@ struct ModuleReport
     };
 
     int module = 0;
-    bool reached = false;   // false: not one value was sent to it
+    bool reached = false; // false: not one value was sent to it
     NotReached notReached = NotReached::Cancelled;
     bool cancelled = false; // the cancel came while this module was written
     QVector<RowOutcome> rows;

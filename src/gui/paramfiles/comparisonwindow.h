@@ -21,7 +21,7 @@ public:
 
     explicit ComparisonWindow(QWidget *parent = nullptr);
 
-    // heading names the file and the module: "velk2.kvp (saved from Velk2 ...) against Velk5".
+    // heading names the file and the module: "velk2.kvp against Velk5 (the file was saved from Velk2 at ...)".
     void showComparison(const QString &heading, const Comparison &comparison, const ParameterList &list);
     // Marks the rows a restore wrote, with what the read-back found.
     void showResults(const ModuleReport &report);
@@ -29,6 +29,7 @@ public:
     void setBusy(bool busy);
 
     QTableWidget *table() const { return m_table; }
+    QLabel *heading() const { return m_heading; }
     QLabel *summary() const { return m_summary; }
     QPushButton *writeDifferencesButton() const { return m_writeButton; }
     QPushButton *copyButton() const { return m_copyButton; }

@@ -4,6 +4,7 @@
 #include "core/layout/viewlayout.h"
 #include "core/params/modulelist.h"
 #include "core/params/parametertransfer.h"
+#include "core/platform/isotime.h"
 #include "gui/paramfiles/comparisonwindow.h"
 #include "gui/paramfiles/modulelistdialog.h"
 #include "gui/paramfiles/transfersummary.h"
@@ -246,7 +247,7 @@ void ParameterFiles::showComparison(const ModuleValues &values)
         if (m_file.module >= 0)
             heading += QStringLiteral(" from ") + moduleName(m_file.module);
         if (m_file.savedAt.isValid())
-            heading += QStringLiteral(" at ") + m_file.savedAt.toString(Qt::ISODate);
+            heading += QStringLiteral(" at ") + QString::fromLatin1(isoTimeWithOffset(m_file.savedAt));
         heading += QLatin1Char(')');
     }
     m_comparison->showComparison(heading, m_result, m_list);

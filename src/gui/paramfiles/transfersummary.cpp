@@ -54,7 +54,8 @@ void TransferSummary::showReports(const QString &heading, const QVector<ModuleRe
     } else if (std::any_of(reports.cbegin(), reports.cend(), [](const ModuleReport &report) {
                    return !report.reached && report.notReached == ModuleReport::NotReached::NoConnection;
                })) {
-        text += QStringLiteral(" The gateway stopped taking requests: the modules after the last one tried were not written.");
+        text += QStringLiteral(
+            " The gateway stopped taking requests: the modules after the last one tried were not written.");
     }
     m_heading->setText(text);
     m_table->setRowCount(int(reports.size()));
