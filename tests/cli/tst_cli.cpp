@@ -222,6 +222,14 @@ QString countsText(int module, int written, int verified, int failed, int noAnsw
         .arg(unconfirmed);
 }
 
+// The rows "table" and "json": one test, both ways the tool reports.
+void addOutputColumn()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("table") << false;
+    QTest::newRow("json") << true;
+}
+
 QString notReachedText(int module, const QString &why)
 {
     return QStringLiteral("Velk%1: not reached, %2").arg(module).arg(why);
@@ -598,6 +606,13 @@ private:
             qWarning("%s", qPrintable(run.describe()));
         return run.exitedWith(0);
     }
+    // source.kvp: module 2 saved, every value negated; what a copy sends.
+    bool saveNegatedSource(Workspace &workspace, Gateway &gateway) const
+    {
+        return saveOriginal(workspace, gateway, QStringLiteral("original.kvp"))
+               && workspace.write(QStringLiteral("source.kvp"),
+                                  negated(workspace.read(QStringLiteral("original.kvp"))));
+    }
     // Every value different from what any module starts with, so that
     // every write that lands shows.
     QMap<quint16, qint32> negatedValues() const
@@ -902,8 +917,7 @@ void TestCli::copy()
     QVERIFY(gateway.start());
     Workspace workspace;
     QVERIFY(workspace.isValid());
-    QVERIFY(saveOriginal(workspace, gateway, QStringLiteral("original.kvp")));
-    QVERIFY(workspace.write(QStringLiteral("source.kvp"), negated(workspace.read(QStringLiteral("original.kvp")))));
+    QVERIFY(saveNegatedSource(workspace, gateway));
     const QString source = workspace.path(QStringLiteral("source.kvp"));
 
     QStringList arguments = QStringList{"copy", "--modules", list} + options(gateway);
@@ -959,9 +973,7 @@ void TestCli::saveAbsentModule()
 
 void TestCli::copyToAbsentModule_data()
 {
-    QTest::addColumn<bool>("json");
-    QTest::newRow("table") << false;
-    QTest::newRow("json") << true;
+    addOutputColumn();
 }
 
 void TestCli::copyToAbsentModule()
@@ -972,8 +984,7 @@ void TestCli::copyToAbsentModule()
     QVERIFY(gateway.start({QStringLiteral("--absent"), QStringLiteral("7")}));
     Workspace workspace;
     QVERIFY(workspace.isValid());
-    QVERIFY(saveOriginal(workspace, gateway, QStringLiteral("original.kvp")));
-    QVERIFY(workspace.write(QStringLiteral("source.kvp"), negated(workspace.read(QStringLiteral("original.kvp")))));
+    QVERIFY(saveNegatedSource(workspace, gateway));
     const QString source = workspace.path(QStringLiteral("source.kvp"));
 
     QStringList arguments = QStringList{"copy", "--modules", "6-7"} + options(gateway);
@@ -1001,9 +1012,7 @@ void TestCli::copyToAbsentModule()
 
 void TestCli::connectionDroppedUnderAWrite_data()
 {
-    QTest::addColumn<bool>("json");
-    QTest::newRow("table") << false;
-    QTest::newRow("json") << true;
+    addOutputColumn();
 }
 
 void TestCli::connectionDroppedUnderAWrite()
@@ -1015,8 +1024,7 @@ void TestCli::connectionDroppedUnderAWrite()
     QVERIFY(gateway.start({QStringLiteral("--drop-write"), QStringLiteral("5")}));
     Workspace workspace;
     QVERIFY(workspace.isValid());
-    QVERIFY(saveOriginal(workspace, gateway, QStringLiteral("original.kvp")));
-    QVERIFY(workspace.write(QStringLiteral("source.kvp"), negated(workspace.read(QStringLiteral("original.kvp")))));
+    QVERIFY(saveNegatedSource(workspace, gateway));
     const QString source = workspace.path(QStringLiteral("source.kvp"));
 
     QStringList arguments = QStringList{"copy", "--modules", "3-4"} + options(gateway);
@@ -1270,8 +1278,7 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
     QVERIFY(gateway.start());
     Workspace workspace;
     QVERIFY(workspace.isValid());
-    QVERIFY(saveOriginal(workspace, gateway, QStringLiteral("original.kvp")));
-    QVERIFY(workspace.write(QStringLiteral("source.kvp"), negated(workspace.read(QStringLiteral("original.kvp")))));
+    QVERIFY(saveNegatedSource(workspace, gateway));
 
     // Every module: far more writes than can go out before the interrupt.
     const std::unique_ptr<QProcess> process = workspace.start(
@@ -1328,9 +1335,7 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
 
 void TestCli::gatewayGoneInTheMiddleOfACopy_data()
 {
-    QTest::addColumn<bool>("json");
-    QTest::newRow("table") << false;
-    QTest::newRow("json") << true;
+    addOutputColumn();
 }
 
 void TestCli::gatewayGoneInTheMiddleOfACopy()
@@ -1343,8 +1348,7 @@ void TestCli::gatewayGoneInTheMiddleOfACopy()
     QVERIFY(gateway.start({QStringLiteral("--delay"), QStringLiteral("100")}));
     Workspace workspace;
     QVERIFY(workspace.isValid());
-    QVERIFY(saveOriginal(workspace, gateway, QStringLiteral("original.kvp")));
-    QVERIFY(workspace.write(QStringLiteral("source.kvp"), negated(workspace.read(QStringLiteral("original.kvp")))));
+    QVERIFY(saveNegatedSource(workspace, gateway));
 
     QStringList arguments = QStringList{"copy", "--modules", "0-63"} + options(gateway);
     if (json)
