@@ -119,12 +119,10 @@ void readRequest(Request &r, const QByteArray &request, const ParameterList &par
 {
     const QByteArray pdu = request.mid(kFunctionOffset, 5);
     if (tag == RequestTags::PollTag && r.function == kReadInputRegisters) {
-        // The one module whose block starts at the address, if any: built
-        // once, the poll's own PDU decides whether this is its live poll.
-        const int offset = int(r.address) - int(gridBlockAddress(0));
-        const int perModule = kModuleBlockSize / 2;
-        const int module = offset >= 0 && offset % perModule == 0 ? offset / perModule : -1;
-        if (module >= 0 && module < kModuleCount && pdu == pollPdu(kVelkPage, module)) {
+        // The one module whose live registers start at the address, if any:
+        // its poll's own PDU decides whether this is that poll.
+        const int module = liveModuleOfAddress(r.address);
+        if (module >= 0 && pdu == pollPdu(kVelkPage, module)) {
             r.kind = Request::Kind::LivePoll;
             r.subject = moduleName(module) + QStringLiteral(" live");
             r.text = QStringLiteral("poll ") + r.subject;

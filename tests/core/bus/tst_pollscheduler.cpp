@@ -20,6 +20,8 @@ private Q_SLOTS:
     void pollPdu();
     void gridBlockOfAddress_data();
     void gridBlockOfAddress();
+    void liveModuleOfAddress_data();
+    void liveModuleOfAddress();
     void allModulesGoesRoundTheBlocks_data();
     void allModulesGoesRoundTheBlocks();
     void gridAnswerFindsItsModulesByItsRequest();
@@ -92,6 +94,28 @@ void TestPollScheduler::gridBlockOfAddress()
     QFETCH(int, address);
     QFETCH(int, block);
     QCOMPARE(::gridBlockOfAddress(quint16(address)), block);
+}
+
+void TestPollScheduler::liveModuleOfAddress_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("module");
+    QTest::newRow("Velk0") << 0x3300 << 0;
+    QTest::newRow("Velk2") << 0x330A << 2;
+    QTest::newRow("Velk63") << 0x343B << 63;
+    QTest::newRow("inside Velk2's registers") << 0x330B << -1;
+    QTest::newRow("past Velk63") << 0x3440 << -1;
+    QTest::newRow("below the area") << 0x32FB << -1;
+    QTest::newRow("a parameter") << 0x2100 << -1;
+}
+
+void TestPollScheduler::liveModuleOfAddress()
+{
+    QFETCH(int, address);
+    QFETCH(int, module);
+    QCOMPARE(::liveModuleOfAddress(quint16(address)), module);
+    if (module >= 0)
+        QCOMPARE(int(livePollAddress(module)), address);
 }
 
 void TestPollScheduler::allModulesGoesRoundTheBlocks_data()
