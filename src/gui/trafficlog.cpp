@@ -1,13 +1,13 @@
 #include "gui/trafficlog.h"
 
 #include "core/diag/logrecorder.h"
+#include "core/platform/savefile.h"
 #include "gui/platform/messagebox.h"
 
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -185,14 +185,14 @@ void TrafficLog::saveAs()
 bool TrafficLog::writeTo(const QString &path)
 {
     flush();
-    QSaveFile file(path);
     QByteArray text = toPlainText().toUtf8();
     if (!text.isEmpty())
         text += '\n';
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    QString reason;
+    if (saveFileAtomically(path, text, &reason))
         return true;
     showMessageBox(QStringLiteral("Korvane - save log"),
-                   QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, file.errorString()),
+                   QStringLiteral("The log cannot be saved to %1 (%2).").arg(path, reason),
                    MessageBoxRequest::Icon::Warning);
     return false;
 }

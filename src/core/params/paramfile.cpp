@@ -1,5 +1,6 @@
 #include "core/params/paramfile.h"
 #include "core/platform/isotime.h"
+#include "core/platform/savefile.h"
 
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <limits>
@@ -357,11 +357,8 @@ bool writeParamFile(const QString &path, const ParamFile &file, QString *error)
     if (!info.absoluteDir().exists()) {
         reason = QStringLiteral("its folder does not exist");
     } else {
-        const QByteArray bytes = formatParamFile(file);
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        if (saveFileAtomically(path, formatParamFile(file), &reason))
             return true;
-        reason = out.errorString();
     }
     if (error)
         *error = QStringLiteral("Cannot write parameter file \"%1\": %2.").arg(path, reason);

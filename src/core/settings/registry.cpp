@@ -1,10 +1,10 @@
 #include "core/settings/registry.h"
 
 #include "core/platform/lineescape.h"
+#include "core/platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -153,11 +153,8 @@ bool Registry::save(const Document &doc) const
     QString reason;
     if (!QDir().mkpath(storeDirectory())) {
         reason = QStringLiteral("its folder cannot be created");
-    } else {
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-            return true;
-        reason = file.errorString();
+    } else if (saveFileAtomically(path, bytes, &reason)) {
+        return true;
     }
     // Exit writes the address every time; one line per store is enough to
     // tell the administrator, a line per attempt would bury it.

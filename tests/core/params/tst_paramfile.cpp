@@ -1,6 +1,7 @@
 #include "core/bus/paramlogic.h"
 #include "core/params/parameterlist.h"
 #include "core/params/paramfile.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include <optional>
 
 Q_DECLARE_METATYPE(ParamFileRow)
 
@@ -543,6 +545,7 @@ void TestParamFile::writeFailure_data()
     QTest::newRow("folder is a file") << "file";
     QTest::newRow("path is a folder") << "folder";
     QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("disk full") << "full";
 }
 
 void TestParamFile::writeFailure()
@@ -561,12 +564,14 @@ void TestParamFile::writeFailure()
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(folder));
         path = folder;
-    } else if (kind == QLatin1String("readonly")) {
+    } else if (kind == QLatin1String("readonly") || kind == QLatin1String("full")) {
         QVERIFY(QDir().mkpath(folder));
         QFile existing(path);
         QVERIFY(existing.open(QIODevice::WriteOnly));
         QCOMPARE(existing.write(old), old.size());
         existing.close();
+    }
+    if (kind == QLatin1String("readonly")) {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         QFile probe(folder + QStringLiteral("/probe"));
         if (probe.open(QIODevice::WriteOnly)) {
@@ -579,8 +584,19 @@ void TestParamFile::writeFailure()
     ParamFile file;
     file.rows = {row(0, 0x2100, 1)};
     QString error;
-    const bool written = writeParamFile(path, file, &error);
-    const bool writtenQuietly = writeParamFile(path, file, nullptr);
+    bool written = true;
+    bool writtenQuietly = true;
+    {
+        // No file may grow past the old one's size: the new contents, longer,
+        // run out of room half-way as on a full disk.
+        std::optional<FileSizeLimit> diskFull;
+        if (kind == QLatin1String("full")) {
+            diskFull.emplace(path);
+            QVERIFY(diskFull->ok());
+        }
+        written = writeParamFile(path, file, &error);
+        writtenQuietly = writeParamFile(path, file, nullptr);
+    }
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     const QStringList leftAbove = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -589,7 +605,7 @@ void TestParamFile::writeFailure()
     QVERIFY2(error.startsWith(QStringLiteral("Cannot write parameter file \"%1\": ").arg(path)), qPrintable(error));
     QVERIFY2(error.size() > path.size() + 32, qPrintable(error)); // a reason follows the path
     QCOMPARE(leftAbove, kind == QLatin1String("file") ? QStringList{"sub"} : QStringList());
-    if (kind == QLatin1String("readonly")) {
+    if (kind == QLatin1String("readonly") || kind == QLatin1String("full")) {
         // The old file stands, and no half-written copy lies beside it.
         QCOMPARE(left, QStringList{"params.txt"});
         QFile existing(path);

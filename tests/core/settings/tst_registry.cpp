@@ -1,7 +1,9 @@
 #include "core/settings/registry.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void deleteKeyKeepsTheRestOfTheFile();
     void unwritableStoreIsSaidOnce_data();
     void unwritableStoreIsSaidOnce();
+    void fullDiskKeepsTheStoreAsItWas();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -319,6 +322,33 @@ void TestRegistry::unwritableStoreIsSaidOnce()
     QVERIFY(!reg.createKey(kMachineKey));
     QVERIFY(!reg.openKey(kMachineKey, true));
     QVERIFY(!reg.writeString(QStringLiteral("IPADDR"), QStringLiteral("10.0.0.2")));
+}
+
+void TestRegistry::fullDiskKeepsTheStoreAsItWas()
+{
+    {
+        Registry reg(Registry::RootKey::LocalMachine);
+        QVERIFY(reg.openKey(kMachineKey, true));
+        QVERIFY(reg.writeString(QStringLiteral("IPADDR"), QStringLiteral("10.0.0.1")));
+    }
+    const QByteArray before = storeBytes();
+    QVERIFY(before.contains("10.0.0.1"));
+
+    const QRegularExpression said(QStringLiteral("address store .* cannot be written"));
+    QTest::ignoreMessage(QtWarningMsg, said);
+    bool written = true;
+    {
+        // The longer address runs out of room half-way through the file.
+        const FileSizeLimit full(Registry::storePath(Registry::RootKey::LocalMachine));
+        QVERIFY(full.ok());
+        Registry reg(Registry::RootKey::LocalMachine);
+        QVERIFY(reg.openKey(kMachineKey, true));
+        written = reg.writeString(QStringLiteral("IPADDR"), QStringLiteral("gateway-of-the-north-hall.example:1502"));
+    }
+    QVERIFY(!written);
+    QCOMPARE(storeBytes(), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(Registry::storePath(Registry::RootKey::LocalMachine)).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
