@@ -321,6 +321,16 @@ std::optional<WriteSummary> writeSummary(const QString &out, bool json)
     return json ? summaryFromJson(out) : summaryFromTable(out);
 }
 
+// The index of the last module before the first one the copy did not reach;
+// -1 when it reached none.
+int lastModuleReached(const WriteSummary &summary)
+{
+    int last = -1;
+    while (last + 1 < summary.modules.size() && !summary.modules.at(last + 1).contains(QStringLiteral(": not reached")))
+        ++last;
+    return last;
+}
+
 // The rows of a compare --json by register: "differs 1000002 77".
 QMap<QString, QString> comparedRows(const QJsonObject &top)
 {
@@ -1301,10 +1311,7 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
     QVERIFY2(summary, qPrintable(run.describe()));
     // The interrupt may find the last module reached amid its writes, or
     // reading them back; either way it is the only one left short.
-    int lastReached = -1;
-    while (lastReached + 1 < summary->modules.size()
-           && !summary->modules.at(lastReached + 1).contains(QStringLiteral(": not reached")))
-        ++lastReached;
+    const int lastReached = lastModuleReached(*summary);
     QVERIFY2(lastReached >= 1 && lastReached < 63, qPrintable(run.out));
     QVERIFY2(summary->cancelledAfter.isEmpty()
                  || (summary->cancelledAfter.size() == 1 && summary->cancelledAfter.firstKey() == lastReached),
@@ -1371,10 +1378,7 @@ void TestCli::gatewayGoneInTheMiddleOfACopy()
     const std::optional<WriteSummary> summary = writeSummary(run.out, json);
     QVERIFY2(summary, qPrintable(run.describe()));
     QCOMPARE(summary->modules.size(), 64);
-    int lastReached = -1;
-    while (lastReached + 1 < summary->modules.size()
-           && !summary->modules.at(lastReached + 1).contains(QStringLiteral(": not reached")))
-        ++lastReached;
+    const int lastReached = lastModuleReached(*summary);
     QVERIFY2(lastReached >= 1 && lastReached < 63, qPrintable(run.out));
     QStringList expectedModules;
     for (int module = 0; module < 64; ++module) {

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <utility>
+
 using platform::ClientSocket;
 using platform::Registry;
 
@@ -162,25 +164,23 @@ QList<QByteArray> GatewayLink::sendQueue() const
 void GatewayLink::dropStaleQueued()
 {
     const qint64 limit = now() - MaxQueueAgeMs;
-    QList<RequestId> dropped;
-    while (!m_sendQueue.isEmpty() && m_sendQueue.constFirst().queuedAt < limit) {
-        const QueuedFrame queued = m_sendQueue.takeFirst();
-        sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
-        dropped.append(queued.id);
-    }
-    if (dropped.isEmpty())
-        return;
-    const QString why =
-        QStringLiteral("%1 request(s) dropped: not sent within %2 s").arg(dropped.size()).arg(MaxQueueAgeMs / 1000);
-    sayEvent(why);
-    showStatus(why);
-    sayDropped(dropped);
+    QList<QueuedFrame> dropped;
+    while (!m_sendQueue.isEmpty() && m_sendQueue.constFirst().queuedAt < limit)
+        dropped.append(m_sendQueue.takeFirst());
+    if (!dropped.isEmpty())
+        sayDropped(dropped, QStringLiteral("%1 request(s) dropped: not sent within %2 s")
+                                .arg(dropped.size())
+                                .arg(MaxQueueAgeMs / 1000));
 }
 
-void GatewayLink::sayDropped(const QList<RequestId> &ids)
+void GatewayLink::sayDropped(const QList<QueuedFrame> &dropped, const QString &said)
 {
-    for (const RequestId id : ids)
-        Q_EMIT requestDropped(id);
+    for (const QueuedFrame &queued : dropped)
+        sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
+    sayEvent(said);
+    showStatus(said);
+    for (const QueuedFrame &queued : dropped)
+        Q_EMIT requestDropped(queued.id);
 }
 
 bool GatewayLink::connectForQueue()
@@ -194,17 +194,8 @@ void GatewayLink::dropQueue(const QString &why)
 {
     if (m_sendQueue.isEmpty())
         return;
-    QList<RequestId> dropped;
-    dropped.reserve(m_sendQueue.size());
-    for (const QueuedFrame &queued : std::as_const(m_sendQueue)) {
-        sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
-        dropped.append(queued.id);
-    }
-    m_sendQueue.clear();
-    const QString said = QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped.size());
-    sayEvent(said);
-    showStatus(said);
-    sayDropped(dropped);
+    const QList<QueuedFrame> dropped = std::exchange(m_sendQueue, {});
+    sayDropped(dropped, QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped.size()));
 }
 
 void GatewayLink::voidWrittenFrames()

@@ -183,7 +183,10 @@ private:
     void forgetExpiredWrites();
     bool counterInUse(quint8 counter, quint8 tag) const;
     void dropQueue(const QString &why);
-    void sayDropped(const QList<RequestId> &ids);
+    // The frames taken from the queue, each in the log, then said as one
+    // event and status, then a requestDropped each: the queue is settled by
+    // then.
+    void sayDropped(const QList<QueuedFrame> &dropped, const QString &said);
     // A line for the traffic log, and for the logging category.
     void sayNotice(const QString &line);
     // An event for the log, and for the logging category.

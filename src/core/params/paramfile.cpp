@@ -356,9 +356,8 @@ bool writeParamFile(const QString &path, const ParamFile &file, QString *error)
     const QFileInfo info(path);
     if (!info.absoluteDir().exists()) {
         reason = QStringLiteral("its folder does not exist");
-    } else {
-        if (saveFileAtomically(path, formatParamFile(file), &reason))
-            return true;
+    } else if (saveFileAtomically(path, formatParamFile(file), &reason)) {
+        return true;
     }
     if (error)
         *error = QStringLiteral("Cannot write parameter file \"%1\": %2.").arg(path, reason);
