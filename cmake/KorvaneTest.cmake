@@ -1,32 +1,16 @@
-# korvane_add_test(<source.cpp> [LIBS <targets>...] [GATEWAY] [NEEDS_PROGRAM])
+# korvane_add_test(<source.cpp> [LIBS <targets>...] [GATEWAY] [SIM] [NEEDS_PROGRAM])
 # One executable per test file, named after the file, registered with ctest
-# and run headless. GATEWAY adds the loopback gateway fixture. NEEDS_PROGRAM
+# and run headless. GATEWAY adds the loopback gateway fixture. SIM is for a
+# test that starts korvane-sim, found through KORVANE_SIM_PATH. NEEDS_PROGRAM
 # is for a test that starts the korvane executable: it is built after the
 # program and finds it through KORVANE_PATH.
 #
-# A core-only build (KORVANE_CORE_ONLY) leaves a test out unless it links
-# korvane_core, or korvane_cli (built from korvane_core alone), and nothing
-# else of ours, and does not need the program; the names left out are
-# collected in the global property KORVANE_TESTS_LEFT_OUT.
-# Code after the call that touches the test's target asks if(TARGET <name>).
+# Each test carries one label, for ctest -L: process (it starts the program
+# or the simulator), widget (it links the widgets) or unit (the rest). All of
+# them take free ports and folders of their own, so they run side by side.
 function(korvane_add_test source)
-  cmake_parse_arguments(KT "GATEWAY;NEEDS_PROGRAM" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KT "GATEWAY;SIM;NEEDS_PROGRAM" "" "LIBS" ${ARGN})
   get_filename_component(name ${source} NAME_WE)
-  if(KORVANE_CORE_ONLY)
-    set(core_only_test TRUE)
-    if(KT_NEEDS_PROGRAM OR NOT ("korvane_core" IN_LIST KT_LIBS OR "korvane_cli" IN_LIST KT_LIBS))
-      set(core_only_test FALSE)
-    endif()
-    foreach(lib IN LISTS KT_LIBS)
-      if(NOT lib MATCHES "^(korvane_core|korvane_cli|Qt6::Core|Qt6::Network|Qt6::Test)$")
-        set(core_only_test FALSE)
-      endif()
-    endforeach()
-    if(NOT core_only_test)
-      set_property(GLOBAL APPEND PROPERTY KORVANE_TESTS_LEFT_OUT ${name})
-      return()
-    endif()
-  endif()
   set(extra)
   if(KT_GATEWAY)
     set(extra ${CMAKE_SOURCE_DIR}/tests/support/loopbackgateway.h)
@@ -40,8 +24,43 @@ function(korvane_add_test source)
     target_compile_definitions(${name} PRIVATE KORVANE_PATH="$<TARGET_FILE:korvane>")
     add_dependencies(${name} korvane)
   endif()
+  if(KT_SIM)
+    target_compile_definitions(${name} PRIVATE KORVANE_SIM_PATH="$<TARGET_FILE:korvane-sim>")
+    add_dependencies(${name} korvane-sim)
+  endif()
+  if(KT_NEEDS_PROGRAM OR KT_SIM)
+    set(label process)
+  elseif("korvane_gui" IN_LIST KT_LIBS OR "korvane_app" IN_LIST KT_LIBS)
+    set(label widget)
+  else()
+    set(label unit)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+    LABELS ${label}
     TIMEOUT 300)
+  korvane_test_cost(${name} ${label})
+endfunction()
+
+# The processes spend most of their time in the real pauses they wait out,
+# so ctest starts them first (a higher COST) and the quick ones fill the gaps,
+# before a run of its own has timed them.
+function(korvane_test_cost test label)
+  if(label STREQUAL "process")
+    set_tests_properties(${test} PROPERTIES COST 10)
+  endif()
+endfunction()
+
+# korvane_add_test_variant(<test> <variant> <environment>)
+# The test's executable once more under another name and environment (a
+# locale, say), with the test's own label.
+function(korvane_add_test_variant test variant environment)
+  get_test_property(${test} LABELS label)
+  add_test(NAME ${test}_${variant} COMMAND ${test})
+  set_tests_properties(${test}_${variant} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;${environment}"
+    LABELS ${label}
+    TIMEOUT 300)
+  korvane_test_cost(${test}_${variant} ${label})
 endfunction()

@@ -3,7 +3,7 @@
 # Usage: scripts/lint.sh [format|tidy] [tidy-build-dir]
 #   format  every *.cpp and *.h under src tests sim bench fuzz is formatted
 #   tidy    clang-tidy over every src/**/*.cpp, using the compile commands of
-#           a build folder (default build-tidy, configured here if needed)
+#           a build folder (default build, which scripts/setup.sh makes)
 #   (none)  both; each half runs even after the other failed
 # The exit status is non-zero on any unformatted file or any finding.
 # CLANG_FORMAT, CLANG_TIDY and RUN_CLANG_TIDY name other binaries; version 14
@@ -12,7 +12,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 what="${1:-all}"
-tidy_build="${2:-$here/build-tidy}"
+tidy_build="${2:-$here/build}"
 
 # The versioned names first: where several LLVM versions are installed, the
 # plain name may belong to another one, whose output differs.
@@ -80,17 +80,22 @@ tidy() {
         return 1
     fi
     check_version "$clang_tidy"
-    # Nothing is compiled; only the compile commands are needed (the preset
-    # tidy), and the moc output in case a source ever includes it.
-    cmake -S "$here" --preset tidy -B "$tidy_build" >/dev/null &&
-        cmake --build "$tidy_build" --target korvane_core_autogen korvane_gui_autogen korvane_app_autogen >/dev/null || return 1
+    # The build's own compile commands: the sources are parsed with the flags
+    # they are compiled with, and the build has made moc's output.
+    if [ ! -f "$tidy_build/compile_commands.json" ]; then
+        echo "$tidy_build/compile_commands.json not found: scripts/setup.sh makes it" >&2
+        return 1
+    fi
 
     # Only our sources: moc's output lives in the build folder and never
     # matches. The report is kept plain for CI logs; the per-file command
     # lines and the counts of suppressed warnings say nothing.
     local log status=0
     log="$(mktemp)"
+    # The compile commands are gcc's; clang names an empty variadic part of
+    # Qt's logging macros an extension, which the clang builds switch off too.
     "$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$tidy_build" -j2 -quiet \
+        -extra-arg=-Wno-gnu-zero-variadic-macro-arguments \
         "^$here/src/.*\.cpp\$" >"$log" 2>&1 || status=$?
     sed -E 's/\x1b\[[0-9;]*m//g' "$log" |
         grep -v -E "^$clang_tidy --use-color |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.\$" || true

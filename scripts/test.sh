@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite through
-# ctest; builds korvane_core alone and runs its tests (build-core), which
-# shows the core needs no widget; builds and runs the suite again with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), runs every
-# fuzz target (build-fuzz), and checks formatting and clang-tidy
-# (scripts/lint.sh, build-tidy). Every stage runs even after one failed, so
-# one CI run shows all that is wrong; any failure makes the exit status
-# non-zero. KORVANE_FUZZ_SECONDS sets the time per fuzz target (default 60).
+# Installs what is missing, then checks everything once, cheapest first:
+#   checks     formatting, and that src/core and src/cli include nothing of
+#              the widgets (seconds)
+#   plain      the program as users run it (build; -Werror with CI=true), and
+#              the whole suite through ctest, two tests at a time; the
+#              installed tree and the Debian package (lintian) among them
+#   tidy       clang-tidy on the plain build's compile commands
+#   sanitized  the whole suite again under AddressSanitizer and
+#              UndefinedBehaviorSanitizer (build-asan, clang), where the fuzz
+#              targets are built on the same core and their seed corpora
+#              replayed as tests
+#   fuzz       a short exploration from each seed corpus (KORVANE_FUZZ_SECONDS
+#              per target, default 15; scripts/fuzz.sh 600 for a long run)
+# Every stage runs even after one failed, so one run shows all that is wrong;
+# any failure makes the exit status non-zero. Each stage says its time.
+# Compiling goes through ccache, so a second run rebuilds little.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,44 +22,44 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the presets in the working directory only.
 cd "$here"
 export QT_QPA_PLATFORM=offscreen
-# CI builds with -Werror: the plain build through the preset ci, the others
-# with the switch added to their own preset.
+# CI builds with -Werror: the plain build through the preset ci.
 preset=default
-werror=()
-if [ "${CI:-}" = "true" ]; then
-    preset=ci
-    werror=(-DKORVANE_WERROR=ON)
-fi
+if [ "${CI:-}" = "true" ]; then preset=ci; fi
+
+packages() {
+    "$here/scripts/setup.sh" --install-only
+}
+
+checks() {
+    local status=0
+    "$here/scripts/lint.sh" format || status=1
+    "$here/scripts/boundary.sh" || status=1
+    return "$status"
+}
 
 plain() {
     "$here/scripts/setup.sh" "$here/build" &&
     ctest --preset "$preset"
 }
 
-core_only() {
-    cmake --preset core-only "${werror[@]}" >/dev/null &&
-    cmake --build --preset core-only &&
-    ctest --preset core-only
+tidy() {
+    "$here/scripts/lint.sh" tidy "$here/build"
 }
 
 sanitized() {
-    cmake --preset asan "${werror[@]}" >/dev/null &&
+    cmake --preset asan >/dev/null &&
     cmake --build --preset asan &&
     # The test preset asan: the first report stops the process, and leaks
     # count. Qt with the offscreen platform frees what it allocates; the one
     # suppression (tests/lsan.supp) is glibc's resolver state of a host
-    # lookup thread still alive at exit. The installed tree is the plain build's
-    # business (install_tree is left out); a sanitizer build is never
+    # lookup thread still alive at exit. The installed tree is the plain
+    # build's business (install_tree is left out); a sanitizer build is never
     # installed.
     ctest --preset asan
 }
 
 fuzzing() {
-    "$here/scripts/fuzz.sh" "${KORVANE_FUZZ_SECONDS:-60}"
-}
-
-lint() {
-    "$here/scripts/lint.sh"
+    "$here/scripts/fuzz.sh" "${KORVANE_FUZZ_SECONDS:-15}"
 }
 
 failed=()
@@ -63,14 +71,15 @@ stage() { # name, function
     if ! "$2"; then failed+=("$1"); fi
     echo "== $1: $((SECONDS - start)) s"
 }
-stage "build and test" plain
-stage "core-only build and test (build-core)" core_only
-stage "sanitizer build and test (build-asan)" sanitized
-stage "fuzz targets (build-fuzz)" fuzzing
-stage "lint (format and clang-tidy)" lint
+stage "packages" packages
+stage "checks (format, widget boundary)" checks
+stage "plain build and test (build)" plain
+stage "clang-tidy (build)" tidy
+stage "sanitizer build and test, fuzz seeds replayed (build-asan)" sanitized
+stage "fuzz exploration (build-asan)" fuzzing
 
 if ((${#failed[@]})); then
     printf 'FAILED: %s\n' "${failed[@]}" >&2
     exit 1
 fi
-echo "all stages passed"
+echo "all stages passed ($SECONDS s)"
