@@ -36,17 +36,21 @@ void TestConfigSearch::folders_data()
     QTest::addColumn<QString>("working");
     QTest::addColumn<QStringList>("locations");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("user and system") << "/home/op" << QStringList{"/home/op/.config", "/etc/xdg"}
-                                     << QStringList{"/home/op", "/home/op/.config/Korvane", "/etc/xdg/Korvane"};
+    QTest::newRow("user and system") << "/home/op"
+                                     << QStringList{QStringLiteral("/home/op/.config"), QStringLiteral("/etc/xdg")}
+                                     << QStringList{QStringLiteral("/home/op"),
+                                                    QStringLiteral("/home/op/.config/Korvane"),
+                                                    QStringLiteral("/etc/xdg/Korvane")};
     QTest::newRow("several system folders")
-        << "/w" << QStringList{"/u", "/etc/xdg/a", "/etc/xdg/b/"}
-        << QStringList{"/w", "/u/Korvane", "/etc/xdg/a/Korvane", "/etc/xdg/b/Korvane"};
+        << "/w" << QStringList{QStringLiteral("/u"), QStringLiteral("/etc/xdg/a"), QStringLiteral("/etc/xdg/b/")}
+        << QStringList{QStringLiteral("/w"), QStringLiteral("/u/Korvane"), QStringLiteral("/etc/xdg/a/Korvane"),
+                       QStringLiteral("/etc/xdg/b/Korvane")};
     // Started in the configuration folder itself: looked at once.
     QTest::newRow("working folder is the user's")
-        << "/home/op/.config/Korvane/" << QStringList{"/home/op/.config", "/etc/xdg"}
-        << QStringList{"/home/op/.config/Korvane", "/etc/xdg/Korvane"};
-    QTest::newRow("empty location skipped")
-        << "/w" << QStringList{"", "/etc/xdg"} << QStringList{"/w", "/etc/xdg/Korvane"};
+        << "/home/op/.config/Korvane/" << QStringList{QStringLiteral("/home/op/.config"), QStringLiteral("/etc/xdg")}
+        << QStringList{QStringLiteral("/home/op/.config/Korvane"), QStringLiteral("/etc/xdg/Korvane")};
+    QTest::newRow("empty location skipped") << "/w" << QStringList{QStringLiteral(""), QStringLiteral("/etc/xdg")}
+                                            << QStringList{QStringLiteral("/w"), QStringLiteral("/etc/xdg/Korvane")};
 }
 
 void TestConfigSearch::folders()
@@ -60,12 +64,16 @@ void TestConfigSearch::firstPlaceWins_data()
 {
     QTest::addColumn<QStringList>("present"); // of "work", "user", "system"; "work-dir" is a folder
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("working folder wins") << QStringList{"work", "user", "system"} << "work";
-    QTest::newRow("user's when the working folder has none") << QStringList{"user", "system"} << "user";
-    QTest::newRow("system-wide last") << QStringList{"system"} << "system";
+    QTest::newRow("working folder wins") << QStringList{QStringLiteral("work"), QStringLiteral("user"),
+                                                        QStringLiteral("system")}
+                                         << "work";
+    QTest::newRow("user's when the working folder has none")
+        << QStringList{QStringLiteral("user"), QStringLiteral("system")} << "user";
+    QTest::newRow("system-wide last") << QStringList{QStringLiteral("system")} << "system";
     QTest::newRow("none") << QStringList() << "";
     // Something of that name that cannot be read is not passed over.
-    QTest::newRow("a folder of that name is still found") << QStringList{"work-dir", "user"} << "work";
+    QTest::newRow("a folder of that name is still found")
+        << QStringList{QStringLiteral("work-dir"), QStringLiteral("user")} << "work";
 }
 
 void TestConfigSearch::firstPlaceWins()
@@ -73,7 +81,7 @@ void TestConfigSearch::firstPlaceWins()
     QFETCH(QStringList, present);
     QFETCH(QString, chosen);
     QTemporaryDir root;
-    const QStringList places{"work", "user", "system"};
+    const QStringList places{QStringLiteral("work"), QStringLiteral("user"), QStringLiteral("system")};
     QStringList folders;
     for (const QString &place : places)
         folders.append(root.filePath(place));
@@ -100,13 +108,14 @@ void TestConfigSearch::startUpReadsTheFileFound()
     Application application;
     QString error;
     QVERIFY2(application.start(&error), qPrintable(error));
-    QCOMPARE(application.configuration()->lines(), (QStringList{"Sheet Standard", "item 'System'"}));
+    QCOMPARE(application.configuration()->lines(),
+             (QStringList{QStringLiteral("Sheet Standard"), QStringLiteral("item 'System'")}));
     application.stop();
 
     // The user's own file goes before the machine's.
     QVERIFY(writeFile(root.filePath(QStringLiteral("user/Korvane/Korvane.conf")), "Sheet Trigger\n"));
     QVERIFY2(application.start(&error), qPrintable(error));
-    QCOMPARE(application.configuration()->lines(), QStringList{"Sheet Trigger"});
+    QCOMPARE(application.configuration()->lines(), QStringList{QStringLiteral("Sheet Trigger")});
     application.stop();
 
     QDir::setCurrent(previous);

@@ -23,10 +23,14 @@ const QByteArray kConfig = "Sheet Standard\nitem 'Capacity'\nitem 'Resolution'\n
                            "Sheet Mass Flow\nitem 'Flow unit'\nitem 'Flow window'\nitem 'Flow limit'\n"
                            "item 'Flow alarm'\n";
 constexpr int kRowsPerSheet = 4;
-const QStringList kCaptions = {"Capacity",      "Resolution",     "Filter depth", "Zero range",
-                               "Trigger level", "Trigger delay",  "Hysteresis",   "Trigger mode",
-                               "Target weight", "Coarse cut-off", "Fine cut-off", "Tolerance",
-                               "Flow unit",     "Flow window",    "Flow limit",   "Flow alarm"};
+const QStringList kCaptions = {QStringLiteral("Capacity"),      QStringLiteral("Resolution"),
+                               QStringLiteral("Filter depth"),  QStringLiteral("Zero range"),
+                               QStringLiteral("Trigger level"), QStringLiteral("Trigger delay"),
+                               QStringLiteral("Hysteresis"),    QStringLiteral("Trigger mode"),
+                               QStringLiteral("Target weight"), QStringLiteral("Coarse cut-off"),
+                               QStringLiteral("Fine cut-off"),  QStringLiteral("Tolerance"),
+                               QStringLiteral("Flow unit"),     QStringLiteral("Flow window"),
+                               QStringLiteral("Flow limit"),    QStringLiteral("Flow alarm")};
 
 // In page order: the file's section, the sheet's object name, its first register.
 struct Sheet

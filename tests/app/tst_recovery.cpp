@@ -169,11 +169,12 @@ void TestRecovery::pollingResumes()
 void TestRecovery::pollingGoesOnThroughFaults_data()
 {
     QTest::addColumn<QStringList>("simOptions");
-    QTest::newRow("answers split in two writes") << QStringList{"--split", "30"};
-    QTest::newRow("two answers in one write") << QStringList{"--merge"};
-    QTest::newRow("garbage after an answer") << QStringList{"--garbage-after", "3"};
-    QTest::newRow("exception answers to every poll") << QStringList{"--exception", "0x3300:2"};
-    QTest::newRow("slow answers") << QStringList{"--delay", "150"};
+    QTest::newRow("answers split in two writes") << QStringList{QStringLiteral("--split"), QStringLiteral("30")};
+    QTest::newRow("two answers in one write") << QStringList{QStringLiteral("--merge")};
+    QTest::newRow("garbage after an answer") << QStringList{QStringLiteral("--garbage-after"), QStringLiteral("3")};
+    QTest::newRow("exception answers to every poll")
+        << QStringList{QStringLiteral("--exception"), QStringLiteral("0x3300:2")};
+    QTest::newRow("slow answers") << QStringList{QStringLiteral("--delay"), QStringLiteral("150")};
 }
 
 void TestRecovery::pollingGoesOnThroughFaults()

@@ -45,7 +45,7 @@ void TestScreenTrust::silentGatewayGreysTheValues()
     // what the scale weighs now.
     for (const char *row : {"rowGross", "rowNet", "rowQualifier"})
         QTRY_VERIFY_WITH_TIMEOUT(client.command(QStringLiteral("tip %1/edbxValue").arg(QLatin1String(row)))
-                                     .startsWith("ok No answer since "),
+                                     .startsWith(QLatin1String("ok No answer since ")),
                                  kWait);
     QCOMPARE(client.command(QStringLiteral("text rowGross/edbxValue")), QStringLiteral("ok 1000"));
     QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("text StatusPanel0")), QStringLiteral("ok No answer"),

@@ -666,11 +666,14 @@ void TestCli::usage_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("expected"); // on stdout for status 0, else on stderr
 
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: korvane-cli";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "korvane-cli " KORVANE_VERSION "\n";
-    QTest::newRow("help with a word") << QStringList{"help", "save"} << 2 << "Try 'korvane-cli --help'";
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << "Usage: korvane-cli";
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << "korvane-cli " KORVANE_VERSION "\n";
+    QTest::newRow("help with a word") << QStringList{QStringLiteral("help"), QStringLiteral("save")} << 2
+                                      << "Try 'korvane-cli --help'";
     QTest::newRow("no command") << QStringList() << 2 << "Try 'korvane-cli --help'";
-    QTest::newRow("unknown command") << QStringList{"backup", "--module", "2", "x.kvp"} << 2 << "backup";
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("backup"), QStringLiteral("--module"),
+                                                    QStringLiteral("2"), QStringLiteral("x.kvp")}
+                                     << 2 << "backup";
 }
 
 void TestCli::usage()
@@ -713,7 +716,8 @@ void TestCli::save()
     Workspace workspace;
     QVERIFY(workspace.isValid());
     workspace.setTimeZone(tz);
-    QStringList arguments = QStringList{"save", "--module", "2"} + options(gateway);
+    QStringList arguments = QStringList{QStringLiteral("save"), QStringLiteral("--module"), QStringLiteral("2")}
+                            + options(gateway);
     if (json)
         arguments << QStringLiteral("--json");
     if (verbose)
@@ -819,13 +823,16 @@ void TestCli::compareAndRestore()
     }
 
     // The module is changed through the tool itself.
-    Run run = workspace.run(QStringList{"restore", "--module", "2"} + options(gateway) + QStringList{edited});
+    Run run = workspace.run(QStringList{QStringLiteral("restore"), QStringLiteral("--module"), QStringLiteral("2")}
+                            + options(gateway) + QStringList{edited});
     QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
     QVERIFY(gateway.settle());
     QCOMPARE(gateway.writes(), fileWrites(2, edits));
     const qsizetype writesBefore = gateway.writes().size();
 
-    run = workspace.run(QStringList{"compare", "--module", "2", "--json"} + options(gateway) + QStringList{original});
+    run = workspace.run(QStringList{QStringLiteral("compare"), QStringLiteral("--module"), QStringLiteral("2"),
+                                    QStringLiteral("--json")}
+                        + options(gateway) + QStringList{original});
     QVERIFY2(run.exitedWith(1), qPrintable(run.describe()));
     std::optional<QJsonObject> top = jsonObject(run.out);
     QVERIFY2(top, qPrintable(run.describe()));
@@ -842,7 +849,9 @@ void TestCli::compareAndRestore()
     QVERIFY(gateway.settle());
     QCOMPARE(gateway.writes().size(), writesBefore);
 
-    run = workspace.run(QStringList{"restore", "--module", "2", "--json"} + options(gateway) + QStringList{original});
+    run = workspace.run(QStringList{QStringLiteral("restore"), QStringLiteral("--module"), QStringLiteral("2"),
+                                    QStringLiteral("--json")}
+                        + options(gateway) + QStringList{original});
     QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
     std::optional<WriteSummary> summary = writeSummary(run.out, true);
     QVERIFY2(summary, qPrintable(run.describe()));
@@ -852,7 +861,8 @@ void TestCli::compareAndRestore()
     QVERIFY(gateway.settle());
     QCOMPARE(gateway.writes().mid(writesBefore), fileWrites(2, originals));
 
-    run = workspace.run(QStringList{"compare", "--module", "2"} + options(gateway) + QStringList{original});
+    run = workspace.run(QStringList{QStringLiteral("compare"), QStringLiteral("--module"), QStringLiteral("2")}
+                        + options(gateway) + QStringList{original});
     QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
     QVERIFY2(run.out.contains(QStringLiteral(": 0 differ, 0 no answer, 0 unknown, %1 same").arg(m_rows.size())),
              qPrintable(run.out));
@@ -884,8 +894,9 @@ void TestCli::dryRunWritesNothing()
     if (moduleChanged) {
         QVERIFY(workspace.write(QStringLiteral("edited.kvp"),
                                 withValues(workspace.read(QStringLiteral("original.kvp")), edits)));
-        const Run run = workspace.run(QStringList{"restore", "--module", "2"} + options(gateway)
-                                      + QStringList{workspace.path(QStringLiteral("edited.kvp"))});
+        const Run run = workspace.run(
+            QStringList{QStringLiteral("restore"), QStringLiteral("--module"), QStringLiteral("2")} + options(gateway)
+            + QStringList{workspace.path(QStringLiteral("edited.kvp"))});
         QVERIFY2(run.exitedWith(0), qPrintable(run.describe()));
     }
     const int differ = moduleChanged ? int(edits.size()) : 0;
@@ -893,8 +904,9 @@ void TestCli::dryRunWritesNothing()
     const QStringList writesBefore = gateway.writes();
     const qsizetype requestsBefore = gateway.requests().size();
 
-    Run run = workspace.run(QStringList{"restore", "--module", "2", "--dry-run"} + options(gateway)
-                            + QStringList{original});
+    Run run = workspace.run(QStringList{QStringLiteral("restore"), QStringLiteral("--module"), QStringLiteral("2"),
+                                        QStringLiteral("--dry-run")}
+                            + options(gateway) + QStringList{original});
     QVERIFY2(run.exitedWith(status), qPrintable(run.describe()));
     QVERIFY2(run.out.contains(QStringLiteral("Dry run: %1 value(s) would be written").arg(differ)),
              qPrintable(run.out));
@@ -904,7 +916,9 @@ void TestCli::dryRunWritesNothing()
     // It did read the module: the comparison is real, only the writes are left out.
     QVERIFY(gateway.requests().size() >= requestsBefore + m_rows.size());
 
-    run = workspace.run(QStringList{"compare", "--module", "2", "--json"} + options(gateway) + QStringList{original});
+    run = workspace.run(QStringList{QStringLiteral("compare"), QStringLiteral("--module"), QStringLiteral("2"),
+                                    QStringLiteral("--json")}
+                        + options(gateway) + QStringList{original});
     QVERIFY2(run.exitedWith(status), qPrintable(run.describe()));
     QCOMPARE(jsonObject(run.out).value_or(QJsonObject()).value(QLatin1String("differ")).toInt(-1), differ);
 }
@@ -930,7 +944,7 @@ void TestCli::copy()
     QVERIFY(saveNegatedSource(workspace, gateway));
     const QString source = workspace.path(QStringLiteral("source.kvp"));
 
-    QStringList arguments = QStringList{"copy", "--modules", list} + options(gateway);
+    QStringList arguments = QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), list} + options(gateway);
     if (json)
         arguments << QStringLiteral("--json");
     const Run run = workspace.run(arguments + QStringList{source});
@@ -947,7 +961,8 @@ void TestCli::copy()
 
     for (int module : {3, 4, 5, 2, 6}) {
         const bool written = module >= 3 && module <= 5;
-        const Run check = workspace.run(QStringList{"compare", "--module", QString::number(module), "--json"}
+        const Run check = workspace.run(QStringList{QStringLiteral("compare"), QStringLiteral("--module"),
+                                                    QString::number(module), QStringLiteral("--json")}
                                         + options(gateway) + QStringList{source});
         QVERIFY2(check.exitedWith(written ? 0 : 1), qPrintable(check.describe()));
         QCOMPARE(jsonObject(check.out).value_or(QJsonObject()).value(QLatin1String("differ")).toInt(-1),
@@ -962,8 +977,8 @@ void TestCli::saveAbsentModule()
     Workspace workspace;
     QVERIFY(workspace.isValid());
 
-    const Run run = workspace.run(QStringList{"save", "--module", "7"} + options(gateway)
-                                  + QStringList{workspace.path(QStringLiteral("velk7.kvp"))});
+    const Run run = workspace.run(QStringList{QStringLiteral("save"), QStringLiteral("--module"), QStringLiteral("7")}
+                                  + options(gateway) + QStringList{workspace.path(QStringLiteral("velk7.kvp"))});
     QVERIFY2(run.exitedWith(1), qPrintable(run.describe()));
     QVERIFY2(run.out.contains(QStringLiteral("%1 without an answer").arg(m_rows.size())), qPrintable(run.out));
 
@@ -997,7 +1012,8 @@ void TestCli::copyToAbsentModule()
     QVERIFY(saveNegatedSource(workspace, gateway));
     const QString source = workspace.path(QStringLiteral("source.kvp"));
 
-    QStringList arguments = QStringList{"copy", "--modules", "6-7"} + options(gateway);
+    QStringList arguments = QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), QStringLiteral("6-7")}
+                            + options(gateway);
     if (json)
         arguments << QStringLiteral("--json");
     const Run run = workspace.run(arguments + QStringList{source});
@@ -1016,7 +1032,9 @@ void TestCli::copyToAbsentModule()
             toSix << write;
     }
     QCOMPARE(toSix, fileWrites(6, negatedValues()));
-    const Run check = workspace.run(QStringList{"compare", "--module", "6"} + options(gateway) + QStringList{source});
+    const Run check = workspace.run(
+        QStringList{QStringLiteral("compare"), QStringLiteral("--module"), QStringLiteral("6")} + options(gateway)
+        + QStringList{source});
     QVERIFY2(check.exitedWith(0), qPrintable(check.describe()));
 }
 
@@ -1037,7 +1055,8 @@ void TestCli::connectionDroppedUnderAWrite()
     QVERIFY(saveNegatedSource(workspace, gateway));
     const QString source = workspace.path(QStringLiteral("source.kvp"));
 
-    QStringList arguments = QStringList{"copy", "--modules", "3-4"} + options(gateway);
+    QStringList arguments = QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), QStringLiteral("3-4")}
+                            + options(gateway);
     if (json)
         arguments << QStringLiteral("--json");
     const Run run = workspace.run(arguments + QStringList{source});
@@ -1061,8 +1080,9 @@ void TestCli::connectionDroppedUnderAWrite()
     QCOMPARE(summary->flagged, QStringList{QStringLiteral("Velk3 %1 failed unconfirmed").arg(hex4(dropped.address))});
 
     // The module kept its value: the write never took effect.
-    const Run check = workspace.run(QStringList{"compare", "--module", "3", "--json"} + options(gateway)
-                                    + QStringList{source});
+    const Run check = workspace.run(QStringList{QStringLiteral("compare"), QStringLiteral("--module"),
+                                                QStringLiteral("3"), QStringLiteral("--json")}
+                                    + options(gateway) + QStringList{source});
     QVERIFY2(check.exitedWith(1), qPrintable(check.describe()));
     const std::optional<QJsonObject> top = jsonObject(check.out);
     QVERIFY2(top, qPrintable(check.describe()));
@@ -1104,8 +1124,9 @@ void TestCli::rowsOfAnotherConfiguration()
     const QString other = workspace.path(QStringLiteral("other.kvp"));
 
     const int unit = copy ? 3 : 2;
-    QStringList arguments = copy ? QStringList{"copy", "--modules", "3"}
-                                 : QStringList{"restore", "--module", "2", "--json"};
+    QStringList arguments = copy ? QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), QStringLiteral("3")}
+                                 : QStringList{QStringLiteral("restore"), QStringLiteral("--module"),
+                                               QStringLiteral("2"), QStringLiteral("--json")};
     const Run run = workspace.run(arguments + options(gateway) + QStringList{other});
     // Unknown rows leave the module short of the file.
     QVERIFY2(run.exitedWith(1), qPrintable(run.describe()));
@@ -1154,9 +1175,15 @@ void TestCli::wrongInputReachesNothing_data()
     QTest::addColumn<QByteArray>("file");       // written to @file unless empty
     QTest::addColumn<QString>("message");
 
-    const QStringList restore{"restore", "--module", "2", "--gateway", "@gateway", "--config", "@config", "@file"};
-    const QStringList compare{"compare", "--module", "2", "--gateway", "@gateway", "--config", "@config", "@file"};
-    const QStringList copy{"copy", "--modules", "3-4", "--gateway", "@gateway", "--config", "@config", "@file"};
+    const QStringList restore{QStringLiteral("restore"),   QStringLiteral("--module"), QStringLiteral("2"),
+                              QStringLiteral("--gateway"), QStringLiteral("@gateway"), QStringLiteral("--config"),
+                              QStringLiteral("@config"),   QStringLiteral("@file")};
+    const QStringList compare{QStringLiteral("compare"),   QStringLiteral("--module"), QStringLiteral("2"),
+                              QStringLiteral("--gateway"), QStringLiteral("@gateway"), QStringLiteral("--config"),
+                              QStringLiteral("@config"),   QStringLiteral("@file")};
+    const QStringList copy{QStringLiteral("copy"),      QStringLiteral("--modules"), QStringLiteral("3-4"),
+                           QStringLiteral("--gateway"), QStringLiteral("@gateway"),  QStringLiteral("--config"),
+                           QStringLiteral("@config"),   QStringLiteral("@file")};
     // Its first row differs from every module: a tool that wrote before it
     // read the whole file would be caught on the wire.
     const QByteArray good("# Korvane module parameters\nmodule = 2\n\n[Standard]\n0x2100 = 5 ; Capacity\n");
@@ -1167,33 +1194,56 @@ void TestCli::wrongInputReachesNothing_data()
         << compare << QByteArray(good + "[Extras]\n0x2102 = 1 ; Resolution\n") << "line 6";
     QTest::newRow("row given twice, copy") << copy << QByteArray(good + "0x2100 = 6 ; Capacity\n") << "line 6";
     QTest::newRow("row before any sheet, restore --dry-run")
-        << QStringList{"restore", "--dry-run", "--module", "2", "--gateway", "@gateway", "--config", "@config", "@file"}
+        << QStringList{QStringLiteral("restore"),  QStringLiteral("--dry-run"), QStringLiteral("--module"),
+                       QStringLiteral("2"),        QStringLiteral("--gateway"), QStringLiteral("@gateway"),
+                       QStringLiteral("--config"), QStringLiteral("@config"),   QStringLiteral("@file")}
         << QByteArray("module = 2\n0x2100 = 5 ; Capacity\n[Standard]\n") << "line 2";
-    QTest::newRow("unknown option") << QStringList{"restore",  "--module", "2",       "--frobnicate", "--gateway",
-                                                   "@gateway", "--config", "@config", "@file"}
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("restore"),   QStringLiteral("--module"),
+                                                   QStringLiteral("2"),         QStringLiteral("--frobnicate"),
+                                                   QStringLiteral("--gateway"), QStringLiteral("@gateway"),
+                                                   QStringLiteral("--config"),  QStringLiteral("@config"),
+                                                   QStringLiteral("@file")}
                                     << good << "frobnicate";
-    QTest::newRow("no configuration") << QStringList{"restore", "--module", "2", "--gateway", "@gateway", "@file"}
+    QTest::newRow("no configuration") << QStringList{QStringLiteral("restore"),  QStringLiteral("--module"),
+                                                     QStringLiteral("2"),        QStringLiteral("--gateway"),
+                                                     QStringLiteral("@gateway"), QStringLiteral("@file")}
                                       << good << "Korvane.conf";
-    QTest::newRow("module out of range") << QStringList{"restore",  "--module", "64",      "--gateway",
-                                                        "@gateway", "--config", "@config", "@file"}
+    QTest::newRow("module out of range") << QStringList{QStringLiteral("restore"),  QStringLiteral("--module"),
+                                                        QStringLiteral("64"),       QStringLiteral("--gateway"),
+                                                        QStringLiteral("@gateway"), QStringLiteral("--config"),
+                                                        QStringLiteral("@config"),  QStringLiteral("@file")}
                                          << good << "64";
     QTest::newRow("module list out of range")
-        << QStringList{"copy", "--modules", "3, 64", "--gateway", "@gateway", "--config", "@config", "@file"} << good
-        << "64";
+        << QStringList{QStringLiteral("copy"),      QStringLiteral("--modules"), QStringLiteral("3, 64"),
+                       QStringLiteral("--gateway"), QStringLiteral("@gateway"),  QStringLiteral("--config"),
+                       QStringLiteral("@config"),   QStringLiteral("@file")}
+        << good << "64";
     QTest::newRow("copy of a file of another configuration")
         << copy << QByteArray("[Standard]\n0x2100 = 5 ; Gain\n0x2102 = 6 ; Offset\n\n[Trigger]\n0x2400 = 7 ; Span\n")
         << "@file";
-    QTest::newRow("no such file") << QStringList{"compare",  "--module", "2",       "--gateway",
-                                                 "@gateway", "--config", "@config", "@dir/missing.kvp"}
+    QTest::newRow("no such file") << QStringList{QStringLiteral("compare"),  QStringLiteral("--module"),
+                                                 QStringLiteral("2"),        QStringLiteral("--gateway"),
+                                                 QStringLiteral("@gateway"), QStringLiteral("--config"),
+                                                 QStringLiteral("@config"),  QStringLiteral("@dir/missing.kvp")}
                                   << QByteArray() << "missing.kvp";
     QTest::newRow("save into a folder that is not there")
-        << QStringList{"save", "--module", "2", "--gateway", "@gateway", "--config", "@config", "@dir/nowhere/a.kvp"}
+        << QStringList{QStringLiteral("save"),      QStringLiteral("--module"),          QStringLiteral("2"),
+                       QStringLiteral("--gateway"), QStringLiteral("@gateway"),          QStringLiteral("--config"),
+                       QStringLiteral("@config"),   QStringLiteral("@dir/nowhere/a.kvp")}
         << QByteArray() << "nowhere";
-    QTest::newRow("gateway port out of range")
-        << QStringList{"compare", "--module", "2", "--gateway", "127.0.0.1:99999", "--config", "@config", "@file"}
-        << good << "99999";
+    QTest::newRow("gateway port out of range") << QStringList{QStringLiteral("compare"),
+                                                              QStringLiteral("--module"),
+                                                              QStringLiteral("2"),
+                                                              QStringLiteral("--gateway"),
+                                                              QStringLiteral("127.0.0.1:99999"),
+                                                              QStringLiteral("--config"),
+                                                              QStringLiteral("@config"),
+                                                              QStringLiteral("@file")}
+                                               << good << "99999";
     QTest::newRow("no gateway and none remembered")
-        << QStringList{"restore", "--module", "2", "--config", "@config", "@file"} << good << "--gateway";
+        << QStringList{QStringLiteral("restore"),  QStringLiteral("--module"), QStringLiteral("2"),
+                       QStringLiteral("--config"), QStringLiteral("@config"),  QStringLiteral("@file")}
+        << good << "--gateway";
 }
 
 void TestCli::wrongInputReachesNothing()
@@ -1234,10 +1284,11 @@ void TestCli::wrongInputReachesNothing()
 void TestCli::gatewayUnreachable_data()
 {
     QTest::addColumn<QStringList>("command");
-    QTest::newRow("save over a file") << QStringList{"save", "--module", "2"};
-    QTest::newRow("compare") << QStringList{"compare", "--module", "2"};
-    QTest::newRow("restore") << QStringList{"restore", "--module", "2"};
-    QTest::newRow("copy") << QStringList{"copy", "--modules", "3-5"};
+    QTest::newRow("save over a file") << QStringList{QStringLiteral("save"), QStringLiteral("--module"),
+                                                     QStringLiteral("2")};
+    QTest::newRow("compare") << QStringList{QStringLiteral("compare"), QStringLiteral("--module"), QStringLiteral("2")};
+    QTest::newRow("restore") << QStringList{QStringLiteral("restore"), QStringLiteral("--module"), QStringLiteral("2")};
+    QTest::newRow("copy") << QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), QStringLiteral("3-5")};
 }
 
 void TestCli::gatewayUnreachable()
@@ -1253,9 +1304,9 @@ void TestCli::gatewayUnreachable()
     QVERIFY(port != 0);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
 
-    const Run run = workspace.run(
-        command
-        + QStringList{"--gateway", address, "--config", samplePath(), workspace.path(QStringLiteral("in.kvp"))});
+    const Run run = workspace.run(command
+                                  + QStringList{QStringLiteral("--gateway"), address, QStringLiteral("--config"),
+                                                samplePath(), workspace.path(QStringLiteral("in.kvp"))});
     QVERIFY2(run.exitedWith(1), qPrintable(run.describe()));
     QVERIFY2(run.err.startsWith(QStringLiteral("korvane-cli: ")) && run.err.contains(address),
              qPrintable(run.describe()));
@@ -1275,8 +1326,9 @@ void TestCli::gatewayNotRemembered()
 
     // The remembered address is the program's; one given on the command line
     // is for that run only.
-    const Run run = workspace.run(
-        {"compare", "--module", "2", "--config", samplePath(), workspace.path(QStringLiteral("original.kvp"))});
+    const Run run = workspace.run({QStringLiteral("compare"), QStringLiteral("--module"), QStringLiteral("2"),
+                                   QStringLiteral("--config"), samplePath(),
+                                   workspace.path(QStringLiteral("original.kvp"))});
     QVERIFY2(run.exitedWith(2) && run.err.contains(QStringLiteral("--gateway")), qPrintable(run.describe()));
     QVERIFY(gateway.settle());
     QCOMPARE(gateway.otherConnections(), connectionsBefore);
@@ -1292,7 +1344,7 @@ void TestCli::interruptStopsAfterTheWriteInFlight()
 
     // Every module: far more writes than can go out before the interrupt.
     const std::unique_ptr<QProcess> process = workspace.start(
-        QStringList{"copy", "--modules", "0-63"} + options(gateway)
+        QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), QStringLiteral("0-63")} + options(gateway)
         + QStringList{workspace.path(QStringLiteral("source.kvp"))});
     QVERIFY(process->waitForStarted(kWaitMs));
     QVERIFY(QTest::qWaitFor(
@@ -1357,7 +1409,8 @@ void TestCli::gatewayGoneInTheMiddleOfACopy()
     QVERIFY(workspace.isValid());
     QVERIFY(saveNegatedSource(workspace, gateway));
 
-    QStringList arguments = QStringList{"copy", "--modules", "0-63"} + options(gateway);
+    QStringList arguments = QStringList{QStringLiteral("copy"), QStringLiteral("--modules"), QStringLiteral("0-63")}
+                            + options(gateway);
     if (json)
         arguments << QStringLiteral("--json");
     const std::unique_ptr<QProcess> process = workspace.start(

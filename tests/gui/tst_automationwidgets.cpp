@@ -237,37 +237,46 @@ void TestAutomationWidgets::actionsTakeEffect_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("click") << QStringList{"click button"} << "button.clicks" << QVariant(1);
-    QTest::newRow("click twice") << QStringList{"click button", "click button"} << "button.clicks" << QVariant(2);
-    QTest::newRow("check on") << QStringList{"check box 1"} << "box.checked" << QVariant(true);
+    QTest::newRow("click") << QStringList{QStringLiteral("click button")} << "button.clicks" << QVariant(1);
+    QTest::newRow("click twice") << QStringList{QStringLiteral("click button"), QStringLiteral("click button")}
+                                 << "button.clicks" << QVariant(2);
+    QTest::newRow("check on") << QStringList{QStringLiteral("check box 1")} << "box.checked" << QVariant(true);
     QTest::newRow("check on twice clicks once")
-        << QStringList{"check box 1", "check box 1"} << "box.toggles" << QVariant(1);
-    QTest::newRow("check on and off") << QStringList{"check box 1", "check box 0"} << "box.checked" << QVariant(false);
+        << QStringList{QStringLiteral("check box 1"), QStringLiteral("check box 1")} << "box.toggles" << QVariant(1);
+    QTest::newRow("check on and off") << QStringList{QStringLiteral("check box 1"), QStringLiteral("check box 0")}
+                                      << "box.checked" << QVariant(false);
     QTest::newRow("check off when off clicks not")
-        << QStringList{"check box 0", "click button"} << "box.toggles" << QVariant();
-    QTest::newRow("clear") << QStringList{"clear edit"} << "edit.text" << QVariant(QString());
+        << QStringList{QStringLiteral("check box 0"), QStringLiteral("click button")} << "box.toggles" << QVariant();
+    QTest::newRow("clear") << QStringList{QStringLiteral("clear edit")} << "edit.text" << QVariant(QString());
     QTest::newRow("type after the text there")
-        << QStringList{"type edit  x y"} << "edit.text" << QVariant(QStringLiteral("hello x y"));
+        << QStringList{QStringLiteral("type edit  x y")} << "edit.text" << QVariant(QStringLiteral("hello x y"));
     QTest::newRow("type into a cleared edit")
-        << QStringList{"clear edit", QStringLiteral("type edit Gr\u00fc\u00dfe \u2248 5 \u00b5g \U0001F600")}
+        << QStringList{QStringLiteral("clear edit"),
+                       QStringLiteral("type edit Gr\u00fc\u00dfe \u2248 5 \u00b5g \U0001F600")}
         << "edit.text" << QVariant(QStringLiteral("Gr\u00fc\u00dfe \u2248 5 \u00b5g \U0001F600"));
-    QTest::newRow("type gives focus") << QStringList{"type other 1"} << "focus" << QVariant(QStringLiteral("other"));
-    QTest::newRow("key Backspace") << QStringList{"key edit Backspace"} << "edit.text"
+    QTest::newRow("type gives focus") << QStringList{QStringLiteral("type other 1")} << "focus"
+                                      << QVariant(QStringLiteral("other"));
+    QTest::newRow("key Backspace") << QStringList{QStringLiteral("key edit Backspace")} << "edit.text"
                                    << QVariant(QStringLiteral("hell"));
-    QTest::newRow("key Return") << QStringList{"key edit Return"} << "edit.returns" << QVariant(1);
-    QTest::newRow("key Enter") << QStringList{"key edit Enter"} << "edit.returns" << QVariant(1);
+    QTest::newRow("key Return") << QStringList{QStringLiteral("key edit Return")} << "edit.returns" << QVariant(1);
+    QTest::newRow("key Enter") << QStringList{QStringLiteral("key edit Enter")} << "edit.returns" << QVariant(1);
     QTest::newRow("key Tab moves the focus on")
-        << QStringList{"key edit Tab"} << "focus" << QVariant(QStringLiteral("other"));
-    QTest::newRow("tab") << QStringList{"tab pages 1"} << "pages.currentIndex" << QVariant(1);
-    QTest::newRow("select sets the index") << QStringList{"select combo 2"} << "combo.currentIndex" << QVariant(2);
-    QTest::newRow("select says it was picked") << QStringList{"select combo 0"} << "combo.activated" << QVariant(0);
-    QTest::newRow("minimize") << QStringList{"minimize"} << "MainForm.minimized" << QVariant(true);
-    QTest::newRow("minimize and restore")
-        << QStringList{"minimize", "restore"} << "MainForm.minimized" << QVariant(false);
-    QTest::newRow("trigger a menu item") << QStringList{"trigger openItem"} << "MainForm.opens" << QVariant(1);
-    QTest::newRow("trigger twice") << QStringList{"trigger openItem", "trigger openItem"} << "MainForm.opens"
-                                   << QVariant(2);
-    QTest::newRow("quit closes the main window") << QStringList{"quit"} << "MainForm.visible" << QVariant(false);
+        << QStringList{QStringLiteral("key edit Tab")} << "focus" << QVariant(QStringLiteral("other"));
+    QTest::newRow("tab") << QStringList{QStringLiteral("tab pages 1")} << "pages.currentIndex" << QVariant(1);
+    QTest::newRow("select sets the index")
+        << QStringList{QStringLiteral("select combo 2")} << "combo.currentIndex" << QVariant(2);
+    QTest::newRow("select says it was picked")
+        << QStringList{QStringLiteral("select combo 0")} << "combo.activated" << QVariant(0);
+    QTest::newRow("minimize") << QStringList{QStringLiteral("minimize")} << "MainForm.minimized" << QVariant(true);
+    QTest::newRow("minimize and restore") << QStringList{QStringLiteral("minimize"), QStringLiteral("restore")}
+                                          << "MainForm.minimized" << QVariant(false);
+    QTest::newRow("trigger a menu item") << QStringList{QStringLiteral("trigger openItem")} << "MainForm.opens"
+                                         << QVariant(1);
+    QTest::newRow("trigger twice") << QStringList{QStringLiteral("trigger openItem"),
+                                                  QStringLiteral("trigger openItem")}
+                                   << "MainForm.opens" << QVariant(2);
+    QTest::newRow("quit closes the main window")
+        << QStringList{QStringLiteral("quit")} << "MainForm.visible" << QVariant(false);
 }
 
 void TestAutomationWidgets::actionsTakeEffect()

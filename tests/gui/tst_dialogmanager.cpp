@@ -640,10 +640,15 @@ void TestDialogManager::dispatch_data()
     const QStringList olds{old, old, old};
     const QStringList none{QString(), QString(), QString()};
     // Both 32-bit dialogs read the four bytes, each in its own way.
-    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE") << QStringList{"65535", "-2", "-NAN"} << none;
-    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00") << QStringList{"16672", "1092616192", "10"} << none;
+    QTest::newRow("read, tag 19") << answer(19, "04 04 FF FF FF FE")
+                                  << QStringList{QStringLiteral("65535"), QStringLiteral("-2"), QStringLiteral("-NAN")}
+                                  << none;
+    QTest::newRow("float 10") << answer(19, "04 04 41 20 00 00")
+                              << QStringList{QStringLiteral("16672"), QStringLiteral("1092616192"),
+                                             QStringLiteral("10")}
+                              << none;
     const QString tooShort = QStringLiteral("Answer too short for the value");
-    QTest::newRow("one register") << answer(19, "04 02 FF FE") << QStringList{"65534", old, old}
+    QTest::newRow("one register") << answer(19, "04 02 FF FE") << QStringList{QStringLiteral("65534"), old, old}
                                   << QStringList{QString(), tooShort, tooShort};
     // An exception is said beside the edit; the edit keeps what it had.
     const QString failure = QStringLiteral("server device failure (exception 4)");
@@ -734,7 +739,8 @@ void TestDialogManager::refusedValueKeepsTheDialogOpen_data()
     QTest::addColumn<int>("dataKind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written"); // empty: refused
-    const QString comma = QLocale::system().decimalPoint() == QStringLiteral(",") ? "," : ".";
+    const QString comma = QLocale::system().decimalPoint() == QStringLiteral(",") ? QStringLiteral(",")
+                                                                                  : QStringLiteral(".");
     QTest::newRow("trailing blank") << int(DataKindCode::Integer16) << "100 "
                                     << "06 02 00 00 64";
     QTest::newRow("blanks around") << int(DataKindCode::Integer32) << "  -2  "

@@ -103,10 +103,13 @@ void TestDialogsEndToEnd::valueDialogsReadAndWrite_data()
                                         << "-100000";
     // A register reading its own address is a tiny float, shown with every
     // digit it needs; what is written comes back as typed.
-    QTest::newRow("DIALOG_1 FLOAT32") << 12 << withSeparator("1.1755554E-37") << withSeparator("2.5") << true
-                                      << "fn=16 addr=0x0220 count=2 values=0x4020,0x0000" << withSeparator("2.5");
-    QTest::newRow("LOSSCONTROL FLOAT32") << 22 << withSeparator("1.7633116E-37") << withSeparator("-1234.5678") << false
-                                         << "fn=16 addr=0x0270 count=2" << withSeparator("-1234.5677");
+    QTest::newRow("DIALOG_1 FLOAT32") << 12 << withSeparator(QStringLiteral("1.1755554E-37"))
+                                      << withSeparator(QStringLiteral("2.5")) << true
+                                      << "fn=16 addr=0x0220 count=2 values=0x4020,0x0000"
+                                      << withSeparator(QStringLiteral("2.5"));
+    QTest::newRow("LOSSCONTROL FLOAT32") << 22 << withSeparator(QStringLiteral("1.7633116E-37"))
+                                         << withSeparator(QStringLiteral("-1234.5678")) << false
+                                         << "fn=16 addr=0x0270 count=2" << withSeparator(QStringLiteral("-1234.5677"));
 }
 
 void TestDialogsEndToEnd::valueDialogsReadAndWrite()

@@ -286,23 +286,27 @@ void TestLiveView::liveView_data()
     QTest::addColumn<QString>("counter");
 
     const QString none;
-    QTest::newRow("negative gross") << QStringList{"FFFFFFFE 00000000 0000"} << "-2"
+    QTest::newRow("negative gross") << QStringList{QStringLiteral("FFFFFFFE 00000000 0000")} << "-2"
                                     << "-2" << none << "0" << none << none << "0000"
                                     << "1";
-    QTest::newRow("first answer above zero") << QStringList{"000003E8 00000064 000A"} << "1000" << none << "1000"
-                                             << "100" << none << "100"
-                                             << "000A"
-                                             << "1";
-    QTest::newRow("most negative") << QStringList{"80000000 FFFFFFFF 7FFF"} << "-2147483648"
+    QTest::newRow("first answer above zero")
+        << QStringList{QStringLiteral("000003E8 00000064 000A")} << "1000" << none << "1000"
+        << "100" << none << "100"
+        << "000A"
+        << "1";
+    QTest::newRow("most negative") << QStringList{QStringLiteral("80000000 FFFFFFFF 7FFF")} << "-2147483648"
                                    << "-2147483648" << none << "-1"
                                    << "-1" << none << "7FFF"
                                    << "1";
-    QTest::newRow("largest") << QStringList{"7FFFFFFF 7FFFFFFF FFFF"} << "2147483647" << none << "2147483647"
+    QTest::newRow("largest") << QStringList{QStringLiteral("7FFFFFFF 7FFFFFFF FFFF")} << "2147483647" << none
+                             << "2147483647"
                              << "2147483647" << none << "2147483647"
                              << "FFFF"
                              << "1";
     QTest::newRow("extremes kept, count grows")
-        << QStringList{"00000064 FFFFFFF6 0001", "FFFFFFFB 00000014 0002", "00000032 00000000 0003"} << "50"
+        << QStringList{QStringLiteral("00000064 FFFFFFF6 0001"), QStringLiteral("FFFFFFFB 00000014 0002"),
+                       QStringLiteral("00000032 00000000 0003")}
+        << "50"
         << "-5"
         << "100"
         << "0"
@@ -310,11 +314,13 @@ void TestLiveView::liveView_data()
         << "20"
         << "0003"
         << "3";
-    QTest::newRow("clear before any answer") << QStringList{"clear"} << none << "0"
+    QTest::newRow("clear before any answer") << QStringList{QStringLiteral("clear")} << none << "0"
                                              << "0" << none << "0"
                                              << "0" << none << none;
     QTest::newRow("clear after 250, then 240")
-        << QStringList{"000000FA 00000000 0000", "clear", "000000F0 00000000 0000"} << "240"
+        << QStringList{QStringLiteral("000000FA 00000000 0000"), QStringLiteral("clear"),
+                       QStringLiteral("000000F0 00000000 0000")}
+        << "240"
         << "240"
         << "250"
         << "0"
@@ -323,7 +329,9 @@ void TestLiveView::liveView_data()
         << "0000"
         << "1";
     QTest::newRow("clear keeps the counter text")
-        << QStringList{"00000001 00000001 0001", "00000002 00000002 0002", "clear"} << "2"
+        << QStringList{QStringLiteral("00000001 00000001 0001"), QStringLiteral("00000002 00000002 0002"),
+                       QStringLiteral("clear")}
+        << "2"
         << "2"
         << "2"
         << "2"
@@ -332,7 +340,9 @@ void TestLiveView::liveView_data()
         << "0002"
         << "2";
     QTest::newRow("clear restarts the count")
-        << QStringList{"00000001 00000001 0001", "00000002 00000002 0002", "clear", "00000003 00000003 0003"} << "3"
+        << QStringList{QStringLiteral("00000001 00000001 0001"), QStringLiteral("00000002 00000002 0002"),
+                       QStringLiteral("clear"), QStringLiteral("00000003 00000003 0003")}
+        << "3"
         << "2"
         << "3"
         << "3"
@@ -343,7 +353,7 @@ void TestLiveView::liveView_data()
 
     // Short answers: only the weights say "NAN"; count, extremes and
     // qualifier stay what the answer before left.
-    const QStringList before = {"000000FA FFFFFFFB 0012"};
+    const QStringList before = {QStringLiteral("000000FA FFFFFFFB 0012")};
     for (int size : {0, 1, 9, 18}) {
         QTest::addRow("%d bytes after an answer", size)
             << (QStringList(before) << QStringLiteral("cut:%1").arg(size)) << "NAN" << none << "250"
@@ -351,10 +361,11 @@ void TestLiveView::liveView_data()
             << "-5" << none << "0012"
             << "1";
     }
-    QTest::newRow("short answer first") << QStringList{"cut:9"} << "NAN" << none << none << "NAN" << none << none
-                                        << none << none;
+    QTest::newRow("short answer first") << QStringList{QStringLiteral("cut:9")} << "NAN" << none << none << "NAN"
+                                        << none << none << none << none;
     QTest::newRow("clear after a short answer uses the last value")
-        << QStringList{"000000FA FFFFFFFB 0012", "cut:9", "clear"} << "NAN"
+        << QStringList{QStringLiteral("000000FA FFFFFFFB 0012"), QStringLiteral("cut:9"), QStringLiteral("clear")}
+        << "NAN"
         << "250"
         << "250"
         << "NAN"
@@ -362,10 +373,11 @@ void TestLiveView::liveView_data()
         << "-5"
         << "0012"
         << "1";
-    QTest::newRow("an answer after a short one") << QStringList{"cut:9", "00000007 00000008 0009"} << "7" << none << "7"
-                                                 << "8" << none << "8"
-                                                 << "0009"
-                                                 << "1";
+    QTest::newRow("an answer after a short one")
+        << QStringList{QStringLiteral("cut:9"), QStringLiteral("00000007 00000008 0009")} << "7" << none << "7"
+        << "8" << none << "8"
+        << "0009"
+        << "1";
 }
 
 void TestLiveView::liveView()

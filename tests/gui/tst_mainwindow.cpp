@@ -672,13 +672,14 @@ void TestMainWindow::unusedLinesAreReported()
     AppFixture app(config);
     QVERIFY(app.create());
     const QStringList problems = app.form->startupProblems();
-    QCOMPARE(
-        problems,
-        (QStringList{"Korvane.conf line 3: not an item line: the keyword 'iteem' is unknown\n    iteem 'Resolution'",
-                     "Korvane.conf line 4: outside any sheet: line 3 ended the item list of sheet Standard\n"
-                     "    item 'Filter'",
-                     "Korvane.conf line 8: not a configuration line: it holds control characters\n"
-                     "    \x01\x02 garbage"}));
+    QCOMPARE(problems,
+             (QStringList{
+                 QStringLiteral(
+                     "Korvane.conf line 3: not an item line: the keyword 'iteem' is unknown\n    iteem 'Resolution'"),
+                 QStringLiteral("Korvane.conf line 4: outside any sheet: line 3 ended the item list of sheet Standard\n"
+                                "    item 'Filter'"),
+                 QStringLiteral("Korvane.conf line 8: not a configuration line: it holds control characters\n"
+                                "    \x01\x02 garbage")}));
     // Only the lines above the mistyped one made rows.
     QCOMPARE(app.form->parameterPages()->rowCount(0), 1);
     QVERIFY(app.livePage()->buttons()[0]->isEnabled());

@@ -27,8 +27,13 @@ const QByteArray kFirst = gridFrame({
     "77777777 00000000 00AB",
     "88888888 01020304 1234",
 });
-const QStringList kFirstWeights = {"-2147483648", "100", "-1", "", "5", "2147483647", "0", "16909060"};
-const QStringList kFirstStatuses = {"0001", "7FFE", "0000", "7FFF", "8000", "FFFF", "00AB", "1234"};
+const QStringList kFirstWeights = {QStringLiteral("-2147483648"), QStringLiteral("100"),
+                                   QStringLiteral("-1"),          QStringLiteral(""),
+                                   QStringLiteral("5"),           QStringLiteral("2147483647"),
+                                   QStringLiteral("0"),           QStringLiteral("16909060")};
+const QStringList kFirstStatuses = {QStringLiteral("0001"), QStringLiteral("7FFE"), QStringLiteral("0000"),
+                                    QStringLiteral("7FFF"), QStringLiteral("8000"), QStringLiteral("FFFF"),
+                                    QStringLiteral("00AB"), QStringLiteral("1234")};
 
 const QByteArray kSecond = gridFrame({
     "00000000 0000000A 0010",
@@ -40,8 +45,12 @@ const QByteArray kSecond = gridFrame({
     "00000000 00000010 0016",
     "00000000 00000011 0017",
 });
-const QStringList kSecondWeights = {"10", "11", "12", "13", "14", "15", "16", "17"};
-const QStringList kSecondStatuses = {"0010", "0011", "0012", "0013", "0014", "0015", "0016", "0017"};
+const QStringList kSecondWeights = {QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                                    QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15"),
+                                    QStringLiteral("16"), QStringLiteral("17")};
+const QStringList kSecondStatuses = {QStringLiteral("0010"), QStringLiteral("0011"), QStringLiteral("0012"),
+                                     QStringLiteral("0013"), QStringLiteral("0014"), QStringLiteral("0015"),
+                                     QStringLiteral("0016"), QStringLiteral("0017")};
 
 const QStringList kUntouchedWeights(8, QString());
 const QStringList kUntouchedStatuses(8, QStringLiteral("##"));

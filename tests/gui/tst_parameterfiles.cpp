@@ -147,7 +147,8 @@ void TestParameterFiles::restoreAsksThenMarksEachRow_data()
     QTest::newRow("no") << QStringList() << false << 0 << 0 << 0;
     // The gateway hangs up instead of answering the second write, which
     // never lands: marked failed, and said in a box.
-    QTest::newRow("one dropped") << QStringList{"--drop-write", "2"} << true << 2 << 1 << 1;
+    QTest::newRow("one dropped") << QStringList{QStringLiteral("--drop-write"), QStringLiteral("2")} << true << 2 << 1
+                                 << 1;
 }
 
 void TestParameterFiles::restoreAsksThenMarksEachRow()

@@ -14,7 +14,8 @@
 
 namespace {
 
-const QStringList kCaptions = {"Standard", "Trigger", "Filling", "Mass Flow"};
+const QStringList kCaptions = {QStringLiteral("Standard"), QStringLiteral("Trigger"), QStringLiteral("Filling"),
+                               QStringLiteral("Mass Flow")};
 
 // The pages of a 313 x 513 page control are 305 wide; the window sizes them
 // before the sheets are built, and so do we.
@@ -35,11 +36,14 @@ std::unique_ptr<QTabWidget> makePages(int pageCount = 4)
 QStringList sampleLines()
 {
     return {
-        "Sheet Standard", "item 'First value'", "item 'Second value'", "",
-        "SHEET TRIGGER", // headers match without regard to case
-        "item 'T1'",      "item 'T2'",          "item 'T3'",           "item 'Gain'",
-        "item 'T5'",      "Sheet Filling",      "item 'F1'",           "item 'F2'",
-        "item 'F3'",      "[FunctionButtons]",
+        QStringLiteral("Sheet Standard"),      QStringLiteral("item 'First value'"),
+        QStringLiteral("item 'Second value'"), QStringLiteral(""),
+        QStringLiteral("SHEET TRIGGER"), // headers match without regard to case
+        QStringLiteral("item 'T1'"),           QStringLiteral("item 'T2'"),
+        QStringLiteral("item 'T3'"),           QStringLiteral("item 'Gain'"),
+        QStringLiteral("item 'T5'"),           QStringLiteral("Sheet Filling"),
+        QStringLiteral("item 'F1'"),           QStringLiteral("item 'F2'"),
+        QStringLiteral("item 'F3'"),           QStringLiteral("[FunctionButtons]"),
     };
 }
 
@@ -93,7 +97,7 @@ void typeIntoAll(const ParameterPages &params)
 {
     for (const ParameterSheet *sheet : params.sheets()) {
         for (const QPointer<ParameterRow> &entry : sheet->entries())
-            QTest::keyClicks(entry->valueEdit(), "7");
+            QTest::keyClicks(entry->valueEdit(), QStringLiteral("7"));
     }
 }
 
@@ -152,9 +156,11 @@ void TestParameterPages::buildsSheets_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QStringList>("labels");
 
-    QTest::newRow("Standard") << 0 << QStringList{"First value", "Second value"};
-    QTest::newRow("Trigger") << 1 << QStringList{"T1", "T2", "T3", "Gain", "T5"};
-    QTest::newRow("Filling") << 2 << QStringList{"F1", "F2", "F3"};
+    QTest::newRow("Standard") << 0 << QStringList{QStringLiteral("First value"), QStringLiteral("Second value")};
+    QTest::newRow("Trigger") << 1
+                             << QStringList{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3"),
+                                            QStringLiteral("Gain"), QStringLiteral("T5")};
+    QTest::newRow("Filling") << 2 << QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")};
     QTest::newRow("Mass Flow, no block") << 3 << QStringList{};
 }
 
@@ -225,7 +231,8 @@ void TestParameterPages::fewerPages()
 
 void TestParameterPages::refusesBeyond127()
 {
-    QStringList lines = {"Sheet Filling", "item 'F1'", "", "Sheet Standard"};
+    QStringList lines = {QStringLiteral("Sheet Filling"), QStringLiteral("item 'F1'"), QStringLiteral(""),
+                         QStringLiteral("Sheet Standard")};
     for (int n = 1; n <= 130; ++n)
         lines.append(QStringLiteral("item 'P%1'").arg(n));
 
@@ -465,7 +472,7 @@ void TestParameterPages::typingEnablesSet()
     const ParameterRow *row = params->sheetAt(2)->entries().at(2);
     QVERIFY(!row->setButton()->isEnabled());
 
-    QTest::keyClicks(row->valueEdit(), "-5");
+    QTest::keyClicks(row->valueEdit(), QStringLiteral("-5"));
     QVERIFY(row->setButton()->isEnabled());
     QVERIFY(row->setButton()->isDefault());
     // A neighbour stays as it was.
@@ -484,7 +491,7 @@ void TestParameterPages::setRaisesRequest()
         enabledDuringRequest = row->setButton()->isEnabled();
     });
 
-    QTest::keyClicks(row->valueEdit(), "abc");
+    QTest::keyClicks(row->valueEdit(), QStringLiteral("abc"));
     row->setButton()->click();
 
     QCOMPARE(senders, QList<QObject *>{row});
@@ -503,7 +510,7 @@ void TestParameterPages::setWithoutHandler()
     auto pages = makePages();
     auto *params = new ParameterPages(pages.get(), sampleLines());
     ParameterRow *row = params->sheetAt(0)->entries().at(1);
-    QTest::keyClicks(row->valueEdit(), "1");
+    QTest::keyClicks(row->valueEdit(), QStringLiteral("1"));
     row->setButton()->click();
     QVERIFY(!row->setButton()->isEnabled());
     QVERIFY(!row->setButton()->isDefault());
@@ -554,7 +561,7 @@ void TestParameterPages::rowsOutliveParams()
     delete params;
     QVERIFY(row);
     QVERIFY(read);
-    QTest::keyClicks(row->valueEdit(), "1");
+    QTest::keyClicks(row->valueEdit(), QStringLiteral("1"));
     row->setButton()->click();
     read->click();
     QCOMPARE(requests, 0);

@@ -162,11 +162,11 @@ public:
     bool start()
     {
         m_process.setProgram(QStringLiteral(KORVANE_SIM_PATH));
-        m_process.setArguments(m_args + QStringList{"--port", "0"});
+        m_process.setArguments(m_args + QStringList{QStringLiteral("--port"), QStringLiteral("0")});
         m_process.start();
         if (!m_process.waitForStarted(Timeout))
             return false;
-        static const QRegularExpression listening("^listening (.+):(\\d+)$");
+        static const QRegularExpression listening(QStringLiteral("^listening (.+):(\\d+)$"));
         const auto line = waitForLine(listening);
         if (!line)
             return false;
@@ -417,12 +417,12 @@ void TestSimulator::helpListsEveryOption()
 {
     QFETCH(QString, option);
     QProcess p;
-    p.start(QStringLiteral(KORVANE_SIM_PATH), {"--help"});
+    p.start(QStringLiteral(KORVANE_SIM_PATH), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(Timeout));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(QRegularExpression("^\\s+" + QRegularExpression::escape(option) + "\\b",
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\s+") + QRegularExpression::escape(option) + QStringLiteral("\\b"),
                                 QRegularExpression::MultilineOption)
                  .match(help)
                  .hasMatch(),
@@ -432,7 +432,7 @@ void TestSimulator::helpListsEveryOption()
 void TestSimulator::versionIsPrinted()
 {
     QProcess p;
-    p.start(QStringLiteral(KORVANE_SIM_PATH), {"--verbose", "--version"});
+    p.start(QStringLiteral(KORVANE_SIM_PATH), {QStringLiteral("--verbose"), QStringLiteral("--version")});
     QVERIFY(p.waitForFinished(Timeout));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("korvane-sim " KORVANE_VERSION "\n"));
@@ -441,36 +441,39 @@ void TestSimulator::versionIsPrinted()
 void TestSimulator::rejectsBadArguments_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("unknown option") << QStringList{"--bogus"};
-    QTest::newRow("stray argument") << QStringList{"fixed"};
-    QTest::newRow("port too big") << QStringList{"--port", "70000"};
-    QTest::newRow("port missing value") << QStringList{"--port"};
-    QTest::newRow("module out of range") << QStringList{"--missing", "64"};
-    QTest::newRow("backwards range") << QStringList{"--missing", "9-3"};
-    QTest::newRow("exception without code") << QStringList{"--exception", "0x2302"};
-    QTest::newRow("exception code libmodbus lacks") << QStringList{"--exception", "0x2302:12"};
-    QTest::newRow("negative delay") << QStringList{"--delay", "-5"};
-    QTest::newRow("drop after zero") << QStringList{"--drop-after", "0"};
-    QTest::newRow("flag given a value") << QStringList{"--fixed=yes"};
-    QTest::newRow("close every zero") << QStringList{"--close-every", "0"};
-    QTest::newRow("negative close every") << QStringList{"--close-every", "-500"};
-    QTest::newRow("close every beyond an hour") << QStringList{"--close-every", "3600001"};
-    QTest::newRow("close every with a unit") << QStringList{"--close-every", "500ms"};
-    QTest::newRow("close every missing value") << QStringList{"--verbose", "--close-every"};
-    QTest::newRow("drop write zero") << QStringList{"--drop-write", "0"};
-    QTest::newRow("negative drop write") << QStringList{"--drop-write", "-1"};
-    QTest::newRow("drop write missing value") << QStringList{"--drop-write"};
-    QTest::newRow("absent beyond the last module") << QStringList{"--absent", "70"};
-    QTest::newRow("absent unit 255") << QStringList{"--absent", "255"};
-    QTest::newRow("absent not a number") << QStringList{"--absent", "x"};
-    QTest::newRow("absent range past the end") << QStringList{"--absent", "60-64"};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("fixed")};
+    QTest::newRow("port too big") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")};
+    QTest::newRow("port missing value") << QStringList{QStringLiteral("--port")};
+    QTest::newRow("module out of range") << QStringList{QStringLiteral("--missing"), QStringLiteral("64")};
+    QTest::newRow("backwards range") << QStringList{QStringLiteral("--missing"), QStringLiteral("9-3")};
+    QTest::newRow("exception without code") << QStringList{QStringLiteral("--exception"), QStringLiteral("0x2302")};
+    QTest::newRow("exception code libmodbus lacks")
+        << QStringList{QStringLiteral("--exception"), QStringLiteral("0x2302:12")};
+    QTest::newRow("negative delay") << QStringList{QStringLiteral("--delay"), QStringLiteral("-5")};
+    QTest::newRow("drop after zero") << QStringList{QStringLiteral("--drop-after"), QStringLiteral("0")};
+    QTest::newRow("flag given a value") << QStringList{QStringLiteral("--fixed=yes")};
+    QTest::newRow("close every zero") << QStringList{QStringLiteral("--close-every"), QStringLiteral("0")};
+    QTest::newRow("negative close every") << QStringList{QStringLiteral("--close-every"), QStringLiteral("-500")};
+    QTest::newRow("close every beyond an hour")
+        << QStringList{QStringLiteral("--close-every"), QStringLiteral("3600001")};
+    QTest::newRow("close every with a unit") << QStringList{QStringLiteral("--close-every"), QStringLiteral("500ms")};
+    QTest::newRow("close every missing value")
+        << QStringList{QStringLiteral("--verbose"), QStringLiteral("--close-every")};
+    QTest::newRow("drop write zero") << QStringList{QStringLiteral("--drop-write"), QStringLiteral("0")};
+    QTest::newRow("negative drop write") << QStringList{QStringLiteral("--drop-write"), QStringLiteral("-1")};
+    QTest::newRow("drop write missing value") << QStringList{QStringLiteral("--drop-write")};
+    QTest::newRow("absent beyond the last module") << QStringList{QStringLiteral("--absent"), QStringLiteral("70")};
+    QTest::newRow("absent unit 255") << QStringList{QStringLiteral("--absent"), QStringLiteral("255")};
+    QTest::newRow("absent not a number") << QStringList{QStringLiteral("--absent"), QStringLiteral("x")};
+    QTest::newRow("absent range past the end") << QStringList{QStringLiteral("--absent"), QStringLiteral("60-64")};
 }
 
 void TestSimulator::rejectsBadArguments()
 {
     QFETCH(QStringList, args);
     QProcess p;
-    p.start(QStringLiteral(KORVANE_SIM_PATH), QStringList{"--port", "0"} + args);
+    p.start(QStringLiteral(KORVANE_SIM_PATH), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
     QVERIFY(p.waitForFinished(Timeout));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 2);
@@ -481,16 +484,19 @@ void TestSimulator::rejectsBadArguments()
 void TestSimulator::acceptsGoodArguments_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("close every, smallest") << QStringList{"--close-every", "1"};
-    QTest::newRow("close every, largest") << QStringList{"--close-every", "3600000"};
+    QTest::newRow("close every, smallest") << QStringList{QStringLiteral("--close-every"), QStringLiteral("1")};
+    QTest::newRow("close every, largest") << QStringList{QStringLiteral("--close-every"), QStringLiteral("3600000")};
     QTest::newRow("close every among other faults")
-        << QStringList{"--fixed", "--verbose", "--delay", "100", "--close-every=250", "--drop-after", "4"};
-    QTest::newRow("absent list") << QStringList{"--absent", "5,12,40-42"};
-    QTest::newRow("absent none") << QStringList{"--absent=none"};
-    QTest::newRow("absent first and last module") << QStringList{"--absent", "0,63"};
-    QTest::newRow("drop write, first") << QStringList{"--drop-write", "1"};
+        << QStringList{QStringLiteral("--fixed"), QStringLiteral("--verbose"),         QStringLiteral("--delay"),
+                       QStringLiteral("100"),     QStringLiteral("--close-every=250"), QStringLiteral("--drop-after"),
+                       QStringLiteral("4")};
+    QTest::newRow("absent list") << QStringList{QStringLiteral("--absent"), QStringLiteral("5,12,40-42")};
+    QTest::newRow("absent none") << QStringList{QStringLiteral("--absent=none")};
+    QTest::newRow("absent first and last module") << QStringList{QStringLiteral("--absent"), QStringLiteral("0,63")};
+    QTest::newRow("drop write, first") << QStringList{QStringLiteral("--drop-write"), QStringLiteral("1")};
     QTest::newRow("drop write with other faults")
-        << QStringList{"--fixed", "--drop-write=3", "--drop-after", "2", "--absent", "7"};
+        << QStringList{QStringLiteral("--fixed"), QStringLiteral("--drop-write=3"), QStringLiteral("--drop-after"),
+                       QStringLiteral("2"),       QStringLiteral("--absent"),       QStringLiteral("7")};
 }
 
 void TestSimulator::acceptsGoodArguments()
@@ -517,7 +523,7 @@ void TestSimulator::fixedModuleBlock()
 {
     QFETCH(int, module);
     QFETCH(int, function);
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
     QVERIFY(ctx);
@@ -540,7 +546,7 @@ void TestSimulator::fixedFortyRegisterWindow_data()
 void TestSimulator::fixedFortyRegisterWindow()
 {
     QFETCH(int, start);
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
     QVERIFY(ctx);
@@ -556,13 +562,16 @@ void TestSimulator::missingModules_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QList<int>>("missing");
     QTest::addColumn<QList<int>>("present");
-    QTest::newRow("fixed, chosen") << QStringList{"--fixed", "--missing", "5,9"} << QList<int>{5, 9}
-                                   << QList<int>{4, 6, 8, 10};
-    QTest::newRow("fixed, none by default") << QStringList{"--fixed"} << QList<int>{} << QList<int>{5, 12, 40};
+    QTest::newRow("fixed, chosen") << QStringList{QStringLiteral("--fixed"), QStringLiteral("--missing"),
+                                                  QStringLiteral("5,9")}
+                                   << QList<int>{5, 9} << QList<int>{4, 6, 8, 10};
+    QTest::newRow("fixed, none by default")
+        << QStringList{QStringLiteral("--fixed")} << QList<int>{} << QList<int>{5, 12, 40};
     QTest::newRow("live, default") << QStringList{} << QList<int>{5, 12, 40} << QList<int>{0, 4, 6, 13, 63};
-    QTest::newRow("live, chosen range") << QStringList{"--missing", "40-41"} << QList<int>{40, 41}
-                                        << QList<int>{5, 12, 39, 42};
-    QTest::newRow("live, none") << QStringList{"--missing", "none"} << QList<int>{} << QList<int>{5, 12, 40};
+    QTest::newRow("live, chosen range") << QStringList{QStringLiteral("--missing"), QStringLiteral("40-41")}
+                                        << QList<int>{40, 41} << QList<int>{5, 12, 39, 42};
+    QTest::newRow("live, none") << QStringList{QStringLiteral("--missing"), QStringLiteral("none")} << QList<int>{}
+                                << QList<int>{5, 12, 40};
 }
 
 void TestSimulator::missingModules()
@@ -570,7 +579,7 @@ void TestSimulator::missingModules()
     QFETCH(QStringList, args);
     QFETCH(QList<int>, missing);
     QFETCH(QList<int>, present);
-    const bool fixed = args.contains("--fixed");
+    const bool fixed = args.contains(QLatin1String("--fixed"));
     Simulator sim(args);
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
@@ -678,7 +687,7 @@ void TestSimulator::parameterWriteThenRead()
     const int otherSheet = (sheetIndex + 1) % 4;
     const int sameNOtherSheet = sheets[otherSheet] + 2 * (n - 1);
 
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     {
         auto ctx = connectModbus(sim.port());
@@ -742,7 +751,7 @@ void TestSimulator::parametersKeptPerUnit()
     QFETCH(QList<quint16>, words);
     QFETCH(bool, shared);
     const int count = int(words.size());
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port(), readUnit);
     QVERIFY(ctx);
@@ -774,7 +783,7 @@ void TestSimulator::everyUnitHasItsOwnParameters()
     const int address = 0x2400 + 2 * (n - 1);
     auto valueFor = [](int unit) { return qint32(-1000 * (unit + 1) - 7); };
 
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
     QVERIFY(ctx);
@@ -814,7 +823,7 @@ void TestSimulator::selectorPicksDialogBank()
 {
     QFETCH(int, reg);
     QFETCH(bool, banked);
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
     QVERIFY(ctx);
@@ -860,7 +869,7 @@ void TestSimulator::dialogRegisterWriteThenRead()
     QFETCH(int, function);
     QFETCH(int, address);
     QFETCH(QList<int>, values);
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port());
     QVERIFY(ctx);
@@ -889,27 +898,34 @@ void TestSimulator::exceptionReplies_data()
     QTest::addColumn<int>("countOrValue");
     QTest::addColumn<int>("expectedErrno");
 
-    const QStringList rule{"--fixed", "--exception", "0x2302:2"};
+    const QStringList rule{QStringLiteral("--fixed"), QStringLiteral("--exception"), QStringLiteral("0x2302:2")};
     QTest::newRow("rule, exact pair") << rule << 255 << "read4" << 0x2302 << 2 << EMBXILADD;
     QTest::newRow("rule, inside a longer read") << rule << 255 << "read4" << 0x2300 << 4 << EMBXILADD;
     QTest::newRow("rule, on a write") << rule << 255 << "write16" << 0x2302 << 2 << EMBXILADD;
     QTest::newRow("rule, next pair untouched") << rule << 255 << "read4" << 0x2304 << 2 << 0;
     QTest::newRow("rule, pair before untouched") << rule << 255 << "read4" << 0x2300 << 2 << 0;
     QTest::newRow("rule, in the 40-register block")
-        << QStringList{"--fixed", "--exception", "0x3327:6"} << 255 << "read4" << ModuleBase << 40 << EMBXSBUSY;
+        << QStringList{QStringLiteral("--fixed"), QStringLiteral("--exception"), QStringLiteral("0x3327:6")} << 255
+        << "read4" << ModuleBase << 40 << EMBXSBUSY;
     QTest::newRow("two rules, second one")
-        << QStringList{"--fixed", "--exception", "0x0200:4", "--exception", "0x0300:5"} << 255 << "write6" << 0x0300
-        << 1 << EMBXACK;
+        << QStringList{QStringLiteral("--fixed"), QStringLiteral("--exception"), QStringLiteral("0x0200:4"),
+                       QStringLiteral("--exception"), QStringLiteral("0x0300:5")}
+        << 255 << "write6" << 0x0300 << 1 << EMBXACK;
     QTest::newRow("module area is read-only")
-        << QStringList{"--fixed"} << 255 << "write6" << ModuleBase << 7 << EMBXILADD;
-    QTest::newRow("selector beyond 3") << QStringList{"--fixed"} << 255 << "write6" << Selector << 4 << EMBXILVAL;
-    QTest::newRow("coils are not served") << QStringList{"--fixed"} << 255 << "readbits" << 0 << 8 << EMBXILFUN;
+        << QStringList{QStringLiteral("--fixed")} << 255 << "write6" << ModuleBase << 7 << EMBXILADD;
+    QTest::newRow("selector beyond 3") << QStringList{QStringLiteral("--fixed")} << 255 << "write6" << Selector << 4
+                                       << EMBXILVAL;
+    QTest::newRow("coils are not served")
+        << QStringList{QStringLiteral("--fixed")} << 255 << "readbits" << 0 << 8 << EMBXILFUN;
     QTest::newRow("unit 64 is behind no module")
-        << QStringList{"--fixed"} << 64 << "read4" << ModuleBase << 5 << EMBXGTAR;
-    QTest::newRow("unit 247") << QStringList{"--fixed"} << 247 << "read4" << ModuleBase << 5 << EMBXGTAR;
-    QTest::newRow("unit 0 is served") << QStringList{"--fixed"} << 0 << "read4" << ModuleBase << 5 << 0;
-    QTest::newRow("unit 63 is served") << QStringList{"--fixed"} << 63 << "read4" << ModuleBase << 5 << 0;
-    const QStringList absentAndRule{"--fixed", "--absent", "5", "--exception", "0x0200:4"};
+        << QStringList{QStringLiteral("--fixed")} << 64 << "read4" << ModuleBase << 5 << EMBXGTAR;
+    QTest::newRow("unit 247") << QStringList{QStringLiteral("--fixed")} << 247 << "read4" << ModuleBase << 5
+                              << EMBXGTAR;
+    QTest::newRow("unit 0 is served") << QStringList{QStringLiteral("--fixed")} << 0 << "read4" << ModuleBase << 5 << 0;
+    QTest::newRow("unit 63 is served") << QStringList{QStringLiteral("--fixed")} << 63 << "read4" << ModuleBase << 5
+                                       << 0;
+    const QStringList absentAndRule{QStringLiteral("--fixed"), QStringLiteral("--absent"), QStringLiteral("5"),
+                                    QStringLiteral("--exception"), QStringLiteral("0x0200:4")};
     QTest::newRow("absent module before a rule") << absentAndRule << 5 << "write6" << 0x0200 << 1 << EMBXGTAR;
     QTest::newRow("rule for a module that is there") << absentAndRule << 4 << "write6" << 0x0200 << 1 << EMBXSFAIL;
 }
@@ -931,13 +947,13 @@ void TestSimulator::exceptionReplies()
     QList<quint16> regs(qMax(countOrValue, 1));
     QList<quint8> bits(qMax(countOrValue, 1));
     errno = 0;
-    if (op == "read4")
+    if (op == QLatin1String("read4"))
         rc = modbus_read_input_registers(ctx.get(), address, countOrValue, regs.data());
-    else if (op == "write6")
+    else if (op == QLatin1String("write6"))
         rc = modbus_write_register(ctx.get(), address, quint16(countOrValue));
-    else if (op == "write16")
+    else if (op == QLatin1String("write16"))
         rc = modbus_write_registers(ctx.get(), address, countOrValue, regs.data());
-    else if (op == "readbits")
+    else if (op == QLatin1String("readbits"))
         rc = modbus_read_bits(ctx.get(), address, countOrValue, bits.data());
     else
         QFAIL("unknown op");
@@ -960,7 +976,7 @@ void TestSimulator::absentModules_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<int>("expectedErrno");
 
-    const QStringList absent{"--fixed", "--absent", "5,12,40-42"};
+    const QStringList absent{QStringLiteral("--fixed"), QStringLiteral("--absent"), QStringLiteral("5,12,40-42")};
     QTest::newRow("absent 5, fn 4") << absent << 5 << "read4" << EMBXGTAR;
     QTest::newRow("absent 12, fn 3") << absent << 12 << "read3" << EMBXGTAR;
     QTest::newRow("absent 40, fn 6") << absent << 40 << "write6" << EMBXGTAR;
@@ -972,10 +988,16 @@ void TestSimulator::absentModules_data()
     QTest::newRow("present 0, fn 16") << absent << 0 << "write16" << 0;
     QTest::newRow("present 11, coils get 1") << absent << 11 << "readbits" << EMBXILFUN;
     QTest::newRow("unit 255, fn 16") << absent << 255 << "write16" << 0;
-    QTest::newRow("none absent by default") << QStringList{"--fixed"} << 5 << "write6" << 0;
-    QTest::newRow("none absent") << QStringList{"--fixed", "--absent", "none"} << 5 << "read4" << 0;
-    QTest::newRow("first module absent") << QStringList{"--fixed", "--absent", "0"} << 0 << "write16" << EMBXGTAR;
-    QTest::newRow("last module absent") << QStringList{"--fixed", "--absent", "63"} << 63 << "read4" << EMBXGTAR;
+    QTest::newRow("none absent by default") << QStringList{QStringLiteral("--fixed")} << 5 << "write6" << 0;
+    QTest::newRow("none absent") << QStringList{QStringLiteral("--fixed"), QStringLiteral("--absent"),
+                                                QStringLiteral("none")}
+                                 << 5 << "read4" << 0;
+    QTest::newRow("first module absent") << QStringList{QStringLiteral("--fixed"), QStringLiteral("--absent"),
+                                                        QStringLiteral("0")}
+                                         << 0 << "write16" << EMBXGTAR;
+    QTest::newRow("last module absent") << QStringList{QStringLiteral("--fixed"), QStringLiteral("--absent"),
+                                                       QStringLiteral("63")}
+                                        << 63 << "read4" << EMBXGTAR;
 }
 
 void TestSimulator::absentModules()
@@ -997,28 +1019,28 @@ void TestSimulator::absentModules()
     QList<quint16> regs(2);
     QList<quint8> bits(8);
     errno = 0;
-    if (op == "read4")
+    if (op == QLatin1String("read4"))
         rc = modbus_read_input_registers(ctx.get(), address, 2, regs.data());
-    else if (op == "read3")
+    else if (op == QLatin1String("read3"))
         rc = modbus_read_registers(ctx.get(), address, 2, regs.data());
-    else if (op == "write6")
+    else if (op == QLatin1String("write6"))
         rc = modbus_write_register(ctx.get(), address, written[0]);
-    else if (op == "write16")
+    else if (op == QLatin1String("write16"))
         rc = modbus_write_registers(ctx.get(), address, 2, written.data());
-    else if (op == "readbits")
+    else if (op == QLatin1String("readbits"))
         rc = modbus_read_bits(ctx.get(), 0, 8, bits.data());
     else
         QFAIL("unknown op");
     const int error = rc < 0 ? errno : 0;
     QCOMPARE(error, expectedErrno);
-    if (error == 0 && op.startsWith("read") && op != "readbits")
+    if (error == 0 && op.startsWith(QLatin1String("read")) && op != QLatin1String("readbits"))
         QCOMPARE(regs, (QList<quint16>{initialDialog(address, 0), initialDialog(address + 1, 0)}));
 
     modbus_set_slave(ctx.get(), 255);
     QList<quint16> expected{initialDialog(address, 0), initialDialog(address + 1, 0)};
-    if (error == 0 && op == "write6")
+    if (error == 0 && op == QLatin1String("write6"))
         expected[0] = written[0];
-    else if (error == 0 && op == "write16")
+    else if (error == 0 && op == QLatin1String("write16"))
         expected = written;
     QCOMPARE(readRegisters(ctx.get(), address, 2).regs, expected);
 
@@ -1037,7 +1059,7 @@ void TestSimulator::liveRegistersStepPerRead()
 {
     constexpr int Converter = 0x0250;
     constexpr int Temperature = 0x0260;
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port(), 3);
     QVERIFY(ctx);
@@ -1120,7 +1142,7 @@ void TestSimulator::echoesTransactionAndUnit()
     QFETCH(int, tid);
     QFETCH(int, unit);
     QFETCH(QByteArray, expected);
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
@@ -1136,7 +1158,7 @@ void TestSimulator::echoesTransactionAndUnit()
 
 void TestSimulator::pipelinedRequestsAnsweredInOrder()
 {
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
@@ -1163,7 +1185,7 @@ void TestSimulator::impossibleFrameClosesConnection_data()
 void TestSimulator::impossibleFrameClosesConnection()
 {
     QFETCH(QByteArray, bytes);
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     RawClient bad;
     QVERIFY(bad.connectTo(sim.port()));
@@ -1179,7 +1201,7 @@ void TestSimulator::impossibleFrameClosesConnection()
 
 void TestSimulator::servesNextClientWhenOneLeaves()
 {
-    Simulator sim({"--fixed"});
+    Simulator sim({QStringLiteral("--fixed")});
     QVERIFY(sim.start());
     auto first = std::make_unique<RawClient>();
     QVERIFY(first->connectTo(sim.port()));
@@ -1203,14 +1225,14 @@ void TestSimulator::servesNextClientWhenOneLeaves()
 
 void TestSimulator::silentNeverAnswers()
 {
-    Simulator sim({"--fixed", "--silent", "--verbose"});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--silent"), QStringLiteral("--verbose")});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
     QVERIFY(client.send(readRequest(0x0704, 255, 4, 0x330F, 5)));
 
     // The request demonstrably arrived, so the quiet below means something.
-    QVERIFY(sim.waitForLine(QRegularExpression("tid=0x0704 unit=255 fn=4 addr=0x330F count=5$")));
+    QVERIFY(sim.waitForLine(QRegularExpression(QStringLiteral("tid=0x0704 unit=255 fn=4 addr=0x330F count=5$"))));
     QVERIFY(client.staysQuiet(500));
     QCOMPARE(client.socket().state(), QAbstractSocket::ConnectedState);
 }
@@ -1218,7 +1240,7 @@ void TestSimulator::silentNeverAnswers()
 void TestSimulator::delayHoldsAnswerBack()
 {
     constexpr int delayMs = 700;
-    Simulator sim({"--fixed", "--delay", QString::number(delayMs)});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--delay"), QString::number(delayMs)});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
@@ -1234,7 +1256,7 @@ void TestSimulator::delayHoldsAnswerBack()
 
 void TestSimulator::dropAfterClosesEachConnection()
 {
-    Simulator sim({"--fixed", "--drop-after", "3"});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--drop-after"), QStringLiteral("3")});
     QVERIFY(sim.start());
 
     // The count starts again for every client.
@@ -1289,12 +1311,14 @@ void TestSimulator::dropWriteClosesInsteadOfAnswering()
         return function == 6 ? writeSingleRequest(tid, unit, target, values[0])
                              : writeMultipleReply(tid, unit, target, int(values.size()));
     };
-    const QRegularExpression dropLine("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} client \\S+: closed \\(drop-write "
-                                          + QString::number(dropAt) + "\\)$",
+    const QRegularExpression dropLine(QStringLiteral(
+                                          "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} client \\S+: closed \\(drop-write ")
+                                          + QString::number(dropAt) + QStringLiteral("\\)$"),
                                       QRegularExpression::MultilineOption);
-    const QRegularExpression anyDropLine("closed \\(drop-write");
+    const QRegularExpression anyDropLine(QStringLiteral("closed \\(drop-write"));
 
-    Simulator sim({"--fixed", "--verbose", "--drop-write", QString::number(dropAt)});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--verbose"), QStringLiteral("--drop-write"),
+                   QString::number(dropAt)});
     QVERIFY(sim.start());
 
     auto client = std::make_unique<RawClient>();
@@ -1332,7 +1356,8 @@ void TestSimulator::dropWriteClosesInsteadOfAnswering()
     QVERIFY(client->waitForDisconnect());
     QCOMPARE(client->read(1, 0).toHex(' '), QByteArray());
     // The write reached the simulator; it was the answer that never came.
-    QVERIFY(sim.waitForLine(QRegularExpression(" tid=0x0D00 unit=3 fn=" + QString::number(function) + " ")));
+    QVERIFY(sim.waitForLine(QRegularExpression(QStringLiteral(" tid=0x0D00 unit=3 fn=") + QString::number(function)
+                                               + QStringLiteral(" "))));
     QTRY_COMPARE_WITH_TIMEOUT(countMatches(dropLine, sim.errors()), 1, Timeout);
 
     // Not applied: the next client still reads what was there.
@@ -1365,7 +1390,7 @@ void TestSimulator::splitSendsAnswerInTwoParts()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, expected);
     // Long pause, so that even a starved test process reads the halves apart.
-    Simulator sim({"--fixed", "--split", "1000"});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--split"), QStringLiteral("1000")});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
@@ -1381,7 +1406,7 @@ void TestSimulator::splitSendsAnswerInTwoParts()
 
 void TestSimulator::mergeSendsAnswersInPairs()
 {
-    Simulator sim({"--fixed", "--merge"});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--merge")});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
@@ -1396,7 +1421,7 @@ void TestSimulator::mergeSendsAnswersInPairs()
 
 void TestSimulator::mergeFlushesLoneAnswer()
 {
-    Simulator sim({"--fixed", "--merge"});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--merge")});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
@@ -1411,7 +1436,7 @@ void TestSimulator::mergeFlushesLoneAnswer()
 
 void TestSimulator::garbageAfterInjectsOncePerConnection()
 {
-    Simulator sim({"--fixed", "--garbage-after", "2"});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--garbage-after"), QStringLiteral("2")});
     QVERIFY(sim.start());
 
     for (int connection = 0; connection < 2; ++connection) {
@@ -1428,16 +1453,17 @@ void TestSimulator::garbageAfterInjectsOncePerConnection()
         QCOMPARE(stream.left(19).toHex(' '), fixedModuleReply(1, 255, 1).toHex(' '));
         QCOMPARE(stream.mid(19, 19).toHex(' '), fixedModuleReply(2, 255, 2).toHex(' '));
         const QByteArray garbage = stream.mid(38, 5);
-        QVERIFY2(garbage[2] != 0 || garbage[3] != 0, qPrintable(garbage.toHex(' ')));
+        QVERIFY2(garbage[2] != 0 || garbage[3] != 0, garbage.toHex(' ').constData());
         QCOMPARE(stream.mid(43).toHex(' '), fixedModuleReply(3, 255, 3).toHex(' '));
     }
 }
 
 namespace {
 
-const QRegularExpression closedEveryLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+: closed \\(close-every\\)$",
-                                         QRegularExpression::MultilineOption);
-const QRegularExpression connectedLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+ connected$",
+const QRegularExpression
+    closedEveryLine(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+: closed \\(close-every\\)$"),
+                    QRegularExpression::MultilineOption);
+const QRegularExpression connectedLine(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client \\S+ connected$"),
                                        QRegularExpression::MultilineOption);
 
 } // namespace
@@ -1445,17 +1471,20 @@ const QRegularExpression connectedLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) client 
 void TestSimulator::closeEveryClosesIdleConnection_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("alone") << QStringList{"--fixed"};
+    QTest::newRow("alone") << QStringList{QStringLiteral("--fixed")};
     QTest::newRow("with delay, split and merge")
-        << QStringList{"--fixed", "--delay", "200", "--split", "100", "--merge"};
-    QTest::newRow("with silent and drop-after") << QStringList{"--silent", "--drop-after", "2"};
+        << QStringList{QStringLiteral("--fixed"), QStringLiteral("--delay"), QStringLiteral("200"),
+                       QStringLiteral("--split"), QStringLiteral("100"),     QStringLiteral("--merge")};
+    QTest::newRow("with silent and drop-after")
+        << QStringList{QStringLiteral("--silent"), QStringLiteral("--drop-after"), QStringLiteral("2")};
 }
 
 void TestSimulator::closeEveryClosesIdleConnection()
 {
     QFETCH(QStringList, args);
     constexpr int closeMs = 500;
-    Simulator sim(args + QStringList{"--verbose", "--close-every", QString::number(closeMs)});
+    Simulator sim(
+        args + QStringList{QStringLiteral("--verbose"), QStringLiteral("--close-every"), QString::number(closeMs)});
     QVERIFY(sim.start());
 
     // Started before the connect, so the simulator's accept comes later and
@@ -1472,8 +1501,10 @@ void TestSimulator::closeEveryClosesIdleConnection()
     QCOMPARE(countMatches(connectedLine, sim.errors()), 1);
     // The simulator's own stamps tell the same: closed a full period after
     // the accept (a millisecond lost to each stamp's truncation).
-    const QTime connectedAt = QTime::fromString(connectedLine.match(sim.errors()).captured(1), "HH:mm:ss.zzz");
-    const QTime closedAt = QTime::fromString(closedEveryLine.match(sim.errors()).captured(1), "HH:mm:ss.zzz");
+    const QTime connectedAt = QTime::fromString(connectedLine.match(sim.errors()).captured(1),
+                                                QStringLiteral("HH:mm:ss.zzz"));
+    const QTime closedAt = QTime::fromString(closedEveryLine.match(sim.errors()).captured(1),
+                                             QStringLiteral("HH:mm:ss.zzz"));
     QVERIFY(connectedAt.isValid() && closedAt.isValid());
     const int gap = (connectedAt.msecsTo(closedAt) + 86400000) % 86400000;
     QVERIFY2(gap >= closeMs - 1, qPrintable(sim.errors()));
@@ -1484,12 +1515,13 @@ void TestSimulator::closeEveryFinishesAnswerUnderWay()
     constexpr int closeMs = 1000;
     // The answer is due well after the deadline, so the deadline passes
     // while it is under way.
-    Simulator sim({"--fixed", "--verbose", "--delay", "2000", "--close-every", QString::number(closeMs)});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--verbose"), QStringLiteral("--delay"),
+                   QStringLiteral("2000"), QStringLiteral("--close-every"), QString::number(closeMs)});
     QVERIFY(sim.start());
     RawClient client;
     QVERIFY(client.connectTo(sim.port()));
     QVERIFY(client.send(readRequest(1, 255, 4, ModuleBase + 5, 5)));
-    QVERIFY(sim.waitForLine(QRegularExpression(" tid=0x0001 ")));
+    QVERIFY(sim.waitForLine(QRegularExpression(QStringLiteral(" tid=0x0001 "))));
 
     // The request was read after the accept, so once this clock has run a
     // full period the deadline is behind us.
@@ -1503,14 +1535,15 @@ void TestSimulator::closeEveryFinishesAnswerUnderWay()
     QCOMPARE(client.read(19).toHex(' '), QByteArray());
     QTRY_COMPARE_WITH_TIMEOUT(countMatches(closedEveryLine, sim.errors()), 1, Timeout);
     // Too late to be read at all, let alone answered.
-    QCOMPARE(int(sim.lines().filter(" tid=0x0002 ").size()), 0);
+    QCOMPARE(int(sim.lines().filter(QStringLiteral(" tid=0x0002 ")).size()), 0);
 }
 
 void TestSimulator::closeEveryLetsPollingClientReconnect()
 {
     // Long enough that even a starved client gets its first poll in.
     constexpr int closeMs = 1500;
-    Simulator sim({"--fixed", "--verbose", "--close-every", QString::number(closeMs)});
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--verbose"), QStringLiteral("--close-every"),
+                   QString::number(closeMs)});
     QVERIFY(sim.start());
 
     int answeredTotal = 0;
@@ -1539,12 +1572,12 @@ void TestSimulator::closeEveryLetsPollingClientReconnect()
         QVERIFY2(clock.elapsed() >= closeMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(answered > 0, "the connection was never served");
         QTRY_COMPARE_WITH_TIMEOUT(countMatches(closedEveryLine, sim.errors()), connection, Timeout);
-        QCOMPARE(int(sim.errors().count(" connected\n")), connection);
+        QCOMPARE(int(sim.errors().count(QStringLiteral(" connected\n"))), connection);
         answeredTotal += answered;
     }
     // Every request the simulator read before a deadline was answered; the
     // ones sent after it were never read.
-    QTRY_COMPARE_WITH_TIMEOUT(int(sim.lines().filter(" tid=0x").size()), answeredTotal, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(int(sim.lines().filter(QStringLiteral(" tid=0x")).size()), answeredTotal, Timeout);
 }
 
 void TestSimulator::verboseLogsEachRequest_data()
@@ -1554,7 +1587,7 @@ void TestSimulator::verboseLogsEachRequest_data()
     QTest::addColumn<int>("replySize");
     QTest::addColumn<QString>("expectedLine");
 
-    const QStringList verbose{"--fixed", "--verbose"};
+    const QStringList verbose{QStringLiteral("--fixed"), QStringLiteral("--verbose")};
     QTest::newRow("read input registers")
         << verbose << readRequest(0x0704, 5, 4, 0x330F, 5) << 19 << "tid=0x0704 unit=5 fn=4 addr=0x330F count=5";
     QTest::newRow("read holding registers") << verbose << readRequest(0xFF01, 255, 3, 0x3300, 40) << 9 + 80
@@ -1566,7 +1599,7 @@ void TestSimulator::verboseLogsEachRequest_data()
     QTest::newRow("refused unit still logged")
         << verbose << readRequest(0x0C03, 200, 4, 0x3300, 5) << 9 << "tid=0x0C03 unit=200 fn=4 addr=0x3300 count=5";
     QTest::newRow("quiet without --verbose")
-        << QStringList{"--fixed"} << readRequest(0x0704, 5, 4, 0x330F, 5) << 19 << QString();
+        << QStringList{QStringLiteral("--fixed")} << readRequest(0x0704, 5, 4, 0x330F, 5) << 19 << QString();
 }
 
 void TestSimulator::verboseLogsEachRequest()
@@ -1587,8 +1620,8 @@ void TestSimulator::verboseLogsEachRequest()
     }
 
     const QRegularExpression anyRequest(
-        "^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tid=0x[0-9A-F]{4} unit=\\d+ fn=\\d+ "
-        "addr=0x[0-9A-F]{4} count=\\d+( value=0x[0-9A-F]{4}| values=0x[0-9A-F]{4}(,0x[0-9A-F]{4})*)?$");
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} tid=0x[0-9A-F]{4} unit=\\d+ fn=\\d+ "
+                       "addr=0x[0-9A-F]{4} count=\\d+( value=0x[0-9A-F]{4}| values=0x[0-9A-F]{4}(,0x[0-9A-F]{4})*)?$"));
     if (expectedLine.isEmpty()) {
         // Each line is flushed before its answer goes out, so by now any
         // line would be on its way.
@@ -1596,7 +1629,8 @@ void TestSimulator::verboseLogsEachRequest()
         QCOMPARE(int(sim.lines().filter(anyRequest).size()), 0);
         return;
     }
-    const QRegularExpression exact("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} " + QRegularExpression::escape(expectedLine) + "$");
+    const QRegularExpression exact(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ")
+                                   + QRegularExpression::escape(expectedLine) + QStringLiteral("$"));
     QTRY_COMPARE_WITH_TIMEOUT(int(sim.lines().filter(exact).size()), requests, Timeout);
     // Nothing else looks like a request line: one line per request, no more.
     QCOMPARE(int(sim.lines().filter(anyRequest).size()), requests);
@@ -1618,13 +1652,14 @@ void TestSimulator::stopsCleanlyOnSignal()
 {
     QFETCH(int, signal);
     QFETCH(bool, withClient);
-    Simulator sim({"--fixed", "--delay", "60000", "--verbose"});
+    Simulator sim(
+        {QStringLiteral("--fixed"), QStringLiteral("--delay"), QStringLiteral("60000"), QStringLiteral("--verbose")});
     QVERIFY(sim.start());
     RawClient client;
     if (withClient) {
         QVERIFY(client.connectTo(sim.port()));
         QVERIFY(client.send(readRequest(1, 255, 4, ModuleBase, 5)));
-        QVERIFY(sim.waitForLine(QRegularExpression("tid=0x0001 ")));
+        QVERIFY(sim.waitForLine(QRegularExpression(QStringLiteral("tid=0x0001 "))));
     }
 
     QCOMPARE(::kill(pid_t(sim.process().processId()), signal), 0);

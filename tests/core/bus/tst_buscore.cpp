@@ -157,7 +157,7 @@ void TestBusCore::exceptionsAreSaidInWords()
         QCOMPARE(f.log.filter(QStringLiteral("Exception")), QStringList());
     } else {
         QCOMPARE(f.status, said);
-        QVERIFY2(f.log.contains(QStringLiteral("Exception: ") + said), qPrintable(f.log.join('\n')));
+        QVERIFY2(f.log.contains(QStringLiteral("Exception: ") + said), qPrintable(f.log.join(QLatin1Char('\n'))));
     }
 }
 

@@ -119,7 +119,7 @@ void TestParamCycle::readsEverySheetEntryInTurn()
 
     const char *pdus[] = {"0423000002", "0423020002", "0423040002"};
     const char *values[] = {"00000100", "000001F4", "FFFFFFFE"};
-    const QStringList shown = {"256", "500", "-2"};
+    const QStringList shown = {QStringLiteral("256"), QStringLiteral("500"), QStringLiteral("-2")};
     for (int k = 0; k < 3; ++k) {
         // One read outstanding at a time: the next leaves only on the answer.
         QVERIFY(trafficReaches(f, k + 1));
@@ -215,7 +215,7 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
     const QString said = QStringLiteral("%1: no answer to row 1 (0x%2); reading stopped")
                              .arg(paramSheetCaption(sheet))
                              .arg(paramSheetBase(sheet), 4, 16, QLatin1Char('0'));
-    QVERIFY2(f.log.contains(said), qPrintable(f.log.join('\n')));
+    QVERIFY2(f.log.contains(said), qPrintable(f.log.join(QLatin1Char('\n'))));
     QCOMPARE(f.status, said);
 }
 
@@ -347,7 +347,7 @@ void TestParamCycle::duplicateAnswerDoesNotShiftRows()
     QCOMPARE(f.state().paramCursor, quint32(0));
 
     const QStringList rows = {rowText(f, kFilling, 0), rowText(f, kFilling, 1), rowText(f, kFilling, 2)};
-    QCOMPARE(rows, (QStringList{"11", "22", "33"}));
+    QCOMPARE(rows, (QStringList{QStringLiteral("11"), QStringLiteral("22"), QStringLiteral("33")}));
 }
 
 void TestParamCycle::readAgainIgnoresLateAnswers_data()

@@ -12,16 +12,18 @@ QStringList linesOf(const char *text)
     return splitConfigText(QByteArray(text));
 }
 
-ButtonDefinition button(bool inUse, const QString &caption = QString(), const QString &title = QString(),
-                        const QString &description = QString(), const QString &hint = QString(),
-                        qint32 registerWord = 0, quint8 dialogKind = 0, quint8 dataKind = 0, bool enabled = false)
+// Takes the texts as literals, like linesOf(), so that a table row stays one
+// line; a text left out stays a null string.
+ButtonDefinition button(bool inUse, const char *caption = nullptr, const char *title = nullptr,
+                        const char *description = nullptr, const char *hint = nullptr, qint32 registerWord = 0,
+                        quint8 dialogKind = 0, quint8 dataKind = 0, bool enabled = false)
 {
     ButtonDefinition b;
     b.inUse = inUse;
-    b.caption = caption;
-    b.title = title;
-    b.description = description;
-    b.hint = hint;
+    b.caption = QString::fromUtf8(caption);
+    b.title = QString::fromUtf8(title);
+    b.description = QString::fromUtf8(description);
+    b.hint = QString::fromUtf8(hint);
     b.registerWord = registerWord;
     b.dialogKind = dialogKind;
     b.dataKind = dataKind;
@@ -144,35 +146,37 @@ void TestConfGrammar::parameterBlocks_data()
     QTest::addColumn<QStringList>("labels");
 
     const QStringList sample = linesOf(kSample);
-    QTest::newRow("sample Standard") << sample << "Standard" << 0 << QStringList{"First value", "Second value"};
-    QTest::newRow("sample Mass Flow") << sample << "Mass Flow" << 4 << QStringList{"Third value"};
+    QTest::newRow("sample Standard") << sample << "Standard" << 0
+                                     << QStringList{QStringLiteral("First value"), QStringLiteral("Second value")};
+    QTest::newRow("sample Mass Flow") << sample << "Mass Flow" << 4 << QStringList{QStringLiteral("Third value")};
     QTest::newRow("sample Trigger") << sample << "Trigger" << -1 << QStringList();
     QTest::newRow("sample Filling") << sample << "Filling" << -1 << QStringList();
-    QTest::newRow("header in other case") << linesOf("SHEET standard\nitem 'A'") << "Standard" << 0 << QStringList{"A"};
+    QTest::newRow("header in other case")
+        << linesOf("SHEET standard\nitem 'A'") << "Standard" << 0 << QStringList{QStringLiteral("A")};
     QTest::newRow("header with trailing blank")
         << linesOf("Sheet Standard \nitem 'A'") << "Standard" << -1 << QStringList();
     QTest::newRow("header with leading blank")
         << linesOf(" Sheet Standard\nitem 'A'") << "Standard" << -1 << QStringList();
-    QTest::newRow("marker is case-sensitive")
-        << linesOf("Sheet Standard\nitem 'A'\nITEM 'B'\nitem 'C'") << "Standard" << 0 << QStringList{"A"};
+    QTest::newRow("marker is case-sensitive") << linesOf("Sheet Standard\nitem 'A'\nITEM 'B'\nitem 'C'") << "Standard"
+                                              << 0 << QStringList{QStringLiteral("A")};
     QTest::newRow("marker needs its blank")
         << linesOf("Sheet Standard\nitemx 'A'\nitem 'B'") << "Standard" << 0 << QStringList();
     QTest::newRow("marker at line end without blank")
         << linesOf("Sheet Standard\nitem") << "Standard" << 0 << QStringList();
-    QTest::newRow("marker anywhere in the line")
-        << linesOf("Sheet Trigger\n  item 'A'\nmy item 'B'") << "Trigger" << 0 << QStringList{"A", "B"};
+    QTest::newRow("marker anywhere in the line") << linesOf("Sheet Trigger\n  item 'A'\nmy item 'B'") << "Trigger" << 0
+                                                 << QStringList{QStringLiteral("A"), QStringLiteral("B")};
     QTest::newRow("empty line ends the block")
-        << linesOf("Sheet Standard\nitem 'A'\n\nitem 'B'") << "Standard" << 0 << QStringList{"A"};
-    QTest::newRow("block runs to the last line")
-        << linesOf("x\nSheet Filling\nitem 'A'\nitem 'B'") << "Filling" << 1 << QStringList{"A", "B"};
+        << linesOf("Sheet Standard\nitem 'A'\n\nitem 'B'") << "Standard" << 0 << QStringList{QStringLiteral("A")};
+    QTest::newRow("block runs to the last line") << linesOf("x\nSheet Filling\nitem 'A'\nitem 'B'") << "Filling" << 1
+                                                 << QStringList{QStringLiteral("A"), QStringLiteral("B")};
     QTest::newRow("header on the last line") << linesOf("x\nSheet Filling") << "Filling" << 1 << QStringList();
-    QTest::newRow("only the first header counts")
-        << linesOf("Sheet Standard\nitem 'A'\nSheet Standard\nitem 'B'") << "Standard" << 0 << QStringList{"A"};
+    QTest::newRow("only the first header counts") << linesOf("Sheet Standard\nitem 'A'\nSheet Standard\nitem 'B'")
+                                                  << "Standard" << 0 << QStringList{QStringLiteral("A")};
     QTest::newRow("first header with an empty block")
         << linesOf("Sheet Standard\n\nSheet Standard\nitem 'B'") << "Standard" << 0 << QStringList();
     QTest::newRow("block between button lines")
         << linesOf("[FunctionButtons]\nfbutton 1 'A'\nSheet Mass Flow\nitem 'M'\nfbutton 2 'B'") << "Mass Flow" << 2
-        << QStringList{"M"};
+        << QStringList{QStringLiteral("M")};
     QTest::newRow("other caption does not match")
         << linesOf("Sheet Mass  Flow\nitem 'A'") << "Mass Flow" << -1 << QStringList();
 }
@@ -191,8 +195,10 @@ void TestConfGrammar::parameterBlocks()
 
 void TestConfGrammar::parameterBlockKeepsLinesAsStored()
 {
-    const QStringList lines{"Sheet Standard", "  item 'A' ms ", "item B", "x"};
-    QCOMPARE(parameterBlock(lines, QStringLiteral("Standard")), (QStringList{"  item 'A' ms ", "item B"}));
+    const QStringList lines{QStringLiteral("Sheet Standard"), QStringLiteral("  item 'A' ms "),
+                            QStringLiteral("item B"), QStringLiteral("x")};
+    QCOMPARE(parameterBlock(lines, QStringLiteral("Standard")),
+             (QStringList{QStringLiteral("  item 'A' ms "), QStringLiteral("item B")}));
 }
 
 void TestConfGrammar::wrapDescription_data()
@@ -209,17 +215,21 @@ void TestConfGrammar::wrapDescription_data()
     QTest::newRow("short text unchanged") << "Short text here"
                                           << "Short text here";
     QTest::newRow("60 letters without blank") << QString(60, u'x') << QString(60, u'x');
-    QTest::newRow("blank at 39 breaks after it") << a38 + " rest" << a38 + " \rrest";
-    QTest::newRow("blank at 38 does not break, next at 45 does") << a37 + " bbbbbb tail" << a37 + " bbbbbb \rtail";
-    QTest::newRow("blank at 39 as last character") << a38 + " " << a38 + " \r";
-    QTest::newRow("only the first of two blanks breaks") << a38 + "  x" << a38 + " \r x";
-    QTest::newRow("count restarts after a wrap") << a38 + " " + b37 + " c" << a38 + " \r" + b37 + " c";
+    QTest::newRow("blank at 39 breaks after it") << a38 + QStringLiteral(" rest") << a38 + QStringLiteral(" \rrest");
+    QTest::newRow("blank at 38 does not break, next at 45 does")
+        << a37 + QStringLiteral(" bbbbbb tail") << a37 + QStringLiteral(" bbbbbb \rtail");
+    QTest::newRow("blank at 39 as last character") << a38 + QStringLiteral(" ") << a38 + QStringLiteral(" \r");
+    QTest::newRow("only the first of two blanks breaks")
+        << a38 + QStringLiteral("  x") << a38 + QStringLiteral(" \r x");
+    QTest::newRow("count restarts after a wrap") << a38 + QStringLiteral(" ") + b37 + QStringLiteral(" c")
+                                                 << a38 + QStringLiteral(" \r") + b37 + QStringLiteral(" c");
     QTest::newRow("backslash at start") << "\\abc"
                                         << "\rabc";
     QTest::newRow("two backslashes") << "a\\\\b"
                                      << "a\r\rb";
     QTest::newRow("backslash restarts the count")
-        << QString(30, u'a') + "\\" + QString(30, u'b') + " c" << QString(30, u'a') + "\r" + QString(30, u'b') + " c";
+        << QString(30, u'a') + QStringLiteral("\\") + QString(30, u'b') + QStringLiteral(" c")
+        << QString(30, u'a') + QStringLiteral("\r") + QString(30, u'b') + QStringLiteral(" c");
 }
 
 void TestConfGrammar::wrapDescription()
@@ -282,11 +292,13 @@ void TestConfGrammar::dataKind()
 void TestConfGrammar::keywordLists()
 {
     const QStringList dialogKinds = dialogKindKeywords();
-    QCOMPARE(dialogKinds, (QStringList{"DIRECT", "DIALOG_1", "DIALOG_2", "DIALOG_3", "LOSSCONTROL"}));
+    QCOMPARE(dialogKinds, (QStringList{QStringLiteral("DIRECT"), QStringLiteral("DIALOG_1"), QStringLiteral("DIALOG_2"),
+                                       QStringLiteral("DIALOG_3"), QStringLiteral("LOSSCONTROL")}));
     for (int i = 0; i < dialogKinds.size(); ++i)
         QCOMPARE(int(dialogKindOf(dialogKinds.at(i))), i + 1);
     const QStringList dataKinds = dataKindKeywords();
-    QCOMPARE(dataKinds, (QStringList{"NULL", "INTEGER16", "INTEGER32", "FLOAT32"}));
+    QCOMPARE(dataKinds, (QStringList{QStringLiteral("NULL"), QStringLiteral("INTEGER16"), QStringLiteral("INTEGER32"),
+                                     QStringLiteral("FLOAT32")}));
     for (int i = 0; i < dataKinds.size(); ++i)
         QCOMPARE(int(dataKindOf(dataKinds.at(i))), i + 1);
 }
@@ -300,7 +312,7 @@ void TestConfGrammar::buttonLine_data()
 
     const QString none;
     const QString abc = QStringLiteral("fbutton 4 'a' 'b' 'c'");
-    const ButtonDefinition upToHint{true, "a", "b", "c", "b - c"};
+    const ButtonDefinition upToHint = button(true, "a", "b", "c", "b - c");
     auto bad = [](const char *text) {
         return QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(text));
     };
@@ -316,30 +328,30 @@ void TestConfGrammar::buttonLine_data()
     QTest::newRow("ends with title quote") << "fbutton 4 'Cap' 'T'" << 4 << button(true, "Cap") << none;
     QTest::newRow("title without closing quote") << "fbutton 4 'Cap' 'T" << 4 << button(true, "Cap") << none;
     QTest::newRow("ends with description quote") << abc << 4 << button(true, "a", "b") << none;
-    QTest::newRow("description then blank") << abc + " " << 4 << upToHint << none;
-    QTest::newRow("register word without commas") << abc + "12" << 4 << upToHint << none;
-    QTest::newRow("register word without closing comma") << abc + ",12" << 4 << upToHint << none;
-    QTest::newRow("ends with register comma") << abc + ",12," << 4 << upToHint << none;
+    QTest::newRow("description then blank") << abc + QStringLiteral(" ") << 4 << upToHint << none;
+    QTest::newRow("register word without commas") << abc + QStringLiteral("12") << 4 << upToHint << none;
+    QTest::newRow("register word without closing comma") << abc + QStringLiteral(",12") << 4 << upToHint << none;
+    QTest::newRow("ends with register comma") << abc + QStringLiteral(",12,") << 4 << upToHint << none;
     QTest::newRow("ends with dialog kind")
-        << abc + ",12,DIRECT" << 4 << button(true, "a", "b", "c", "b - c", 0x12, 1, 0, false) << none;
+        << abc + QStringLiteral(",12,DIRECT") << 4 << button(true, "a", "b", "c", "b - c", 0x12, 1, 0, false) << none;
     QTest::newRow("comma after dialog kind")
-        << abc + ",12,DIRECT," << 4 << button(true, "a", "b", "c", "b - c", 0x12, 1, 0, true) << none;
-    QTest::newRow("every dialog and data kind")
-        << abc + ",12,DIALOG_3,FLOAT32" << 4 << button(true, "a", "b", "c", "b - c", 0x12, 4, 4, true) << none;
-    QTest::newRow("text after data kind ignored") << abc + ",12,LOSSCONTROL,INTEGER16,more,text" << 4
+        << abc + QStringLiteral(",12,DIRECT,") << 4 << button(true, "a", "b", "c", "b - c", 0x12, 1, 0, true) << none;
+    QTest::newRow("every dialog and data kind") << abc + QStringLiteral(",12,DIALOG_3,FLOAT32") << 4
+                                                << button(true, "a", "b", "c", "b - c", 0x12, 4, 4, true) << none;
+    QTest::newRow("text after data kind ignored") << abc + QStringLiteral(",12,LOSSCONTROL,INTEGER16,more,text") << 4
                                                   << button(true, "a", "b", "c", "b - c", 0x12, 5, 2, true) << none;
-    QTest::newRow("empty dialog kind") << abc + ",12,,NULL" << 4
+    QTest::newRow("empty dialog kind") << abc + QStringLiteral(",12,,NULL") << 4
                                        << button(true, "a", "b", "c", "b - c", 0x12, 0, 1, true) << none;
 
     // Keywords are exact
     QTest::newRow("dialog kind lower case")
-        << abc + ",1,direct,NULL" << 4 << button(true, "a", "b", "c", "b - c", 1, 0, 1, true) << none;
+        << abc + QStringLiteral(",1,direct,NULL") << 4 << button(true, "a", "b", "c", "b - c", 1, 0, 1, true) << none;
     QTest::newRow("dialog kind leading blank")
-        << abc + ",1, DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", 1, 0, 1, true) << none;
+        << abc + QStringLiteral(",1, DIRECT,NULL") << 4 << button(true, "a", "b", "c", "b - c", 1, 0, 1, true) << none;
     QTest::newRow("dialog kind trailing blank")
-        << abc + ",1,DIRECT ,NULL" << 4 << button(true, "a", "b", "c", "b - c", 1, 0, 1, true) << none;
+        << abc + QStringLiteral(",1,DIRECT ,NULL") << 4 << button(true, "a", "b", "c", "b - c", 1, 0, 1, true) << none;
     QTest::newRow("data kind lower case")
-        << abc + ",1,DIRECT,null" << 4 << button(true, "a", "b", "c", "b - c", 1, 1, 0, true) << none;
+        << abc + QStringLiteral(",1,DIRECT,null") << 4 << button(true, "a", "b", "c", "b - c", 1, 1, 0, true) << none;
 
     // Numbers
     QTest::newRow("leading zeros in number")
@@ -360,25 +372,29 @@ void TestConfGrammar::buttonLine_data()
     QTest::newRow("marker alone") << "fbutton " << -1 << ButtonDefinition() << bad("");
 
     // Register words
-    QTest::newRow("register 2100") << abc + ",2100,DIRECT,NULL" << 4
+    QTest::newRow("register 2100") << abc + QStringLiteral(",2100,DIRECT,NULL") << 4
                                    << button(true, "a", "b", "c", "b - c", 0x2100, 1, 1, true) << none;
-    QTest::newRow("register with top bit")
-        << abc + ",ffff0001,DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", -65535, 1, 1, true) << none;
-    QTest::newRow("register leading zeros")
-        << abc + ",00000000FFFFFFFF,DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", -1, 1, 1, true) << none;
-    QTest::newRow("register with dollar") << abc + ",$2100,DIRECT,NULL" << 4 << upToHint << bad("$$2100");
-    QTest::newRow("register with 0x") << abc + ",0x2100,DIRECT,NULL" << 4 << upToHint << bad("$0x2100");
-    QTest::newRow("register with blank") << abc + ", 2100,DIRECT,NULL" << 4 << upToHint << bad("$ 2100");
-    QTest::newRow("register empty") << abc + ",,DIRECT,NULL" << 4 << upToHint << bad("$");
-    QTest::newRow("register nine digits") << abc + ",1FFFFFFFF,DIRECT,NULL" << 4 << upToHint << bad("$1FFFFFFFF");
-    QTest::newRow("register with sign") << abc + ",-1,DIRECT,NULL" << 4 << upToHint << bad("$-1");
-    QTest::newRow("register not hex") << abc + ",21G0,DIRECT,NULL" << 4 << upToHint << bad("$21G0");
+    QTest::newRow("register with top bit") << abc + QStringLiteral(",ffff0001,DIRECT,NULL") << 4
+                                           << button(true, "a", "b", "c", "b - c", -65535, 1, 1, true) << none;
+    QTest::newRow("register leading zeros") << abc + QStringLiteral(",00000000FFFFFFFF,DIRECT,NULL") << 4
+                                            << button(true, "a", "b", "c", "b - c", -1, 1, 1, true) << none;
+    QTest::newRow("register with dollar")
+        << abc + QStringLiteral(",$2100,DIRECT,NULL") << 4 << upToHint << bad("$$2100");
+    QTest::newRow("register with 0x") << abc + QStringLiteral(",0x2100,DIRECT,NULL") << 4 << upToHint << bad("$0x2100");
+    QTest::newRow("register with blank") << abc + QStringLiteral(", 2100,DIRECT,NULL") << 4 << upToHint
+                                         << bad("$ 2100");
+    QTest::newRow("register empty") << abc + QStringLiteral(",,DIRECT,NULL") << 4 << upToHint << bad("$");
+    QTest::newRow("register nine digits")
+        << abc + QStringLiteral(",1FFFFFFFF,DIRECT,NULL") << 4 << upToHint << bad("$1FFFFFFFF");
+    QTest::newRow("register with sign") << abc + QStringLiteral(",-1,DIRECT,NULL") << 4 << upToHint << bad("$-1");
+    QTest::newRow("register not hex") << abc + QStringLiteral(",21G0,DIRECT,NULL") << 4 << upToHint << bad("$21G0");
 
     // Fields with delimiters of the other kind, and the wrapped description
     QTest::newRow("commas inside quotes") << "fbutton 1 'a,b' 'c' 'd,e',10,DIRECT,NULL" << 1
                                           << button(true, "a,b", "c", "d,e", "c - d,e", 0x10, 1, 1, true) << none;
     QTest::newRow("text before register comma skipped")
-        << abc + " note,0200,DIRECT,NULL" << 4 << button(true, "a", "b", "c", "b - c", 0x200, 1, 1, true) << none;
+        << abc + QStringLiteral(" note,0200,DIRECT,NULL") << 4
+        << button(true, "a", "b", "c", "b - c", 0x200, 1, 1, true) << none;
     QTest::newRow("empty quoted fields") << "fbutton 1 '' '' '',1,DIRECT,NULL" << 1
                                          << button(true, "", "", "", " - ", 1, 1, 1, true) << none;
     QTest::newRow("description wrapped into hint")
@@ -395,7 +411,7 @@ void TestConfGrammar::buttonLine()
 
     ButtonDefinitions buttons;
     QList<ConfigProblem> problems;
-    scanButtonSection(QStringList{"[FunctionButtons]", line}, buttons, problems);
+    scanButtonSection(QStringList{QStringLiteral("[FunctionButtons]"), line}, buttons, problems);
 
     if (number >= 0) {
         compareButton(buttons[std::size_t(number)], expected);
@@ -424,14 +440,14 @@ void TestConfGrammar::clickable_data()
     QTest::addColumn<bool>("clickable");
 
     const QString abc = QStringLiteral("fbutton 4 'a' 'b' 'c',12,");
-    QTest::newRow("direct") << abc + "DIRECT,NULL" << true;
-    QTest::newRow("loss control") << abc + "LOSSCONTROL,FLOAT32" << true;
-    QTest::newRow("empty data kind") << abc + "DIRECT," << true;
-    QTest::newRow("unknown data kind") << abc + "DIALOG_1,INTEGR16" << true;
-    QTest::newRow("unknown button kind") << abc + "DIALG_1,NULL" << false;
-    QTest::newRow("button kind in small letters") << abc + "dialog_1,NULL" << false;
-    QTest::newRow("empty button kind") << abc + ",NULL" << false;
-    QTest::newRow("ends with the button kind") << abc + "DIRECT" << false;
+    QTest::newRow("direct") << abc + QStringLiteral("DIRECT,NULL") << true;
+    QTest::newRow("loss control") << abc + QStringLiteral("LOSSCONTROL,FLOAT32") << true;
+    QTest::newRow("empty data kind") << abc + QStringLiteral("DIRECT,") << true;
+    QTest::newRow("unknown data kind") << abc + QStringLiteral("DIALOG_1,INTEGR16") << true;
+    QTest::newRow("unknown button kind") << abc + QStringLiteral("DIALG_1,NULL") << false;
+    QTest::newRow("button kind in small letters") << abc + QStringLiteral("dialog_1,NULL") << false;
+    QTest::newRow("empty button kind") << abc + QStringLiteral(",NULL") << false;
+    QTest::newRow("ends with the button kind") << abc + QStringLiteral("DIRECT") << false;
     QTest::newRow("caption only") << "fbutton 4 'a' " << false;
 }
 
@@ -442,7 +458,7 @@ void TestConfGrammar::clickable()
 
     ButtonDefinitions buttons;
     QList<ConfigProblem> problems;
-    scanButtonSection(QStringList{"[FunctionButtons]", line}, buttons, problems);
+    scanButtonSection(QStringList{QStringLiteral("[FunctionButtons]"), line}, buttons, problems);
     QVERIFY(buttons[4].inUse);
     QCOMPARE(canBeClicked(buttons[4]), clickable);
     // Whatever stands on the line, nothing else ever can be.
@@ -500,8 +516,9 @@ void TestConfGrammar::sampleFile()
 {
     const QStringList lines = linesOf(kSample);
 
-    QCOMPARE(parameterLabels(lines, QStringLiteral("Standard")), (QStringList{"First value", "Second value"}));
-    QCOMPARE(parameterLabels(lines, QStringLiteral("Mass Flow")), QStringList{"Third value"});
+    QCOMPARE(parameterLabels(lines, QStringLiteral("Standard")),
+             (QStringList{QStringLiteral("First value"), QStringLiteral("Second value")}));
+    QCOMPARE(parameterLabels(lines, QStringLiteral("Mass Flow")), QStringList{QStringLiteral("Third value")});
     QCOMPARE(parameterLabels(lines, QStringLiteral("Trigger")), QStringList());
     QCOMPARE(parameterLabels(lines, QStringLiteral("Filling")), QStringList());
 
@@ -527,10 +544,10 @@ void TestConfGrammar::sampleFile()
 void TestConfGrammar::sameNumberTwice()
 {
     const QStringList lines{
-        "[FunctionButtons]",
-        "fbutton 5 'A' 'B' 'C',10,DIALOG_2,INTEGER16",
-        "fbutton 5 'X' 'Y' 'Z',20,DIRECT",
-        "fbutton 5 'Q' ",
+        QStringLiteral("[FunctionButtons]"),
+        QStringLiteral("fbutton 5 'A' 'B' 'C',10,DIALOG_2,INTEGER16"),
+        QStringLiteral("fbutton 5 'X' 'Y' 'Z',20,DIRECT"),
+        QStringLiteral("fbutton 5 'Q' "),
     };
     ButtonDefinitions buttons;
     QList<ConfigProblem> problems;
@@ -547,13 +564,13 @@ void TestConfGrammar::sameNumberTwice()
 void TestConfGrammar::skippedLineContinuesBadConversionStops()
 {
     const QStringList lines{
-        "Sheet Standard",
-        "[FunctionButtons]",
-        "fbutton 1 'A' 'B' 'C',10,DIRECT,NULL",
-        "fbutton 120 'X' 'X' 'X',1,DIRECT,NULL",
-        "fbutton 2 'D' 'E' 'F',zz,DIRECT,NULL",
-        "fbutton 3 'G' 'H' 'I',30,DIRECT,NULL",
-        "  fbutton 4 'J'",
+        QStringLiteral("Sheet Standard"),
+        QStringLiteral("[FunctionButtons]"),
+        QStringLiteral("fbutton 1 'A' 'B' 'C',10,DIRECT,NULL"),
+        QStringLiteral("fbutton 120 'X' 'X' 'X',1,DIRECT,NULL"),
+        QStringLiteral("fbutton 2 'D' 'E' 'F',zz,DIRECT,NULL"),
+        QStringLiteral("fbutton 3 'G' 'H' 'I',30,DIRECT,NULL"),
+        QStringLiteral("  fbutton 4 'J'"),
     };
     ButtonDefinitions buttons;
     QList<ConfigProblem> problems;

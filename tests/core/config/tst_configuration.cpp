@@ -28,25 +28,35 @@ void TestConfiguration::split_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("empty file") << QByteArray() << QStringList();
-    QTest::newRow("one line without end") << QByteArray("a") << QStringList{"a"};
-    QTest::newRow("final CR LF adds no line") << QByteArray("a\r\n") << QStringList{"a"};
-    QTest::newRow("final lone LF adds no line") << QByteArray("a\n") << QStringList{"a"};
-    QTest::newRow("final lone CR adds no line") << QByteArray("a\r") << QStringList{"a"};
-    QTest::newRow("only a line end") << QByteArray("\r\n") << QStringList{""};
-    QTest::newRow("empty last line kept") << QByteArray("a\r\n\r\n") << QStringList{"a", ""};
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\nc") << QStringList{"a", "b", "c"};
-    QTest::newRow("lone LF") << QByteArray("a\nb") << QStringList{"a", "b"};
-    QTest::newRow("lone CR") << QByteArray("a\rb") << QStringList{"a", "b"};
-    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
-    QTest::newRow("LF LF") << QByteArray("a\n\nb") << QStringList{"a", "", "b"};
-    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
-    QTest::newRow("mixed ends") << QByteArray("a\nb\r\nc\rd") << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("blanks kept") << QByteArray("  x \t\r\n ") << QStringList{"  x \t", " "};
-    QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd", 10) << QStringList{"a", "b"};
+    QTest::newRow("one line without end") << QByteArray("a") << QStringList{QStringLiteral("a")};
+    QTest::newRow("final CR LF adds no line") << QByteArray("a\r\n") << QStringList{QStringLiteral("a")};
+    QTest::newRow("final lone LF adds no line") << QByteArray("a\n") << QStringList{QStringLiteral("a")};
+    QTest::newRow("final lone CR adds no line") << QByteArray("a\r") << QStringList{QStringLiteral("a")};
+    QTest::newRow("only a line end") << QByteArray("\r\n") << QStringList{QStringLiteral("")};
+    QTest::newRow("empty last line kept")
+        << QByteArray("a\r\n\r\n") << QStringList{QStringLiteral("a"), QStringLiteral("")};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\nc")
+                           << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("LF CR is two line ends")
+        << QByteArray("a\n\rb") << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
+    QTest::newRow("LF LF") << QByteArray("a\n\nb")
+                           << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb")
+                              << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
+    QTest::newRow("mixed ends") << QByteArray("a\nb\r\nc\rd")
+                                << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                               QStringLiteral("d")};
+    QTest::newRow("blanks kept") << QByteArray("  x \t\r\n ")
+                                 << QStringList{QStringLiteral("  x \t"), QStringLiteral(" ")};
+    QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd", 10)
+                                       << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("NUL first") << QByteArray("\0a\r\n", 4) << QStringList();
-    QTest::newRow("NUL after line end") << QByteArray("a\n\0b", 4) << QStringList{"a"};
+    QTest::newRow("NUL after line end") << QByteArray("a\n\0b", 4) << QStringList{QStringLiteral("a")};
     QTest::newRow("byte-order mark skipped")
-        << QByteArray("\xEF\xBB\xBFSheet Standard\r\nitem 'A'") << QStringList{"Sheet Standard", "item 'A'"};
+        << QByteArray("\xEF\xBB\xBFSheet Standard\r\nitem 'A'")
+        << QStringList{QStringLiteral("Sheet Standard"), QStringLiteral("item 'A'")};
 }
 
 void TestConfiguration::decode_data()
@@ -104,8 +114,9 @@ void TestConfiguration::loadReadsLinesAsStored()
     QString error;
     QVERIFY2(conf.load(path, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
-    const QStringList expected{"Sheet Standard", "item 'A' ", QStringLiteral("item '") + QChar(0xE9) + u'\'', "",
-                               "[FunctionButtons]"};
+    const QStringList expected{QStringLiteral("Sheet Standard"), QStringLiteral("item 'A' "),
+                               QStringLiteral("item '") + QChar(0xE9) + u'\'', QStringLiteral(""),
+                               QStringLiteral("[FunctionButtons]")};
     QCOMPARE(conf.lines(), expected);
     QCOMPARE(conf.count(), 5);
     QCOMPARE(conf.line(1), QStringLiteral("item 'A' "));
@@ -160,7 +171,7 @@ void TestConfiguration::loadFailureDropsEarlierLines()
     Configuration conf;
     QString error;
     QVERIFY(conf.load(path, &error));
-    QCOMPARE(conf.lines(), QStringList{"x"});
+    QCOMPARE(conf.lines(), QStringList{QStringLiteral("x")});
     QVERIFY(!conf.load(dir.filePath(QStringLiteral("second.conf")), &error));
     QVERIFY(conf.lines().isEmpty());
     // The error pointer is optional.
@@ -173,9 +184,10 @@ void TestConfiguration::indexOfHeader_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<int>("expected");
 
-    const QStringList lines{"item 'x'",        "Sheet Standard",   "",
-                            "sheet mass flow", "SHEET STANDARD",   " Sheet Trigger",
-                            "Sheet Filling ",  "[functionbuttons]"};
+    const QStringList lines{
+        QStringLiteral("item 'x'"),        QStringLiteral("Sheet Standard"),   QStringLiteral(""),
+        QStringLiteral("sheet mass flow"), QStringLiteral("SHEET STANDARD"),   QStringLiteral(" Sheet Trigger"),
+        QStringLiteral("Sheet Filling "),  QStringLiteral("[functionbuttons]")};
     QTest::newRow("exact") << lines << "Sheet Standard" << 1;
     QTest::newRow("first of two, other case") << lines << "SHEET standard" << 1;
     QTest::newRow("line in lower case") << lines << "Sheet Mass Flow" << 3;

@@ -5,7 +5,8 @@
 
 namespace {
 
-const QStringList kCaptions{"Standard", "Trigger", "Filling", "Mass Flow"};
+const QStringList kCaptions{QStringLiteral("Standard"), QStringLiteral("Trigger"), QStringLiteral("Filling"),
+                            QStringLiteral("Mass Flow")};
 
 const QString kDialogKinds = QStringLiteral("(known: DIRECT, DIALOG_1, DIALOG_2, DIALOG_3, LOSSCONTROL)");
 const QString kDataKinds = QStringLiteral("(known: NULL, INTEGER16, INTEGER32, FLOAT32)");
@@ -69,44 +70,51 @@ void TestUnusedLines::reported_data()
     // Parameter blocks
     QTest::newRow("mistyped item keyword")
         << QByteArray("Sheet Standard\nitem 'Capacity'\niteem 'Resolution'\nitem 'Filter'\nitem 'Zero range'\n")
-        << QStringList{entry(3, "not an item line: the keyword 'iteem' is unknown"),
-                       entry(4, "outside any sheet: line 3 ended the item list of sheet Standard"),
-                       entry(5, "outside any sheet: line 3 ended the item list of sheet Standard")};
+        << QStringList{entry(3, QStringLiteral("not an item line: the keyword 'iteem' is unknown")),
+                       entry(4, QStringLiteral("outside any sheet: line 3 ended the item list of sheet Standard")),
+                       entry(5, QStringLiteral("outside any sheet: line 3 ended the item list of sheet Standard"))};
     QTest::newRow("item keyword in capitals")
         << QByteArray("Sheet Standard\nITEM 'A'\n")
-        << QStringList{entry(2, "not an item line: 'ITEM' must be written 'item'")};
+        << QStringList{entry(2, QStringLiteral("not an item line: 'ITEM' must be written 'item'"))};
     QTest::newRow("item keyword without its blank")
         << QByteArray("Sheet Standard\nitem'A'\nitem\n")
-        << QStringList{entry(2, "not an item line: a blank must follow 'item'"),
-                       entry(3, "not an item line: a blank must follow 'item'")};
+        << QStringList{entry(2, QStringLiteral("not an item line: a blank must follow 'item'")),
+                       entry(3, QStringLiteral("not an item line: a blank must follow 'item'"))};
     QTest::newRow("item line outside any sheet")
         << QByteArray("item 'Before every header'\n\nSheet Filling\nitem 'A'\n")
-        << QStringList{entry(1, "outside any sheet")};
+        << QStringList{entry(1, QStringLiteral("outside any sheet"))};
     QTest::newRow("item line after an empty line")
         << QByteArray("Sheet Trigger\nitem 'A'\n\nitem 'B'\n")
-        << QStringList{entry(4, "outside any sheet: the empty line 3 ended the item list of sheet Trigger")};
+        << QStringList{
+               entry(4, QStringLiteral("outside any sheet: the empty line 3 ended the item list of sheet Trigger"))};
     QTest::newRow("item line after an empty block")
         << QByteArray("Sheet Trigger\n\nitem 'B'\n")
-        << QStringList{entry(3, "outside any sheet: the empty line 2 ended the item list of sheet Trigger")};
+        << QStringList{
+               entry(3, QStringLiteral("outside any sheet: the empty line 2 ended the item list of sheet Trigger"))};
     QTest::newRow("sheet header with a blank")
         << QByteArray("Sheet Standard \nitem 'A'\n")
-        << QStringList{entry(1, "not read as the header of sheet Standard: write it 'Sheet Standard', without other "
-                                "blanks"),
-                       entry(2, "outside any sheet")};
+        << QStringList{entry(1,
+                             QStringLiteral(
+                                 "not read as the header of sheet Standard: write it 'Sheet Standard', without other "
+                                 "blanks")),
+                       entry(2, QStringLiteral("outside any sheet"))};
     QTest::newRow("sheet header with two blanks inside")
         << QByteArray("Sheet Mass  Flow\n")
-        << QStringList{entry(1, "not read as the header of sheet Mass Flow: write it 'Sheet Mass Flow', without "
-                                "other blanks")};
-    QTest::newRow("unknown sheet") << QByteArray("Sheet Totals\nitem 'A'\n")
-                                   << QStringList{entry(1, "not a sheet header: there is no sheet 'Totals' (the sheets "
-                                                           "are Standard, Trigger, Filling, Mass Flow)"),
-                                                  entry(2, "outside any sheet")};
+        << QStringList{
+               entry(1, QStringLiteral("not read as the header of sheet Mass Flow: write it 'Sheet Mass Flow', without "
+                                       "other blanks"))};
+    QTest::newRow("unknown sheet")
+        << QByteArray("Sheet Totals\nitem 'A'\n")
+        << QStringList{entry(1, QStringLiteral("not a sheet header: there is no sheet 'Totals' (the sheets "
+                                               "are Standard, Trigger, Filling, Mass Flow)")),
+                       entry(2, QStringLiteral("outside any sheet"))};
     QTest::newRow("mistyped sheet keyword")
-        << QByteArray("Shet Standard\n") << QStringList{entry(1, "not a sheet header: the keyword 'Shet' is unknown")};
+        << QByteArray("Shet Standard\n")
+        << QStringList{entry(1, QStringLiteral("not a sheet header: the keyword 'Shet' is unknown"))};
     QTest::newRow("second header of a sheet")
         << QByteArray("Sheet Standard\nitem 'A'\n\nsheet STANDARD\nitem 'B'\n")
-        << QStringList{entry(4, "a second header of sheet Standard; only the one on line 1 is read"),
-                       entry(5, "outside any sheet")};
+        << QStringList{entry(4, QStringLiteral("a second header of sheet Standard; only the one on line 1 is read")),
+                       entry(5, QStringLiteral("outside any sheet"))};
 
     QByteArray longSheet = "Sheet Filling\n";
     for (int i = 0; i < 130; ++i)
@@ -117,88 +125,95 @@ void TestUnusedLines::reported_data()
     // Lines that are no configuration at all
     QTest::newRow("garbage bytes")
         << QByteArray("Sheet Standard\nitem 'A'\n\x01\x02\x7f\x90zz\xfe\nitem 'B'\n")
-        << QStringList{entry(3, "not a configuration line: it holds control characters"),
-                       entry(4, "outside any sheet: line 3 ended the item list of sheet Standard")};
+        << QStringList{entry(3, QStringLiteral("not a configuration line: it holds control characters")),
+                       entry(4, QStringLiteral("outside any sheet: line 3 ended the item list of sheet Standard"))};
     QTest::newRow("garbage of high bytes")
         << QByteArray("\xe9\xff\xfe \xe0\n")
         << QStringList{
                entry(1, QStringLiteral("not a configuration line: the keyword '\u00e9\u00ff\u00fe' is unknown"))};
     QTest::newRow("unknown keyword in the button section")
         << section + "Remark: the spare buttons follow\nfbutton 1 'A'\n"
-        << QStringList{entry(2, "not a configuration line: the keyword 'Remark:' is unknown")};
+        << QStringList{entry(2, QStringLiteral("not a configuration line: the keyword 'Remark:' is unknown"))};
     QTest::newRow("line of one character")
         << section + "x\n[\n"
-        << QStringList{entry(2, "not a configuration line: the keyword 'x' is unknown"),
-                       entry(3, "not a configuration line: the keyword '[' is unknown")};
+        << QStringList{entry(2, QStringLiteral("not a configuration line: the keyword 'x' is unknown")),
+                       entry(3, QStringLiteral("not a configuration line: the keyword '[' is unknown"))};
 
     // The button section's bounds
     QTest::newRow("button line before the section")
         << "fbutton 1 'A' 'B' 'C',0100,DIRECT,NULL\n\n" + section + "fbutton 2 'A'\n"
-        << QStringList{entry(1, "outside the button section, which begins below line 3")};
+        << QStringList{entry(1, QStringLiteral("outside the button section, which begins below line 3"))};
     QTest::newRow("button line after another section")
         << section + "fbutton 1 'A'\n[Other]\nfbutton 2 'B' 'B' 'B',0100,DIRECT,NULL\n"
-        << QStringList{entry(3, "unknown section '[Other]'; the button section ends here"),
-                       entry(4, "outside the button section, which ends at line 3")};
+        << QStringList{entry(3, QStringLiteral("unknown section '[Other]'; the button section ends here")),
+                       entry(4, QStringLiteral("outside the button section, which ends at line 3"))};
     QTest::newRow("indented section line does not end the section")
         << section + " [Other]\nfbutton 2 'B'\n"
-        << QStringList{entry(2, "unknown section '[Other]'")};
+        << QStringList{entry(2, QStringLiteral("unknown section '[Other]'"))};
     QTest::newRow("second section header")
         << section + "fbutton 1 'A'\n[FUNCTIONBUTTONS]\nfbutton 2 'B'\n"
-        << QStringList{entry(3, "a second [FunctionButtons] line; only the one on line 1 is read; the button "
-                                "section ends here"),
-                       entry(4, "outside the button section, which ends at line 3")};
+        << QStringList{entry(3, QStringLiteral(
+                                    "a second [FunctionButtons] line; only the one on line 1 is read; the button "
+                                    "section ends here")),
+                       entry(4, QStringLiteral("outside the button section, which ends at line 3"))};
     QTest::newRow("section header with a blank, at the top")
         << QByteArray("[FunctionButtons] \nfbutton 1 'A'\n")
-        << QStringList{entry(1, "not read as the [FunctionButtons] line: it must have no blank before or after it; "
-                                "the button section ends here"),
-                       entry(2, "outside the button section, which ends at line 1")};
+        << QStringList{entry(1, QStringLiteral(
+                                    "not read as the [FunctionButtons] line: it must have no blank before or after it; "
+                                    "the button section ends here")),
+                       entry(2, QStringLiteral("outside the button section, which ends at line 1"))};
     QTest::newRow("button keyword in capitals")
         << section + "FBUTTON 1 'A'\n"
-        << QStringList{entry(2, "not a button line: 'FBUTTON' must be written 'fbutton'")};
+        << QStringList{entry(2, QStringLiteral("not a button line: 'FBUTTON' must be written 'fbutton'"))};
     QTest::newRow("mistyped button keyword")
         << section + "fbuton 1 'A'\nfbutton1 'B'\n"
-        << QStringList{entry(2, "not a button line: the keyword 'fbuton' is unknown"),
-                       entry(3, "not a button line: a blank must follow 'fbutton'")};
+        << QStringList{entry(2, QStringLiteral("not a button line: the keyword 'fbuton' is unknown")),
+                       entry(3, QStringLiteral("not a button line: a blank must follow 'fbutton'"))};
 
     // Button lines the scan reads
-    QTest::newRow("unknown button kind") << section + "fbutton 5 'Zero' 'Set zero' 'Help.',0300,DIALG_1,NULL\n"
-                                         << QStringList{entry(2, "unknown button kind 'DIALG_1' " + kDialogKinds
-                                                                     + "; button 5 is shown but cannot be clicked")};
+    QTest::newRow("unknown button kind")
+        << section + "fbutton 5 'Zero' 'Set zero' 'Help.',0300,DIALG_1,NULL\n"
+        << QStringList{entry(2, QStringLiteral("unknown button kind 'DIALG_1' ") + kDialogKinds
+                                    + QStringLiteral("; button 5 is shown but cannot be clicked"))};
     QTest::newRow("button kind in small letters")
         << section + "\nfbutton 6 'Zero' 'Set zero' 'Help.',0300,direct,NULL\n"
-        << QStringList{
-               entry(3, "unknown button kind 'direct' " + kDialogKinds + "; button 6 is shown but cannot be clicked")};
+        << QStringList{entry(3, QStringLiteral("unknown button kind 'direct' ") + kDialogKinds
+                                    + QStringLiteral("; button 6 is shown but cannot be clicked"))};
     QTest::newRow("no button kind") << section + "fbutton 7 'A' 'B' 'C',0300,,NULL\n"
-                                    << QStringList{entry(2, "no button kind " + kDialogKinds
-                                                                + "; button 7 is shown but cannot be clicked")};
+                                    << QStringList{
+                                           entry(2, QStringLiteral("no button kind ") + kDialogKinds
+                                                        + QStringLiteral("; button 7 is shown but cannot be clicked"))};
     QTest::newRow("unknown button kind set right by a later line")
         << section + "fbutton 5 'A' 'B' 'C',0300,DIALG_1,NULL\nfbutton 5 'A' 'B' 'C',0300,DIALOG_1,INTEGER16\n"
-        << QStringList{entry(2, "unknown button kind 'DIALG_1' " + kDialogKinds)};
+        << QStringList{entry(2, QStringLiteral("unknown button kind 'DIALG_1' ") + kDialogKinds)};
     QTest::newRow("unknown data kind")
         << section + "fbutton 11 'Limit' 'Limit value' 'Upper limit.',0210,DIALOG_1,INTEGR32\n"
-        << QStringList{entry(2, "unknown data kind 'INTEGR32' " + kDataKinds)};
+        << QStringList{entry(2, QStringLiteral("unknown data kind 'INTEGR32' ") + kDataKinds)};
     QTest::newRow("unknown button and data kind")
         << section + "fbutton 12 'A' 'B' 'C',0210,DIALOG,FLOAT\n"
-        << QStringList{entry(2, "unknown button kind 'DIALOG' " + kDialogKinds
-                                    + "; button 12 is shown but cannot be clicked; unknown data kind 'FLOAT' "
-                                    + kDataKinds)};
+        << QStringList{
+               entry(2, QStringLiteral("unknown button kind 'DIALOG' ") + kDialogKinds
+                            + QStringLiteral("; button 12 is shown but cannot be clicked; unknown data kind 'FLOAT' ")
+                            + kDataKinds)};
     QTest::newRow("button number out of range")
         << section
                + "fbutton 3 'A' 'B' 'C',0100,DIRECT,NULL\nfbutton 100 'A' 'B' 'C',0100,DIRECT,NULL\n"
                  "fbutton 4 'A' 'B' 'C',0100,DIRECT,NULL\nfbutton 120\n"
-        << QStringList{entry(3, "button number 100 is outside 0 to 99; line skipped"),
-                       entry(5, "button number 120 is outside 0 to 99; line skipped")};
+        << QStringList{entry(3, QStringLiteral("button number 100 is outside 0 to 99; line skipped")),
+                       entry(5, QStringLiteral("button number 120 is outside 0 to 99; line skipped"))};
     QTest::newRow("bad register word ends the section")
         << section + "fbutton 1 'A' 'B' 'C',$0100,DIRECT,NULL\nfbutton 2 'A'\nRemark\nfbutton 3 'item A'\n[Other]\n"
-        << QStringList{entry(2, "'$$0100' is not a valid integer value"),
-                       entry(3, "not read: the button section is read no further after the error on line 2"),
-                       entry(4, "not a configuration line: the keyword 'Remark' is unknown"),
-                       entry(5, "not read: the button section is read no further after the error on line 2"),
-                       entry(6, "unknown section '[Other]'; the button section ends here")};
+        << QStringList{
+               entry(2, QStringLiteral("'$$0100' is not a valid integer value")),
+               entry(3, QStringLiteral("not read: the button section is read no further after the error on line 2")),
+               entry(4, QStringLiteral("not a configuration line: the keyword 'Remark' is unknown")),
+               entry(5, QStringLiteral("not read: the button section is read no further after the error on line 2")),
+               entry(6, QStringLiteral("unknown section '[Other]'; the button section ends here"))};
     QTest::newRow("indented button line ends the section")
         << section + "  fbutton 1 'A'\nfbutton 2 'B'\n"
-        << QStringList{entry(2, "'' is not a valid integer value"),
-                       entry(3, "not read: the button section is read no further after the error on line 2")};
+        << QStringList{entry(2, QStringLiteral("'' is not a valid integer value")),
+                       entry(3, QStringLiteral(
+                                    "not read: the button section is read no further after the error on line 2"))};
 }
 
 void TestUnusedLines::reported()

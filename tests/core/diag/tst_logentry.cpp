@@ -104,16 +104,16 @@ void TestLogEntry::format_data()
 
     // Off, a line is the text the log always showed.
     QTest::newRow("sent, plain") << sent << false << false << false << sent.text;
-    QTest::newRow("sent, time") << sent << true << false << false << "09:30:00.125 " + sent.text;
+    QTest::newRow("sent, time") << sent << true << false << false << QStringLiteral("09:30:00.125 ") + sent.text;
     QTest::newRow("sent, decoded") << sent << false << false << true
                                    << sent.text + QStringLiteral("\n     ") + readMeaning;
-    QTest::newRow("sent, time and decoded")
-        << sent << true << false << true
-        << "09:30:00.125 " + sent.text + QStringLiteral("\n") + QString(13 + 5, QLatin1Char(' ')) + readMeaning;
+    QTest::newRow("sent, time and decoded") << sent << true << false << true
+                                            << QStringLiteral("09:30:00.125 ") + sent.text + QStringLiteral("\n")
+                                                   + QString(13 + 5, QLatin1Char(' ')) + readMeaning;
     QTest::newRow("received, decoded with its request")
         << received << false << false << true << received.text + QStringLiteral("\n     ") + answerMeaning;
     QTest::newRow("received, file") << received << true << true << true
-                                    << "2026-12-17 09:30:00.125 " + received.text + QStringLiteral("\n")
+                                    << QStringLiteral("2026-12-17 09:30:00.125 ") + received.text + QStringLiteral("\n")
                                            + QString(24 + 5, QLatin1Char(' ')) + answerMeaning;
     // An event says when, asked or not.
     QTest::newRow("event, plain") << event << false << false << false << "09:30:00.125 Closed by the gateway";

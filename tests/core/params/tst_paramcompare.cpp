@@ -11,8 +11,10 @@ Q_DECLARE_METATYPE(CompareState)
 
 namespace {
 // Rows 0 and 1 on Standard, 2 on Trigger, none on Filling, 3 on Mass Flow.
-const QStringList kConfig{"Sheet Standard",       "item 'Capacity'", "item 'Resolution'", "Sheet Trigger",
-                          "item 'Trigger level'", "Sheet Mass Flow", "item 'Flow unit'"};
+const QStringList kConfig{QStringLiteral("Sheet Standard"),       QStringLiteral("item 'Capacity'"),
+                          QStringLiteral("item 'Resolution'"),    QStringLiteral("Sheet Trigger"),
+                          QStringLiteral("item 'Trigger level'"), QStringLiteral("Sheet Mass Flow"),
+                          QStringLiteral("item 'Flow unit'")};
 
 // "5 - 7": a value per row, "-" for a row that did not answer.
 ModuleValues moduleValues(const QString &text)
@@ -86,41 +88,44 @@ void TestParamCompare::compare_data()
     QTest::addColumn<QString>("restore");
     QTest::addColumn<QString>("copy");
 
-    QTest::newRow("all the same") << kAllRows << "5 -6 7 8"
-                                  << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                                                 "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3",
-                                                 "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5",
-                                                 "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7"}
-                                  << true << ""
-                                  << "0=5 1=-6 2=7 3=8";
-    QTest::newRow("one differs") << kAllRows << "5 -6 -7 8"
-                                 << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                                                "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3",
-                                                "#2 Trigger 0x2400 'Trigger level' differs file 7 module -7 line 5",
-                                                "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7"}
-                                 << false << "2=7"
-                                 << "0=5 1=-6 2=7 3=8";
-    QTest::newRow("all differ") << kAllRows << "0 0 0 0"
-                                << QStringList{"#0 Standard 0x2100 'Capacity' differs file 5 module 0 line 2",
-                                               "#1 Standard 0x2102 'Resolution' differs file -6 module 0 line 3",
-                                               "#2 Trigger 0x2400 'Trigger level' differs file 7 module 0 line 5",
-                                               "#3 Mass Flow 0x2500 'Flow unit' differs file 8 module 0 line 7"}
-                                << false << "0=5 1=-6 2=7 3=8"
-                                << "0=5 1=-6 2=7 3=8";
+    QTest::newRow("all the same")
+        << kAllRows << "5 -6 7 8"
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7")}
+        << true << ""
+        << "0=5 1=-6 2=7 3=8";
+    QTest::newRow("one differs")
+        << kAllRows << "5 -6 -7 8"
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' differs file 7 module -7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7")}
+        << false << "2=7"
+        << "0=5 1=-6 2=7 3=8";
+    QTest::newRow("all differ")
+        << kAllRows << "0 0 0 0"
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' differs file 5 module 0 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' differs file -6 module 0 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' differs file 7 module 0 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' differs file 8 module 0 line 7")}
+        << false << "0=5 1=-6 2=7 3=8"
+        << "0=5 1=-6 2=7 3=8";
     QTest::newRow("module silent on a row")
         << kAllRows << "5 - 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                       "#1 Standard 0x2102 'Resolution' no answer file -6 module - line 3",
-                       "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5",
-                       "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' no answer file -6 module - line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7")}
         << false << ""
         << "0=5 1=-6 2=7 3=8";
     QTest::newRow("fewer values than rows")
         << kAllRows << "5 0"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                       "#1 Standard 0x2102 'Resolution' differs file -6 module 0 line 3",
-                       "#2 Trigger 0x2400 'Trigger level' no answer file 7 module - line 5",
-                       "#3 Mass Flow 0x2500 'Flow unit' no answer file 8 module - line 7"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' differs file -6 module 0 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' no answer file 7 module - line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' no answer file 8 module - line 7")}
         << false << "1=-6"
         << "0=5 1=-6 2=7 3=8";
 
@@ -133,19 +138,19 @@ void TestParamCompare::compare_data()
                                "0x2500 = 8 ; Flow unit\n";
     QTest::newRow("file holds no value")
         << noValue << "5 -6 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                       "#1 Standard 0x2102 'Resolution' no value in file file - module -6 line 3",
-                       "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5",
-                       "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' no value in file file - module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7")}
         << false << ""
         << "0=5 2=7 3=8";
     // The file has nothing to restore there, whatever the module says.
     QTest::newRow("neither holds a value")
         << noValue << "5 - 7 9"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                       "#1 Standard 0x2102 'Resolution' no value in file file - module - line 3",
-                       "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5",
-                       "#3 Mass Flow 0x2500 'Flow unit' differs file 8 module 9 line 7"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' no value in file file - module - line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' differs file 8 module 9 line 7")}
         << false << "3=8"
         << "0=5 2=7 3=8";
 
@@ -153,19 +158,20 @@ void TestParamCompare::compare_data()
         << QByteArray("[Standard]\n0x2100 = 5 ; Capacity\n0x2102 = -6 ; Resolution\n[Trigger]\n[Mass Flow]\n"
                       "0x2500 = 8 ; Flow unit\n")
         << "5 -6 - 1"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                       "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3",
-                       "#2 Trigger 0x2400 'Trigger level' not in file file - module - line 0",
-                       "#3 Mass Flow 0x2500 'Flow unit' differs file 8 module 1 line 6"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' not in file file - module - line 0"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' differs file 8 module 1 line 6")}
         << false << "3=8"
         << "0=5 1=-6 3=8";
-    QTest::newRow("empty file") << QByteArray() << "5 -6 7 8"
-                                << QStringList{"#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0",
-                                               "#1 Standard 0x2102 'Resolution' not in file file - module -6 line 0",
-                                               "#2 Trigger 0x2400 'Trigger level' not in file file - module 7 line 0",
-                                               "#3 Mass Flow 0x2500 'Flow unit' not in file file - module 8 line 0"}
-                                << false << ""
-                                << "";
+    QTest::newRow("empty file")
+        << QByteArray() << "5 -6 7 8"
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' not in file file - module -6 line 0"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' not in file file - module 7 line 0"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' not in file file - module 8 line 0")}
+        << false << ""
+        << "";
 
     // Unknown rows follow the configuration's, in the order of the file
     // even where that is not page order.
@@ -174,15 +180,16 @@ void TestParamCompare::compare_data()
                       "0x2104 = 2\n0x2100 = 5\n0x2102 = -6\n[Trigger]\n0x2400 = 7 ; Trigger level\n"
                       "[Filling]\n0x2300 = 3 ; Target weight\n")
         << "5 -6 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 6",
-                       "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 7",
-                       "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 9",
-                       "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 2",
-                       "#- Mass Flow 0x2502 'Flow window' unknown file 1 module - line 3: "
-                       "no such row in the configuration",
-                       "#- Standard 0x2104 '' unknown file 2 module - line 5: no such row in the configuration",
-                       "#- Filling 0x2300 'Target weight' unknown file 3 module - line 11: "
-                       "no such row in the configuration"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 6"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 7"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 9"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 2"),
+                       QStringLiteral("#- Mass Flow 0x2502 'Flow window' unknown file 1 module - line 3: "
+                                      "no such row in the configuration"),
+                       QStringLiteral(
+                           "#- Standard 0x2104 '' unknown file 2 module - line 5: no such row in the configuration"),
+                       QStringLiteral("#- Filling 0x2300 'Target weight' unknown file 3 module - line 11: "
+                                      "no such row in the configuration")}
         << false << ""
         << "0=5 1=-6 2=7 3=8";
     // The same register on another sheet is another parameter.
@@ -190,35 +197,38 @@ void TestParamCompare::compare_data()
         << QByteArray("[Standard]\n0x2100 = 5\n0x2102 = -6\n0x2400 = 7\n[Trigger]\n0x2100 = 5\n[Mass Flow]\n"
                       "0x2500 = 8\n")
         << "5 -6 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2",
-                       "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3",
-                       "#2 Trigger 0x2400 'Trigger level' not in file file - module 7 line 0",
-                       "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 8",
-                       "#- Standard 0x2400 '' unknown file 7 module - line 4: no such row in the configuration",
-                       "#- Trigger 0x2100 '' unknown file 5 module - line 6: no such row in the configuration"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' same file 5 module 5 line 2"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' not in file file - module 7 line 0"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 8"),
+                       QStringLiteral(
+                           "#- Standard 0x2400 '' unknown file 7 module - line 4: no such row in the configuration"),
+                       QStringLiteral(
+                           "#- Trigger 0x2100 '' unknown file 5 module - line 6: no such row in the configuration")}
         << false << ""
         << "0=5 1=-6 3=8";
     QTest::newRow("caption differs")
         << QByteArray("[Standard]\n0x2100 = 9 ; Gain\n0x2102 = -6 ; Resolution\n[Trigger]\n0x2400 = 7\n"
                       "[Mass Flow]\n0x2500 = 8 ; Flow unit\n")
         << "5 -6 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0",
-                       "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3",
-                       "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5",
-                       "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7",
-                       "#- Standard 0x2100 'Gain' unknown file 9 module - line 2: the configuration calls it Capacity"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7"),
+                       QStringLiteral("#- Standard 0x2100 'Gain' unknown file 9 module - line 2: the configuration "
+                                      "calls it Capacity")}
         << false << ""
         << "1=-6 2=7 3=8";
     QTest::newRow("caption in another case")
         << QByteArray("[Standard]\n0x2100 = 5 ; capacity\n0x2102 = -6\n[Trigger]\n0x2400 = 7\n[Mass Flow]\n"
                       "0x2500 = 8\n")
         << "5 -6 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0",
-                       "#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3",
-                       "#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5",
-                       "#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7",
-                       "#- Standard 0x2100 'capacity' unknown file 5 module - line 2: "
-                       "the configuration calls it Capacity"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' same file -6 module -6 line 3"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' same file 7 module 7 line 5"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' same file 8 module 8 line 7"),
+                       QStringLiteral("#- Standard 0x2100 'capacity' unknown file 5 module - line 2: "
+                                      "the configuration calls it Capacity")}
         << false << ""
         << "1=-6 2=7 3=8";
     // Same registers, other names: nothing of it may reach the module.
@@ -226,17 +236,19 @@ void TestParamCompare::compare_data()
         << QByteArray("module = 3\n[Standard]\n0x2100 = 5 ; Speed\n0x2102 = 1 ; Ramp\n[Trigger]\n"
                       "0x2400 = no answer ; Mode\n[Filling]\n[Mass Flow]\n0x2500 = 8 ; Flow Unit\n")
         << "5 -6 7 8"
-        << QStringList{"#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0",
-                       "#1 Standard 0x2102 'Resolution' not in file file - module -6 line 0",
-                       "#2 Trigger 0x2400 'Trigger level' not in file file - module 7 line 0",
-                       "#3 Mass Flow 0x2500 'Flow unit' not in file file - module 8 line 0",
-                       "#- Standard 0x2100 'Speed' unknown file 5 module - line 3: the configuration calls it Capacity",
-                       "#- Standard 0x2102 'Ramp' unknown file 1 module - line 4: the configuration calls it "
-                       "Resolution",
-                       "#- Trigger 0x2400 'Mode' unknown file - module - line 6: "
-                       "the configuration calls it Trigger level",
-                       "#- Mass Flow 0x2500 'Flow Unit' unknown file 8 module - line 9: "
-                       "the configuration calls it Flow unit"}
+        << QStringList{QStringLiteral("#0 Standard 0x2100 'Capacity' not in file file - module 5 line 0"),
+                       QStringLiteral("#1 Standard 0x2102 'Resolution' not in file file - module -6 line 0"),
+                       QStringLiteral("#2 Trigger 0x2400 'Trigger level' not in file file - module 7 line 0"),
+                       QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' not in file file - module 8 line 0"),
+                       QStringLiteral("#- Standard 0x2100 'Speed' unknown file 5 module - line 3: the configuration "
+                                      "calls it Capacity"),
+                       QStringLiteral(
+                           "#- Standard 0x2102 'Ramp' unknown file 1 module - line 4: the configuration calls it "
+                           "Resolution"),
+                       QStringLiteral("#- Trigger 0x2400 'Mode' unknown file - module - line 6: "
+                                      "the configuration calls it Trigger level"),
+                       QStringLiteral("#- Mass Flow 0x2500 'Flow Unit' unknown file 8 module - line 9: "
+                                      "the configuration calls it Flow unit")}
         << false << ""
         << "";
 }
@@ -281,9 +293,13 @@ void TestParamCompare::compare()
 void TestParamCompare::ownFileAgrees()
 {
     // Captions the file cannot hold as they are still find their rows again.
-    const QStringList config{"Sheet Standard", "item '  Capacity '",      "item 'Zero\trange'",
-                             "Sheet Filling",  "item 'Target\r\nweight'", "item ''",
-                             "item 'a; b'"};
+    const QStringList config{QStringLiteral("Sheet Standard"),
+                             QStringLiteral("item '  Capacity '"),
+                             QStringLiteral("item 'Zero\trange'"),
+                             QStringLiteral("Sheet Filling"),
+                             QStringLiteral("item 'Target\r\nweight'"),
+                             QStringLiteral("item ''"),
+                             QStringLiteral("item 'a; b'")};
     const ParameterList list = parameterList(config);
     QCOMPARE(list.size(), 5);
     const ModuleValues read{1, std::nullopt, -3, 4, 5};
@@ -327,17 +343,18 @@ void TestParamCompare::rowsMadeInCode()
     add(0, 0x2100, 2, QString(), 9);                         // the parser would refuse it
     add(7, 0x2100, 3, QString(), 11);                        // no such sheet
     add(1, 0x2400, 4, QStringLiteral("Trigger\nlevel"), 12); // as a file would hold it
-    const Comparison comparison = compareParameters(list, file, moduleValues("1 2 3 4"));
+    const Comparison comparison = compareParameters(list, file, moduleValues(QStringLiteral("1 2 3 4")));
     QStringList described;
     for (const ComparedRow &row : comparison.rows)
         described.append(describe(row));
     const QStringList expected{
-        "#0 Standard 0x2100 'Capacity' same file 1 module 1 line 4",
-        "#1 Standard 0x2102 'Resolution' not in file file - module 2 line 0",
-        "#2 Trigger 0x2400 'Trigger level' differs file 4 module 3 line 12",
-        "#3 Mass Flow 0x2500 'Flow unit' not in file file - module 4 line 0",
-        "#- Standard 0x2100 '' unknown file 2 module - line 9: the row is given twice; line 4 holds it first",
-        "#-  0x2100 '' unknown file 3 module - line 11: no such row in the configuration"};
+        QStringLiteral("#0 Standard 0x2100 'Capacity' same file 1 module 1 line 4"),
+        QStringLiteral("#1 Standard 0x2102 'Resolution' not in file file - module 2 line 0"),
+        QStringLiteral("#2 Trigger 0x2400 'Trigger level' differs file 4 module 3 line 12"),
+        QStringLiteral("#3 Mass Flow 0x2500 'Flow unit' not in file file - module 4 line 0"),
+        QStringLiteral(
+            "#- Standard 0x2100 '' unknown file 2 module - line 9: the row is given twice; line 4 holds it first"),
+        QStringLiteral("#-  0x2100 '' unknown file 3 module - line 11: no such row in the configuration")};
     QCOMPARE(described, expected);
     QCOMPARE(writesText(comparison.fileWrites()), QStringLiteral("0=1 2=4"));
     QCOMPARE(writesText(comparison.differenceWrites()), QStringLiteral("2=4"));

@@ -163,12 +163,17 @@ void TestParameterTransfer::writesVerifyByReadingBack_data()
     QTest::addColumn<QStringList>("verdicts"); // per write, in order
     QTest::addColumn<QStringList>("details");
 
-    QTest::newRow("all answered") << QStringList() << QStringList{"verified", "verified", "verified"}
-                                  << QStringList{"", "", ""};
+    QTest::newRow("all answered") << QStringList()
+                                  << QStringList{QStringLiteral("verified"), QStringLiteral("verified"),
+                                                 QStringLiteral("verified")}
+                                  << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral("")};
     // The module refuses the second value: said in words, never verified.
-    QTest::newRow("one refused") << QStringList{"--exception", "0x2302:3"}
-                                 << QStringList{"verified", "failed", "verified"}
-                                 << QStringList{"", "refused: illegal data value (exception 3)", ""};
+    QTest::newRow("one refused") << QStringList{QStringLiteral("--exception"), QStringLiteral("0x2302:3")}
+                                 << QStringList{QStringLiteral("verified"), QStringLiteral("failed"),
+                                                QStringLiteral("verified")}
+                                 << QStringList{QStringLiteral(""),
+                                                QStringLiteral("refused: illegal data value (exception 3)"),
+                                                QStringLiteral("")};
 }
 
 void TestParameterTransfer::writesVerifyByReadingBack()

@@ -104,16 +104,22 @@ void TestParamFile::parameterList_data()
     QTest::addColumn<QStringList>("rows");
 
     QTest::newRow("sample") << sampleConfig() << QList<int>{3, 1, 0, 1}
-                            << QStringList{"0 0 2100 Capacity", "0 1 2102 Resolution", "0 2 2104 Zero range; coarse",
-                                           "1 0 2400 Trigger level", "3 0 2500 \tFlow\r\nunit "};
+                            << QStringList{QStringLiteral("0 0 2100 Capacity"), QStringLiteral("0 1 2102 Resolution"),
+                                           QStringLiteral("0 2 2104 Zero range; coarse"),
+                                           QStringLiteral("1 0 2400 Trigger level"),
+                                           QStringLiteral("3 0 2500 \tFlow\r\nunit ")};
     // The sheets come in page order whatever order the configuration uses.
     QTest::newRow("configuration order ignored")
-        << QStringList{"Sheet Mass Flow", "item 'F'", "Sheet Filling", "item 'T'", "item 'C'"} << QList<int>{0, 0, 2, 1}
-        << QStringList{"2 0 2300 T", "2 1 2302 C", "3 0 2500 F"};
-    QTest::newRow("no sheets") << QStringList{"[FunctionButtons]", "item 'x'"} << QList<int>{0, 0, 0, 0}
-                               << QStringList();
-    QTest::newRow("block ends at first other line") << QStringList{"Sheet Trigger", "item 'a'", "", "item 'b'"}
-                                                    << QList<int>{0, 1, 0, 0} << QStringList{"1 0 2400 a"};
+        << QStringList{QStringLiteral("Sheet Mass Flow"), QStringLiteral("item 'F'"), QStringLiteral("Sheet Filling"),
+                       QStringLiteral("item 'T'"), QStringLiteral("item 'C'")}
+        << QList<int>{0, 0, 2, 1}
+        << QStringList{QStringLiteral("2 0 2300 T"), QStringLiteral("2 1 2302 C"), QStringLiteral("3 0 2500 F")};
+    QTest::newRow("no sheets") << QStringList{QStringLiteral("[FunctionButtons]"), QStringLiteral("item 'x'")}
+                               << QList<int>{0, 0, 0, 0} << QStringList();
+    QTest::newRow("block ends at first other line")
+        << QStringList{QStringLiteral("Sheet Trigger"), QStringLiteral("item 'a'"), QStringLiteral(""),
+                       QStringLiteral("item 'b'")}
+        << QList<int>{0, 1, 0, 0} << QStringList{QStringLiteral("1 0 2400 a")};
 
     QStringList full{QStringLiteral("Sheet Standard")};
     for (int n = 1; n <= ParamMaxEntries + 3; ++n)
@@ -192,8 +198,9 @@ void TestParamFile::format()
     ParamFile file;
     file.module = 2;
     file.savedAt = QDateTime(QDate(2026, 12, 17), QTime(9, 30, 0, 125), Qt::OffsetFromUTC, 3600);
-    file.rows = {row(0, 0x2100, 1000001, QStringLiteral("Zero range")), row(0, 0x2102, std::nullopt, "Filter"),
-                 row(3, 0x2500, -7, QStringLiteral(" a\tb;c ")), row(3, 0x2502, 0)};
+    file.rows = {row(0, 0x2100, 1000001, QStringLiteral("Zero range")),
+                 row(0, 0x2102, std::nullopt, QStringLiteral("Filter")), row(3, 0x2500, -7, QStringLiteral(" a\tb;c ")),
+                 row(3, 0x2502, 0)};
     const QByteArray expected = "# Korvane module parameters\n"
                                 "module = 2\n"
                                 "saved = 2026-12-17T09:30:00.125+01:00\n"
@@ -223,27 +230,29 @@ void TestParamFile::roundTrip_data()
     QTest::addColumn<QList<ParamFileRow>>("rows");
 
     const QDateTime plus1(QDate(2026, 12, 17), QTime(9, 30, 0, 125), Qt::OffsetFromUTC, 3600);
-    QTest::newRow("mixed") << 2 << plus1 << QList<ParamFileRow>{row(0, 0x2100, 1000001, "Capacity"),
-                                                                row(0, 0x2102, std::nullopt, "Filter"),
-                                                                row(0, 0x2104, -42, "Zero range"),
-                                                                row(1, 0x2400, 0, "Level"),
-                                                                row(2, 0x2300, std::nullopt),
-                                                                row(3, 0x2500, 7, "Unit")};
+    QTest::newRow("mixed") << 2 << plus1
+                           << QList<ParamFileRow>{row(0, 0x2100, 1000001, QStringLiteral("Capacity")),
+                                                  row(0, 0x2102, std::nullopt, QStringLiteral("Filter")),
+                                                  row(0, 0x2104, -42, QStringLiteral("Zero range")),
+                                                  row(1, 0x2400, 0, QStringLiteral("Level")),
+                                                  row(2, 0x2300, std::nullopt),
+                                                  row(3, 0x2500, 7, QStringLiteral("Unit"))};
     QTest::newRow("int32 extremes") << 63 << plus1
-                                    << QList<ParamFileRow>{row(0, 0x2100, kMin, "min"), row(0, 0x2102, kMax, "max"),
-                                                           row(0, 0x2104, -1, "minus one")};
+                                    << QList<ParamFileRow>{row(0, 0x2100, kMin, QStringLiteral("min")),
+                                                           row(0, 0x2102, kMax, QStringLiteral("max")),
+                                                           row(0, 0x2104, -1, QStringLiteral("minus one"))};
     QTest::newRow("empty sheets, no keys") << -1 << QDateTime() << QList<ParamFileRow>();
     QTest::newRow("only the last sheet") << 0 << QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
-                                         << QList<ParamFileRow>{row(3, 0x2500, 1, "x")};
+                                         << QList<ParamFileRow>{row(3, 0x2500, 1, QStringLiteral("x"))};
     QTest::newRow("captions of every kind")
         << 5 << QDateTime(QDate(2026, 6, 1), QTime(23, 59, 59, 999), Qt::OffsetFromUTC, -(9 * 3600 + 30 * 60))
-        << QList<ParamFileRow>{row(0, 0x2100, 1, "a;b;c"),
-                               row(0, 0x2102, 2, "# not a comment"),
-                               row(0, 0x2104, 3, "= 4 ; 5"),
-                               row(0, 0x2106, std::nullopt, "no answer"),
+        << QList<ParamFileRow>{row(0, 0x2100, 1, QStringLiteral("a;b;c")),
+                               row(0, 0x2102, 2, QStringLiteral("# not a comment")),
+                               row(0, 0x2104, 3, QStringLiteral("= 4 ; 5")),
+                               row(0, 0x2106, std::nullopt, QStringLiteral("no answer")),
                                row(1, 0x2400, 5, QStringLiteral("Gewicht \u00fcber Grenze \u2264 5 kg")),
-                               row(1, 0x2402, 6, "[Standard]"),
-                               row(1, 0x2404, 7, "")};
+                               row(1, 0x2402, 6, QStringLiteral("[Standard]")),
+                               row(1, 0x2404, 7, QStringLiteral(""))};
     QTest::newRow("registers anywhere") << 1 << plus1
                                         << QList<ParamFileRow>{row(0, 0x0000, 1), row(0, 0x0001, 2), row(0, 0xFFFF, 3),
                                                                row(2, 0x0AB0, 4)};
@@ -323,8 +332,8 @@ void TestParamFile::parse_data()
                              "0x2102 = no answer ; Filter\n"
                              "[Mass Flow]\n"
                              "0x2500 = -5\n";
-    const QStringList plainRows{"0 2100 = 1000001 ; [Zero range] @6", "0 2102 = none ; [Filter] @7",
-                                "3 2500 = -5 ; [] @9"};
+    const QStringList plainRows{QStringLiteral("0 2100 = 1000001 ; [Zero range] @6"),
+                                QStringLiteral("0 2102 = none ; [Filter] @7"), QStringLiteral("3 2500 = -5 ; [] @9")};
     const QString plainSaved = QStringLiteral("2026-12-17T09:30:00.125+01:00 offset 3600");
 
     QTest::newRow("LF") << plain << 2 << plainSaved << plainRows;
@@ -335,33 +344,37 @@ void TestParamFile::parse_data()
     QTest::newRow("comments and blank lines")
         << QByteArray("\n# first\n  # indented\n\t\nmodule=0\n#[Trigger]\n[Trigger]\n\n# 0x2400 = x\n"
                       "0x2400=3\n   \n# end\n")
-        << 0 << "none" << QStringList{"1 2400 = 3 ; [] @10"};
+        << 0 << "none" << QStringList{QStringLiteral("1 2400 = 3 ; [] @10")};
     QTest::newRow("blanks do not count") << QByteArray(
         "  module   =   63  \n[Filling]\n \t0x2300\t=\t+17\t;\t  Target weight  \t\n"
         "0x2302 =   no answer   ;\n") << 63
                                          << "none"
-                                         << QStringList{"2 2300 = 17 ; [Target weight] @3", "2 2302 = none ; [] @4"};
+                                         << QStringList{QStringLiteral("2 2300 = 17 ; [Target weight] @3"),
+                                                        QStringLiteral("2 2302 = none ; [] @4")};
     QTest::newRow("registers of any length and case")
         << QByteArray("[Standard]\n0x1 = 1\n0xab = 2\n0xAbC = 3\n0xffff = 4\n0x0002 = 5\n") << -1 << "none"
-        << QStringList{"0 0001 = 1 ; [] @2", "0 00ab = 2 ; [] @3", "0 0abc = 3 ; [] @4", "0 ffff = 4 ; [] @5",
-                       "0 0002 = 5 ; [] @6"};
+        << QStringList{QStringLiteral("0 0001 = 1 ; [] @2"), QStringLiteral("0 00ab = 2 ; [] @3"),
+                       QStringLiteral("0 0abc = 3 ; [] @4"), QStringLiteral("0 ffff = 4 ; [] @5"),
+                       QStringLiteral("0 0002 = 5 ; [] @6")};
     QTest::newRow("values at the limits")
         << QByteArray("[Standard]\n0x2100 = -2147483648\n0x2102 = 2147483647\n0x2104 = -0\n0x2106 = 007\n") << -1
         << "none"
-        << QStringList{"0 2100 = -2147483648 ; [] @2", "0 2102 = 2147483647 ; [] @3", "0 2104 = 0 ; [] @4",
-                       "0 2106 = 7 ; [] @5"};
+        << QStringList{QStringLiteral("0 2100 = -2147483648 ; [] @2"), QStringLiteral("0 2102 = 2147483647 ; [] @3"),
+                       QStringLiteral("0 2104 = 0 ; [] @4"), QStringLiteral("0 2106 = 7 ; [] @5")};
     // The parser knows no configuration: a row it has never heard of is
     // still a row; the comparison decides what it is worth.
     QTest::newRow("row the configuration lacks")
         << QByteArray("[Trigger]\n0x7000 = 1 ; Something else\n0x7002 = 2\n") << -1 << "none"
-        << QStringList{"1 7000 = 1 ; [Something else] @2", "1 7002 = 2 ; [] @3"};
-    QTest::newRow("same register in two sheets") << QByteArray("[Standard]\n0x2100 = 1\n[Trigger]\n0x2100 = 2\n") << -1
-                                                 << "none" << QStringList{"0 2100 = 1 ; [] @2", "1 2100 = 2 ; [] @4"};
+        << QStringList{QStringLiteral("1 7000 = 1 ; [Something else] @2"), QStringLiteral("1 7002 = 2 ; [] @3")};
+    QTest::newRow("same register in two sheets")
+        << QByteArray("[Standard]\n0x2100 = 1\n[Trigger]\n0x2100 = 2\n") << -1 << "none"
+        << QStringList{QStringLiteral("0 2100 = 1 ; [] @2"), QStringLiteral("1 2100 = 2 ; [] @4")};
     // A hand-edited file may list its sections in any order; rows keep it.
-    QTest::newRow("sections out of page order") << QByteArray("[Mass Flow]\n0x2500 = 4\n[Standard]\n0x2100 = 1\n") << -1
-                                                << "none" << QStringList{"3 2500 = 4 ; [] @2", "0 2100 = 1 ; [] @4"};
+    QTest::newRow("sections out of page order")
+        << QByteArray("[Mass Flow]\n0x2500 = 4\n[Standard]\n0x2100 = 1\n") << -1 << "none"
+        << QStringList{QStringLiteral("3 2500 = 4 ; [] @2"), QStringLiteral("0 2100 = 1 ; [] @4")};
     QTest::newRow("caption holds separators") << QByteArray("[Standard]\n0x2100 = 1 ; a = b ; c # d\n") << -1 << "none"
-                                              << QStringList{"0 2100 = 1 ; [a = b ; c # d] @2"};
+                                              << QStringList{QStringLiteral("0 2100 = 1 ; [a = b ; c # d] @2")};
     QTest::newRow("UTF-8 caption") << QByteArray("[Standard]\n0x2100 = 1 ; Gr\xC3\xB6\xC3\x9F\x65 \xE2\x89\xA4 5\n")
                                    << -1 << "none"
                                    << QStringList{QStringLiteral("0 2100 = 1 ; [Gr\u00f6\u00dfe \u2264 5] @2")};
@@ -534,7 +547,7 @@ void TestParamFile::writeThenRead()
     back = readParamFile(path, &readError);
     QVERIFY2(back, qPrintable(readError.text()));
     QCOMPARE(describeRows(*back, false), describeRows(smaller, false));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"module 7.txt"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("module 7.txt")});
 }
 
 void TestParamFile::writeFailure_data()
@@ -604,10 +617,10 @@ void TestParamFile::writeFailure()
     QVERIFY(!written);
     QVERIFY2(error.startsWith(QStringLiteral("Cannot write parameter file \"%1\": ").arg(path)), qPrintable(error));
     QVERIFY2(error.size() > path.size() + 32, qPrintable(error)); // a reason follows the path
-    QCOMPARE(leftAbove, kind == QLatin1String("file") ? QStringList{"sub"} : QStringList());
+    QCOMPARE(leftAbove, kind == QLatin1String("file") ? QStringList{QStringLiteral("sub")} : QStringList());
     if (kind == QLatin1String("readonly") || kind == QLatin1String("full")) {
         // The old file stands, and no half-written copy lies beside it.
-        QCOMPARE(left, QStringList{"params.txt"});
+        QCOMPARE(left, QStringList{QStringLiteral("params.txt")});
         QFile existing(path);
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), old);

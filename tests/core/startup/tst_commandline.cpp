@@ -24,22 +24,31 @@ void TestCommandLine::parse_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Action>("action");
     QTest::addColumn<QString>("says");
-    QTest::newRow("nothing") << QStringList{"/usr/bin/korvane"} << Action::Run << "";
-    QTest::newRow("--help") << QStringList{"/usr/bin/korvane", "--help"} << Action::ShowHelp << "Usage: korvane";
-    QTest::newRow("-h") << QStringList{"korvane", "-h"} << Action::ShowHelp << "--version";
+    QTest::newRow("nothing") << QStringList{QStringLiteral("/usr/bin/korvane")} << Action::Run << "";
+    QTest::newRow("--help") << QStringList{QStringLiteral("/usr/bin/korvane"), QStringLiteral("--help")}
+                            << Action::ShowHelp << "Usage: korvane";
+    QTest::newRow("-h") << QStringList{QStringLiteral("korvane"), QStringLiteral("-h")} << Action::ShowHelp
+                        << "--version";
     QTest::newRow("help names the configuration")
-        << QStringList{"korvane", "--help"} << Action::ShowHelp << "/etc/xdg/Korvane";
-    QTest::newRow("--version") << QStringList{"./korvane", "--version"} << Action::ShowVersion << "korvane 9.8\n";
-    QTest::newRow("-v") << QStringList{"korvane", "-v"} << Action::ShowVersion << "korvane 9.8";
-    QTest::newRow("toolkit option passes") << QStringList{"korvane", "-platform", "offscreen"} << Action::Run << "";
-    QTest::newRow("toolkit flag passes") << QStringList{"korvane", "-reverse", "-style", "Fusion"} << Action::Run << "";
-    QTest::newRow("unknown option") << QStringList{"korvane", "--frobnicate"} << Action::Refuse
-                                    << "Unknown option 'frobnicate'";
-    QTest::newRow("unknown short option") << QStringList{"korvane", "-x"} << Action::Refuse << "Unknown option 'x'";
-    QTest::newRow("stray argument") << QStringList{"korvane", "Korvane.conf"} << Action::Refuse
-                                    << "unexpected argument 'Korvane.conf'";
-    QTest::newRow("option missing its value")
-        << QStringList{"korvane", "-platform"} << Action::Refuse << "Missing value after";
+        << QStringList{QStringLiteral("korvane"), QStringLiteral("--help")} << Action::ShowHelp << "/etc/xdg/Korvane";
+    QTest::newRow("--version") << QStringList{QStringLiteral("./korvane"), QStringLiteral("--version")}
+                               << Action::ShowVersion << "korvane 9.8\n";
+    QTest::newRow("-v") << QStringList{QStringLiteral("korvane"), QStringLiteral("-v")} << Action::ShowVersion
+                        << "korvane 9.8";
+    QTest::newRow("toolkit option passes")
+        << QStringList{QStringLiteral("korvane"), QStringLiteral("-platform"), QStringLiteral("offscreen")}
+        << Action::Run << "";
+    QTest::newRow("toolkit flag passes") << QStringList{QStringLiteral("korvane"), QStringLiteral("-reverse"),
+                                                        QStringLiteral("-style"), QStringLiteral("Fusion")}
+                                         << Action::Run << "";
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("korvane"), QStringLiteral("--frobnicate")}
+                                    << Action::Refuse << "Unknown option 'frobnicate'";
+    QTest::newRow("unknown short option")
+        << QStringList{QStringLiteral("korvane"), QStringLiteral("-x")} << Action::Refuse << "Unknown option 'x'";
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("korvane"), QStringLiteral("Korvane.conf")}
+                                    << Action::Refuse << "unexpected argument 'Korvane.conf'";
+    QTest::newRow("option missing its value") << QStringList{QStringLiteral("korvane"), QStringLiteral("-platform")}
+                                              << Action::Refuse << "Missing value after";
 }
 
 void TestCommandLine::parse()
@@ -61,21 +70,23 @@ void TestCommandLine::recordOptions_data()
     QTest::addColumn<bool>("polls");
     QTest::addColumn<QString>("says");
 
-    QTest::newRow("none") << QStringList{"korvane"} << Action::Run << "" << false << "";
-    QTest::newRow("file") << QStringList{"korvane", "--record-log", "shift.log"} << Action::Run << "shift.log" << false
-                          << "";
-    QTest::newRow("file with =") << QStringList{"korvane", "--record-log=/tmp/a b.log"} << Action::Run << "/tmp/a b.log"
-                                 << false << "";
-    QTest::newRow("with polls") << QStringList{"korvane", "--record-polls", "--record-log", "x.log"} << Action::Run
-                                << "x.log" << true << "";
-    QTest::newRow("file missing") << QStringList{"korvane", "--record-log"} << Action::Refuse << "" << false
-                                  << "Missing value after '--record-log'";
-    QTest::newRow("empty file") << QStringList{"korvane", "--record-log="} << Action::Refuse << "" << false
-                                << "--record-log needs a file";
-    QTest::newRow("polls alone") << QStringList{"korvane", "--record-polls"} << Action::Refuse << "" << true
-                                 << "--record-polls goes with --record-log FILE";
-    QTest::newRow("help names them") << QStringList{"korvane", "--help"} << Action::ShowHelp << "" << false
-                                     << "--record-log <file>";
+    QTest::newRow("none") << QStringList{QStringLiteral("korvane")} << Action::Run << "" << false << "";
+    QTest::newRow("file") << QStringList{QStringLiteral("korvane"), QStringLiteral("--record-log"),
+                                         QStringLiteral("shift.log")}
+                          << Action::Run << "shift.log" << false << "";
+    QTest::newRow("file with =") << QStringList{QStringLiteral("korvane"), QStringLiteral("--record-log=/tmp/a b.log")}
+                                 << Action::Run << "/tmp/a b.log" << false << "";
+    QTest::newRow("with polls") << QStringList{QStringLiteral("korvane"), QStringLiteral("--record-polls"),
+                                               QStringLiteral("--record-log"), QStringLiteral("x.log")}
+                                << Action::Run << "x.log" << true << "";
+    QTest::newRow("file missing") << QStringList{QStringLiteral("korvane"), QStringLiteral("--record-log")}
+                                  << Action::Refuse << "" << false << "Missing value after '--record-log'";
+    QTest::newRow("empty file") << QStringList{QStringLiteral("korvane"), QStringLiteral("--record-log=")}
+                                << Action::Refuse << "" << false << "--record-log needs a file";
+    QTest::newRow("polls alone") << QStringList{QStringLiteral("korvane"), QStringLiteral("--record-polls")}
+                                 << Action::Refuse << "" << true << "--record-polls goes with --record-log FILE";
+    QTest::newRow("help names them") << QStringList{QStringLiteral("korvane"), QStringLiteral("--help")}
+                                     << Action::ShowHelp << "" << false << "--record-log <file>";
 }
 
 void TestCommandLine::recordOptions()
@@ -99,10 +110,11 @@ void TestCommandLine::withoutADisplay_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: korvane"
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << "Usage: korvane"
                             << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << QStringLiteral("korvane " KORVANE_VERSION) << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("korvane " KORVANE_VERSION) << "";
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << ""
                                     << "Unknown option 'bogus'";
 }
 

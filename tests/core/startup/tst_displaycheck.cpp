@@ -26,13 +26,19 @@ void TestDisplayCheck::requested_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("nothing named") << QStringList{"korvane"} << QString() << QStringList();
-    QTest::newRow("environment") << QStringList{"korvane"} << "offscreen" << QStringList{"offscreen"};
-    QTest::newRow("environment list") << QStringList{"korvane"} << "wayland;xcb" << QStringList{"wayland", "xcb"};
-    QTest::newRow("argument wins") << QStringList{"korvane", "-platform", "vnc"} << "xcb" << QStringList{"vnc"};
-    QTest::newRow("double dash") << QStringList{"korvane", "--platform", "offscreen"} << QString()
-                                 << QStringList{"offscreen"};
-    QTest::newRow("argument without a name") << QStringList{"korvane", "-platform"} << "xcb" << QStringList{"xcb"};
+    QTest::newRow("nothing named") << QStringList{QStringLiteral("korvane")} << QString() << QStringList();
+    QTest::newRow("environment") << QStringList{QStringLiteral("korvane")} << "offscreen"
+                                 << QStringList{QStringLiteral("offscreen")};
+    QTest::newRow("environment list") << QStringList{QStringLiteral("korvane")} << "wayland;xcb"
+                                      << QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")};
+    QTest::newRow("argument wins") << QStringList{QStringLiteral("korvane"), QStringLiteral("-platform"),
+                                                  QStringLiteral("vnc")}
+                                   << "xcb" << QStringList{QStringLiteral("vnc")};
+    QTest::newRow("double dash") << QStringList{QStringLiteral("korvane"), QStringLiteral("--platform"),
+                                                QStringLiteral("offscreen")}
+                                 << QString() << QStringList{QStringLiteral("offscreen")};
+    QTest::newRow("argument without a name") << QStringList{QStringLiteral("korvane"), QStringLiteral("-platform")}
+                                             << "xcb" << QStringList{QStringLiteral("xcb")};
 }
 
 void TestDisplayCheck::requested()
@@ -51,13 +57,15 @@ void TestDisplayCheck::missing_data()
     QTest::newRow("default, nothing") << QStringList() << false << false << true;
     QTest::newRow("default, X11") << QStringList() << true << false << false;
     QTest::newRow("default, Wayland") << QStringList() << false << true << false;
-    QTest::newRow("xcb without DISPLAY") << QStringList{"xcb"} << false << true << true;
-    QTest::newRow("xcb with options") << QStringList{"xcb:nograb"} << true << false << false;
-    QTest::newRow("wayland without it") << QStringList{"wayland-egl"} << true << false << true;
-    QTest::newRow("fallback list") << QStringList{"wayland", "xcb"} << true << false << false;
-    QTest::newRow("offscreen needs none") << QStringList{"offscreen"} << false << false << false;
-    QTest::newRow("vnc needs none") << QStringList{"vnc"} << false << false << false;
-    QTest::newRow("framebuffer after xcb") << QStringList{"xcb", "linuxfb"} << false << false << false;
+    QTest::newRow("xcb without DISPLAY") << QStringList{QStringLiteral("xcb")} << false << true << true;
+    QTest::newRow("xcb with options") << QStringList{QStringLiteral("xcb:nograb")} << true << false << false;
+    QTest::newRow("wayland without it") << QStringList{QStringLiteral("wayland-egl")} << true << false << true;
+    QTest::newRow("fallback list") << QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")} << true << false
+                                   << false;
+    QTest::newRow("offscreen needs none") << QStringList{QStringLiteral("offscreen")} << false << false << false;
+    QTest::newRow("vnc needs none") << QStringList{QStringLiteral("vnc")} << false << false << false;
+    QTest::newRow("framebuffer after xcb")
+        << QStringList{QStringLiteral("xcb"), QStringLiteral("linuxfb")} << false << false << false;
 }
 
 void TestDisplayCheck::missing()
@@ -76,7 +84,8 @@ void TestDisplayCheck::program_data()
     QTest::newRow("X11 without a display") << "xcb" << QStringList() << false;
     QTest::newRow("default without a display") << QString() << QStringList() << false;
     QTest::newRow("offscreen") << "offscreen" << QStringList() << true;
-    QTest::newRow("offscreen by argument") << "xcb" << QStringList{"-platform", "offscreen"} << true;
+    QTest::newRow("offscreen by argument")
+        << "xcb" << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} << true;
 }
 
 void TestDisplayCheck::program()
@@ -114,7 +123,7 @@ void TestDisplayCheck::program()
     QVERIFY(program.waitForStarted(30000));
 
     if (starts) {
-        QVERIFY2(gateway.waitForNewConnection(60000), qPrintable(program.readAllStandardError()));
+        QVERIFY2(gateway.waitForNewConnection(60000), program.readAllStandardError().constData());
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
         program.waitForFinished(30000);
