@@ -88,20 +88,48 @@ tidy() {
     fi
 
     # Only our sources: moc's output lives in the build folder and never
-    # matches. The report is kept plain for CI logs; the per-file command
-    # lines and the counts of suppressed warnings say nothing.
-    local log status=0
+    # matches. A source whose key (its command, the files of ours it
+    # includes, the checks) was clean before is not read again
+    # (scripts/tidy-cache.py; KORVANE_TIDY_CACHE=none reads them all).
+    local cache="${KORVANE_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane/clang-tidy}"
+    local state todo=() log status=0 scratch=""
+    state="$(mktemp)"
     log="$(mktemp)"
-    # The compile commands are gcc's; clang names an empty variadic part of
-    # Qt's logging macros an extension, which the clang builds switch off too.
-    "$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$tidy_build" -j2 -quiet \
-        -extra-arg=-Wno-gnu-zero-variadic-macro-arguments \
-        "^$here/src/.*\.cpp\$" >"$log" 2>&1 || status=$?
+    if [ "$cache" = none ]; then
+        scratch="$(mktemp -d)"
+        cache="$scratch"
+    fi
+    if ! python3 "$here/scripts/tidy-cache.py" pending "$here" "$tidy_build" "$cache" "$clang_tidy" "$state" >"$log"; then
+        echo "clang-tidy: could not tell which sources to read" >&2
+        rm -f "$state" "$log"
+        return 1
+    fi
+    mapfile -t todo <"$log"
+    : >"$log"
+    local total
+    total="$(wc -l <"$state")"
+    if ((${#todo[@]})); then
+        echo "clang-tidy: ${#todo[@]} of $total sources to read (the rest were clean as they are)"
+        # The compile commands are gcc's; clang names an empty variadic part
+        # of Qt's logging macros an extension, which the clang builds switch
+        # off too. The report is kept plain for CI logs; the per-file command
+        # lines and the counts of suppressed warnings say nothing.
+        local files
+        files="$(printf '%s\n' "${todo[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd '|')"
+        "$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$tidy_build" -j2 -quiet \
+            -extra-arg=-Wno-gnu-zero-variadic-macro-arguments \
+            "^($files)\$" >"$log" 2>&1 || status=$?
+    fi
     sed -E 's/\x1b\[[0-9;]*m//g' "$log" |
         grep -v -E "^$clang_tidy --use-color |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.\$" || true
     local findings
     findings="$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): .*\]$' | sort -u || true)"
     rm -f "$log"
+    if [ -z "$findings" ] && ((status == 0)); then
+        python3 "$here/scripts/tidy-cache.py" clean "$cache" "$state"
+    fi
+    rm -f "$state"
+    if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
     if [ -n "$findings" ]; then
         echo "clang-tidy findings:"
         printf '%s\n' "$findings" | sed -E "s|^$here/||; s/: (warning|error): .*\[([^],]+)[],].*/: \2/" | sed 's/^/  /'
