@@ -6,18 +6,16 @@
 #   build-dir  where korvane and korvane-sim are built (default build)
 #   runs       runs of each benchmark (default 3)
 #   seconds    length of each polling measurement (default 20)
-# Needs Xvfb and mbpoll (apt-get install xvfb mbpoll). The log and reader
-# benchmarks are built in build-dir itself when it was configured with
-# -DKORVANE_BENCH=ON, else in build-bench.
+# Needs Xvfb (apt-get install xvfb). The floor, log and reader benchmarks are
+# built in build-dir itself when it was configured with -DKORVANE_BENCH=ON,
+# else in build-bench.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 runs="${2:-3}"
 seconds="${3:-20}"
-for tool in Xvfb mbpoll; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb mbpoll)" >&2; exit 2; }
-done
+command -v Xvfb >/dev/null || { echo "needs Xvfb (apt-get install xvfb)" >&2; exit 2; }
 source "$here/bench/common.sh"
 
 work="$(mktemp -d)"
@@ -32,47 +30,30 @@ else
     cmake -S "$here" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BENCH=ON \
         -DBUILD_TESTING=OFF -DKORVANE_BUILD_SIM=OFF >/dev/null
 fi
-cmake --build "$bench_build" -j2 --target bench_log bench_config >/dev/null
+cmake --build "$bench_build" -j2 --target bench_log bench_config bench_floor >/dev/null
 start_xvfb "$work"
-ticks=$(getconf CLK_TCK)
+
+# The program's CPU per poll beside bench_floor showing the same four texts
+# per answer in plain widgets, all rounds at once as compare.sh runs them:
+# each under an X server of its own against a simulator of its own. Rounds
+# of the two taken at the same moment under the same load; a figure taken
+# alone moves with whatever else the machine does.
+echo "CPU per poll beside the four-text floor, $runs rounds ..." >&2
+"$here/bench/compare.sh" cpu "$runs" "$seconds" "$build" "$bench_build/bench/bench_floor,KORVANE_FLOOR=four" \
+    >/dev/null 2>"$work/cpu-rounds" || { cat "$work/cpu-rounds" >&2; exit 1; }
+# "round N: build VALUE floor VALUE (load L)"
+mapfile -t cpu_k < <(awk '/^round/ {print $4}' "$work/cpu-rounds")
+mapfile -t cpu_f < <(awk '/^round/ {print $6}' "$work/cpu-rounds")
+sed 's/^/  /' "$work/cpu-rounds" >&2
 
 # Poll rate on loopback, headless: the existing script, run several times.
 poll_ratio() {
     QT_QPA_PLATFORM=offscreen "$here/bench/poll_rate.sh" "$build" "$seconds" | sed -n 's/^ratio to 20\/s: \([0-9.]*\).*/\1/p'
 }
 
-# The program and mbpoll side by side under the X server, each polling its
-# own simulator (one serves a single client at a time) every 50 ms for the
-# same time. Prints: program CPU s/1000 polls, mbpoll CPU s/1000 polls.
-# Both run in a subshell (command or process substitution), where the EXIT
-# trap never hears of the processes they start: each stops its own.
+# startup_ms runs in a command substitution, where the EXIT trap never hears
+# of the processes it starts: it stops its own.
 stop_own() { kill "${pids[@]:$1}" 2>/dev/null || true; }
-
-cpu_side_by_side() {
-    local dir="$work/cpu.$1" own=${#pids[@]}
-    prepare_run_dir "$dir"
-    local port_k port_m prog mb
-    start_sim "$dir/sim-k.log"; port_k="$sim_port"
-    start_sim "$dir/sim-m.log"; port_m="$sim_port"
-    start_program "$dir" "$port_k"
-    mbpoll -m tcp -p "$port_m" -a 255 -t 3 -0 -r $((0x3300)) -c 5 -l 50 127.0.0.1 >/dev/null 2>&1 &
-    mb=$!; pids+=($mb)
-    wait_first_poll "$dir/sim-k.log" && wait_first_poll "$dir/sim-m.log" || {
-        echo "no polls" >&2
-        stop_own "$own"
-        return 1
-    }
-    sleep 1 # past start-up
-    local k0 m0 ck0 cm0 k1 m1 ck1 cm1
-    k0=$(count_polls "$dir/sim-k.log"); m0=$(count_polls "$dir/sim-m.log")
-    ck0=$(cpu_ticks "$prog"); cm0=$(cpu_ticks "$mb")
-    sleep "$seconds"
-    k1=$(count_polls "$dir/sim-k.log"); m1=$(count_polls "$dir/sim-m.log")
-    ck1=$(cpu_ticks "$prog"); cm1=$(cpu_ticks "$mb")
-    stop_own "$own"
-    awk -v ck=$((ck1 - ck0)) -v cm=$((cm1 - cm0)) -v k=$((k1 - k0)) -v m=$((m1 - m0)) -v hz="$ticks" \
-        'BEGIN { printf "%.4f %.4f %d %d\n", ck / hz * 1000 / k, cm / hz * 1000 / m, k, m }'
-}
 
 # Process start to the first poll on the wire, under the X server. The
 # simulator stamps each request with the wall clock to the millisecond.
@@ -95,13 +76,10 @@ startup_ms() {
         printf "%.1f\n", (t1 - t0) * 1000 }'
 }
 
-declare -a ratio cpu_k cpu_m cpu_r start log_s log_first log_last log_ratio log_peak conf_ms save_row save_cpu save_beyond
+declare -a ratio start log_s log_first log_last log_ratio log_peak conf_ms save_row save_cpu save_beyond
 for run in $(seq "$runs"); do
     echo "run $run of $runs ..." >&2
     ratio+=("$(poll_ratio)")
-    read -r ck cm _ _ < <(cpu_side_by_side "$run")
-    cpu_k+=("$ck"); cpu_m+=("$cm")
-    cpu_r+=("$(awk -v a="$ck" -v b="$cm" 'BEGIN { printf "%.3f", a / b }')")
     start+=("$(startup_ms "$run")")
     read -r _ _ _ _ _ total _ first _ last _ lratio _ peak _ _ \
         < <(QT_QPA_PLATFORM=offscreen "$bench_build/bench/bench_log" 2>/dev/null)
@@ -110,7 +88,7 @@ for run in $(seq "$runs"); do
     conf_ms+=("$med")
     read -r prow pcpu pdelay pbeyond < <("$here/bench/param_save.sh" "$build" 3 5)
     save_row+=("$prow"); save_cpu+=("$pcpu"); save_beyond+=("$pbeyond")
-    echo "  ratio ${ratio[-1]}, CPU ${cpu_k[-1]} / ${cpu_m[-1]}, start ${start[-1]} ms," \
+    echo "  ratio ${ratio[-1]}, start ${start[-1]} ms," \
         "log ${log_s[-1]} s (${log_first[-1]} -> ${log_last[-1]} us, ${log_peak[-1]} MB), reader ${conf_ms[-1]} ms" >&2
 done
 
@@ -121,9 +99,10 @@ echo "Medians of $runs runs, ${seconds} s per polling measurement; $(nproc) core
 row "benchmark" "median" "target"
 row "----" "----" "----"
 row "poll rate, ratio to 20/s (loopback, headless)" "$(m "${ratio[@]}")" ">= 0.97"
-row "CPU s per 1000 polls, program (Xvfb)" "$(m "${cpu_k[@]}")" "<= 0.4"
-row "CPU s per 1000 polls, mbpoll every 50 ms" "$(m "${cpu_m[@]}")" ""
-row "CPU ratio program / mbpoll" "$(m "${cpu_r[@]}")" "<= 3.5"
+row "CPU s per 1000 polls, program (Xvfb)" "$(m "${cpu_k[@]}")" "<= the floor's"
+row "CPU s per 1000 polls, bench_floor four texts (Xvfb)" "$(m "${cpu_f[@]}")" ""
+row "CPU program / four-text floor, medians" "$(awk -v a="$(m "${cpu_k[@]}")" -v b="$(m "${cpu_f[@]}")" \
+    'BEGIN { printf "%.3f", a / b }')" "<= 1"
 row "start-up to first poll on the wire, ms (Xvfb)" "$(m "${start[@]}")" "< 150"
 row "traffic log: 200,000 lines, s" "$(m "${log_s[@]}")" ""
 row "traffic log: us per line, first 10,000" "$(m "${log_first[@]}")" ""

@@ -4,8 +4,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <sys/socket.h>
-
 namespace platform {
 
 namespace {
@@ -365,23 +363,14 @@ qint64 ClientSocket::sendBytes(const QByteArray &bytes)
     CallScope scope(m_callDepth);
     if (m_state != State::Connected || !m_socket)
         return -1;
-    // Written by QTcpSocket, the bytes would wait for the event loop's next
-    // pass (at start-up, behind the first paint of the whole window), and the
-    // loop would be woken twice per request to watch the socket for room and
-    // to stop watching it again. Whatever the system does not take at once,
-    // and every error, is left to QTcpSocket, which sends the rest in order
-    // and reports the error as it always does.
-    qint64 sent = 0;
-    if (m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
-        const ssize_t n = ::send(int(m_socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
-            sent = n;
-    }
-    if (sent == bytes.size())
-        return sent;
-    const qint64 queued = m_socket->write(bytes.constData() + sent, bytes.size() - sent);
-    return queued < 0 ? (sent > 0 ? sent : -1) : sent + queued;
+    // Flushed, the bytes leave within this call rather than at the event
+    // loop's next pass (at start-up, behind the first paint of the whole
+    // window). What the system does not take at once stays queued and leaves
+    // from the event loop in order; errors are reported as they always are.
+    const qint64 queued = m_socket->write(bytes);
+    if (queued > 0)
+        m_socket->flush();
+    return queued;
 }
 
 QByteArray ClientSocket::receiveAll()
