@@ -1,11 +1,10 @@
 // A whole configuration file, as read at start-up: decoded, split into lines,
 // and every part of the grammar run over the lines.
-#include "fuzzinput.h"
-
 #include "core/bus/paramlogic.h"
 #include "core/config/confgrammar.h"
 #include "core/config/configuration.h"
 #include "core/config/intconv.h"
+#include "fuzzinput.h"
 
 #include <cstdio>
 

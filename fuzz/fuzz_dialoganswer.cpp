@@ -1,8 +1,7 @@
 // One answer carrying a dialog's tag, decoded for every kind of value a
 // dialog can be bound to, in a point and in a comma locale.
-#include "fuzzinput.h"
-
 #include "core/bus/dialoglogic.h"
+#include "fuzzinput.h"
 
 #include <QLocale>
 

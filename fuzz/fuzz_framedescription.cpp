@@ -1,10 +1,9 @@
 // The traffic log's "Decode": a request the program wrote and whatever came
 // back for it, as the gateway may send anything. The first byte says how
 // many of the rest are the request; the others are the answer.
-#include "fuzzinput.h"
-
 #include "core/diag/framedescription.h"
 #include "core/params/parameterlist.h"
+#include "fuzzinput.h"
 
 #include <algorithm>
 

@@ -2,12 +2,11 @@
 // byte fed comes out again, in order, in a frame or still pending; what is
 // pending stays below one longest frame; and each frame goes through every
 // decoder of received frames, as the window hands it on.
-#include "fuzzinput.h"
-
 #include "core/bus/dialoglogic.h"
 #include "core/bus/livedecode.h"
 #include "core/bus/paramlogic.h"
 #include "core/link/modbusframe.h"
+#include "fuzzinput.h"
 
 #include <QLocale>
 

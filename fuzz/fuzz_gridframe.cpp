@@ -1,7 +1,6 @@
 // One answer to the overview poll of modules 0 to 7, as the grid decodes it.
-#include "fuzzinput.h"
-
 #include "core/bus/livedecode.h"
+#include "fuzzinput.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 // One answer to the live poll of a module, as the live view decodes it.
-#include "fuzzinput.h"
-
 #include "core/bus/livedecode.h"
+#include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

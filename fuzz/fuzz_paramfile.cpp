@@ -1,11 +1,10 @@
 // A parameter file as File > Open and korvane-cli read it: parsed, and when
 // it parses, compared with a configuration and written out again, which must
 // read back the same.
-#include "fuzzinput.h"
-
 #include "core/params/paramcompare.h"
 #include "core/params/parameterlist.h"
 #include "core/params/paramfile.h"
+#include "fuzzinput.h"
 
 #include <algorithm>
 

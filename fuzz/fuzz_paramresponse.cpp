@@ -1,7 +1,6 @@
 // One answer to a parameter read, as a row of a parameter sheet decodes it.
-#include "fuzzinput.h"
-
 #include "core/bus/paramlogic.h"
+#include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

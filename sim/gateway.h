@@ -3,11 +3,10 @@
 #include "options.h"
 #include "registermodel.h"
 
-#include <modbus.h>
-
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <modbus.h>
 #include <optional>
 #include <string>
 #include <vector>

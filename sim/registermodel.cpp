@@ -1,10 +1,9 @@
 #include "registermodel.h"
 
-#include <modbus.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <modbus.h>
 #include <optional>
 
 namespace sim {

@@ -1,5 +1,4 @@
 #include "cli/clirunner.h"
-#include "core/link/modbusframe.h"
 
 #include "core/bus/buscore.h"
 #include "core/bus/paramlogic.h"
@@ -8,6 +7,7 @@
 #include "core/layout/viewlayout.h"
 #include "core/link/gatewayaddress.h"
 #include "core/link/gatewaylink.h"
+#include "core/link/modbusframe.h"
 #include "core/params/parametertransfer.h"
 #include "core/settings/addressstore.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMainWindow>
-
 #include "core/config/problemreport.h"
+
+#include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>

@@ -20,7 +20,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-
 #include <signal.h>
 
 namespace {

@@ -1,12 +1,11 @@
-#include "gui/statisticspanel.h"
-#include "gui/trafficlog.h"
-#include "support/filesizelimit.h"
-
 #include "core/bus/paramlogic.h"
 #include "core/diag/framedescription.h"
 #include "core/link/modbusframe.h"
 #include "core/link/requesttags.h"
 #include "gui/platform/messagebox.h"
+#include "gui/statisticspanel.h"
+#include "gui/trafficlog.h"
+#include "support/filesizelimit.h"
 
 #include <QApplication>
 #include <QDateTime>

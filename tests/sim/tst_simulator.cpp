@@ -10,10 +10,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include <modbus.h>
-
 #include <csignal>
 #include <memory>
+#include <modbus.h>
 #include <optional>
 #include <sys/types.h>
 

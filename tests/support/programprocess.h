@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/addressstore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,4 @@
 #include "core/bus/buscore.h"
-#include "core/link/modbusframe.h"
-#include "core/platform/logging.h"
 
 #include "core/bus/exceptiontext.h"
 #include "core/bus/livedecode.h"
@@ -9,7 +7,9 @@
 #include "core/layout/viewlayout.h"
 #include "core/link/clientsocket.h"
 #include "core/link/gatewaylink.h"
+#include "core/link/modbusframe.h"
 #include "core/link/requesttags.h"
+#include "core/platform/logging.h"
 #include "core/platform/tickclock.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "core/params/parameterlist.h"
-#include "core/link/modbusframe.h"
 
 #include "core/bus/paramlogic.h"
 #include "core/config/confgrammar.h"
+#include "core/link/modbusframe.h"
 
 ParameterList parameterList(const QStringList &configLines)
 {

@@ -1,10 +1,10 @@
 #include "core/params/paramfile.h"
-#include "core/platform/isotime.h"
-#include "core/platform/savefile.h"
 
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
 #include "core/link/modbusframe.h"
+#include "core/platform/isotime.h"
+#include "core/platform/savefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "core/params/transferreport.h"
-#include "core/link/modbusframe.h"
 
 #include "core/bus/exceptiontext.h"
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
+#include "core/link/modbusframe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "core/trend/trendlogic.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-
 #include <QtGlobal>
-
-#include "core/trend/trendlogic.h"
 
 class QCheckBox;
 class QComboBox;

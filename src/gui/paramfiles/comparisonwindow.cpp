@@ -1,7 +1,7 @@
 #include "gui/paramfiles/comparisonwindow.h"
-#include "core/link/modbusframe.h"
 
 #include "core/bus/paramlogic.h"
+#include "core/link/modbusframe.h"
 
 #include <QBrush>
 #include <QFont>

@@ -4,18 +4,16 @@
 #include "core/params/parameterlist.h"
 #include "core/params/paramfile.h"
 #include "core/params/transferreport.h"
+#include "gui/paramfiles/comparisonwindow.h"
+#include "gui/paramfiles/transfersummary.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-#include "gui/paramfiles/comparisonwindow.h"
-#include "gui/paramfiles/transfersummary.h"
-
-#include <QProgressDialog>
 
 class BusCore;
 class ParameterTransfer;

@@ -1,7 +1,6 @@
+#include "core/bus/paramlogic.h"
 #include "core/diag/framedescription.h"
 #include "core/diag/logentry.h"
-
-#include "core/bus/paramlogic.h"
 #include "core/link/modbusframe.h"
 #include "core/link/requesttags.h"
 

@@ -1,16 +1,15 @@
 #include "core/trend/trendlogic.h"
 #include "core/trend/trendrecorder.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
-#include <ctime>
-
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
 
 namespace {
 TrendSample value(qint64 t, qint32 gross, qint32 net, int module = 3)
