@@ -22,6 +22,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the presets in the working directory only.
 cd "$here"
 export QT_QPA_PLATFORM=offscreen
+# ccache finds what another clone of the same sources compiled: paths below
+# the checkout count as relative, and the folder compiled in does not count.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
 # CI builds with -Werror: the plain build through the preset ci.
 preset=default
 if [ "${CI:-}" = "true" ]; then preset=ci; fi

@@ -478,8 +478,10 @@ void TestParamFiles::openShowsDifferencesAndWritesThemBack()
 
     // The rows that differ, each once, with the file's value, to module 2,
     // and nothing else; the lost write reached the simulator all the same.
+    // The simulator's last lines may still be on their way to us.
+    QTRY_VERIFY2_WITH_TIMEOUT(requestsFrom(*m_sim, mark, kWrite).size() == differing,
+                              qPrintable(requestsFrom(*m_sim, mark, kWrite).join(QLatin1Char('\n'))), kWait);
     const QStringList writes = requestsFrom(*m_sim, mark, kWrite);
-    QVERIFY2(writes.size() == differing, qPrintable(writes.join(QLatin1Char('\n'))));
     for (const Change &change : changes) {
         const quint16 address = addressOf(change.row);
         QCOMPARE(requestsFrom(*m_sim, mark, writeLine(2, address, inFile.value(address))).size(), 1);
