@@ -3,11 +3,25 @@
 # and run headless. GATEWAY adds the loopback gateway fixture. SIM is for a
 # test that starts korvane-sim, found through KORVANE_SIM_PATH. NEEDS_PROGRAM
 # is for a test that starts the korvane executable: it is built after the
-# program and finds it through KORVANE_PATH.
+# program and finds it through KORVANE_PATH. Paths reach the tests in their
+# environment (tests/support/testpaths.h), never as compiled-in text: an
+# object file that names its build folder misses the compiler cache in every
+# other clone.
 #
 # Each test carries one label, for ctest -L: process (it starts the program
 # or the simulator), widget (it links the widgets) or unit (the rest). All of
 # them take free ports and folders of their own, so they run side by side.
+set(korvane_test_environment "QT_QPA_PLATFORM=offscreen" "QT_LOGGING_RULES=qt.qpa.*=false")
+
+# Qt Test without the two folder names it would compile into every test
+# (QT_TESTCASE_BUILDDIR and _SOURCEDIR, used only by QFINDTESTDATA, which no
+# test of ours uses).
+add_library(korvane_qttest INTERFACE)
+target_link_libraries(korvane_qttest INTERFACE $<LINK_ONLY:Qt6::Test> Qt6::Core)
+target_include_directories(korvane_qttest SYSTEM INTERFACE
+  $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(korvane_qttest INTERFACE QT_TESTLIB_LIB)
+
 function(korvane_add_test source)
   cmake_parse_arguments(KT "GATEWAY;SIM;NEEDS_PROGRAM" "" "LIBS" ${ARGN})
   get_filename_component(name ${source} NAME_WE)
@@ -16,16 +30,18 @@ function(korvane_add_test source)
     set(extra ${CMAKE_SOURCE_DIR}/tests/support/loopbackgateway.h)
   endif()
   add_executable(${name} ${source} ${extra})
-  target_link_libraries(${name} PRIVATE Qt6::Test korvane_policy ${KT_LIBS})
+  target_link_libraries(${name} PRIVATE korvane_qttest korvane_policy ${KT_LIBS})
   # Header-only parts of src (the address store's names) serve tests that
   # link nothing of ours, too.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  set(environment ${korvane_test_environment}
+      "KORVANE_SAMPLE_CONF=${CMAKE_SOURCE_DIR}/sample/Korvane.conf")
   if(KT_NEEDS_PROGRAM)
-    target_compile_definitions(${name} PRIVATE KORVANE_PATH="$<TARGET_FILE:korvane>")
+    list(APPEND environment "KORVANE_PATH=$<TARGET_FILE:korvane>")
     add_dependencies(${name} korvane)
   endif()
   if(KT_SIM)
-    target_compile_definitions(${name} PRIVATE KORVANE_SIM_PATH="$<TARGET_FILE:korvane-sim>")
+    list(APPEND environment "KORVANE_SIM_PATH=$<TARGET_FILE:korvane-sim>")
     add_dependencies(${name} korvane-sim)
   endif()
   if(KT_NEEDS_PROGRAM OR KT_SIM)
@@ -37,7 +53,7 @@ function(korvane_add_test source)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+    ENVIRONMENT "${environment}"
     LABELS ${label}
     TIMEOUT 300)
   korvane_test_cost(${name} ${label})
@@ -57,9 +73,10 @@ endfunction()
 # locale, say), with the test's own label.
 function(korvane_add_test_variant test variant environment)
   get_test_property(${test} LABELS label)
+  get_test_property(${test} ENVIRONMENT base)
   add_test(NAME ${test}_${variant} COMMAND ${test})
   set_tests_properties(${test}_${variant} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;${environment}"
+    ENVIRONMENT "${base};${environment}"
     LABELS ${label}
     TIMEOUT 300)
   korvane_test_cost(${test}_${variant} ${label})

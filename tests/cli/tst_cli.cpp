@@ -1,4 +1,5 @@
 #include "support/simprocess.h"
+#include "support/testpaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -71,7 +72,7 @@ constexpr SheetRegisters kSheets[] = {{"Standard", 0x2100, 1},
 
 QVector<SampleRow> readSampleRows()
 {
-    QFile file(QStringLiteral(KORVANE_SAMPLE_CONFIG));
+    QFile file(TestPaths::sampleConfig());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     const QRegularExpression sheetLine(QStringLiteral("^Sheet (.+)$"));
@@ -526,7 +527,7 @@ public:
             environment.insert(QStringLiteral("TZ"), m_tz);
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(path(QStringLiteral("work")));
-        process->setProgram(QStringLiteral(KORVANE_CLI_PATH));
+        process->setProgram(TestPaths::cli());
         process->setArguments(arguments);
         // A shell that starts the suite in the background leaves SIGINT
         // ignored, and the tool keeps an ignored SIGINT ignored.
@@ -563,7 +564,7 @@ private:
 
 QString samplePath()
 {
-    return QStringLiteral(KORVANE_SAMPLE_CONFIG);
+    return TestPaths::sampleConfig();
 }
 } // namespace
 
@@ -653,7 +654,7 @@ private:
 
 void TestCli::initTestCase()
 {
-    QVERIFY2(QFileInfo(QStringLiteral(KORVANE_CLI_PATH)).isExecutable(), KORVANE_CLI_PATH);
+    QVERIFY2(QFileInfo(TestPaths::cli()).isExecutable(), qPrintable(TestPaths::cli()));
     m_rows = readSampleRows();
     // The cases below change rows by index; the sample is their fixture.
     QCOMPARE(m_rows.size(), 16);

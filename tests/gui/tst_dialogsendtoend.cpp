@@ -11,6 +11,7 @@
 #include "support/appfixture.h"
 #include "support/simfixture.h"
 #include "support/simprocess.h"
+#include "support/testpaths.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -26,7 +27,7 @@ constexpr int kWait = 15000;
 
 QByteArray sampleConfiguration()
 {
-    QFile file(QStringLiteral(KORVANE_SAMPLE_CONF));
+    QFile file(TestPaths::sampleConfig());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

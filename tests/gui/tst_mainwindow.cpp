@@ -21,6 +21,7 @@
 #include "gui/trafficlog.h"
 #include "gui/trend/trendwindow.h"
 #include "support/appfixture.h"
+#include "support/testpaths.h"
 #include "support/windowparts.h"
 
 #include <QAction>
@@ -600,7 +601,7 @@ QStringList cutParts(MainWindow &f, LivePage *live)
 
 void TestMainWindow::smallestSizeShowsEverything()
 {
-    QFile sample(QStringLiteral(KORVANE_SAMPLE_CONF));
+    QFile sample(TestPaths::sampleConfig());
     QVERIFY(sample.open(QIODevice::ReadOnly));
     AppFixture app(sample.readAll());
     QVERIFY(app.create());

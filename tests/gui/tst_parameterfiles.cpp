@@ -8,6 +8,7 @@
 #include "gui/paramfiles/parameterfiles.h"
 #include "gui/paramfiles/transfersummary.h"
 #include "support/simfixture.h"
+#include "support/testpaths.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -21,7 +22,7 @@
 namespace {
 QByteArray sampleConfig()
 {
-    QFile file(QStringLiteral(KORVANE_SAMPLE_CONF));
+    QFile file(TestPaths::sampleConfig());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -1,3 +1,4 @@
+#include "support/testpaths.h"
 // The gateway simulator seen from outside: a libmodbus client and raw sockets
 // talk to a running korvane-sim, never the program's own Modbus code, so a
 // fault in one cannot hide the same fault in the other.
@@ -160,7 +161,7 @@ public:
 
     bool start()
     {
-        m_process.setProgram(QStringLiteral(KORVANE_SIM_PATH));
+        m_process.setProgram(TestPaths::simulator());
         m_process.setArguments(m_args + QStringList{QStringLiteral("--port"), QStringLiteral("0")});
         m_process.start();
         if (!m_process.waitForStarted(Timeout))
@@ -416,7 +417,7 @@ void TestSimulator::helpListsEveryOption()
 {
     QFETCH(QString, option);
     QProcess p;
-    p.start(QStringLiteral(KORVANE_SIM_PATH), {QStringLiteral("--help")});
+    p.start(TestPaths::simulator(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(Timeout));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
@@ -431,7 +432,7 @@ void TestSimulator::helpListsEveryOption()
 void TestSimulator::versionIsPrinted()
 {
     QProcess p;
-    p.start(QStringLiteral(KORVANE_SIM_PATH), {QStringLiteral("--verbose"), QStringLiteral("--version")});
+    p.start(TestPaths::simulator(), {QStringLiteral("--verbose"), QStringLiteral("--version")});
     QVERIFY(p.waitForFinished(Timeout));
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("korvane-sim " KORVANE_VERSION "\n"));
@@ -472,7 +473,7 @@ void TestSimulator::rejectsBadArguments()
 {
     QFETCH(QStringList, args);
     QProcess p;
-    p.start(QStringLiteral(KORVANE_SIM_PATH), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
+    p.start(TestPaths::simulator(), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
     QVERIFY(p.waitForFinished(Timeout));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 2);

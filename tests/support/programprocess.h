@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/addressstore.h"
+#include "support/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ public:
             env.remove(QStringLiteral("KORVANE_AUTOMATION_SOCKET"));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
-        m_process.setProgram(QStringLiteral(KORVANE_PATH));
+        m_process.setProgram(TestPaths::program());
         m_process.setArguments(arguments);
         m_process.start();
         return m_process.waitForStarted(10000);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/testpaths.h"
+
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,7 +20,7 @@ public:
     {
         m_log.clear();
         m_errors.clear();
-        m_process.setProgram(QStringLiteral(KORVANE_SIM_PATH));
+        m_process.setProgram(TestPaths::simulator());
         m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port)} + options);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();

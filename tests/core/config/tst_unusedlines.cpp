@@ -1,5 +1,6 @@
 #include "core/config/configuration.h"
 #include "core/config/unusedlines.h"
+#include "support/testpaths.h"
 
 #include <QtTest>
 
@@ -238,7 +239,7 @@ void TestUnusedLines::reported()
 
 void TestUnusedLines::sampleFileUsesEveryLine()
 {
-    QFile file(QStringLiteral(KORVANE_SAMPLE_CONFIG));
+    QFile file(TestPaths::sampleConfig());
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QStringList lines = splitConfigText(file.readAll());
     QVERIFY(lines.size() > 30);

@@ -1,4 +1,5 @@
 #include "core/startup/commandline.h"
+#include "support/testpaths.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -128,7 +129,7 @@ void TestCommandLine::withoutADisplay()
     QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(empty.path());
-    program.start(QStringLiteral(KORVANE_PATH), arguments);
+    program.start(TestPaths::program(), arguments);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QTEST(program.exitCode(), "exitCode");

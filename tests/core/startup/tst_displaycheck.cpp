@@ -1,5 +1,6 @@
 #include "core/settings/addressstore.h"
 #include "core/startup/displaycheck.h"
+#include "support/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,7 @@ void TestDisplayCheck::program()
     QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(KORVANE_PATH), arguments);
+    program.start(TestPaths::program(), arguments);
     QVERIFY(program.waitForStarted(30000));
 
     if (starts) {
