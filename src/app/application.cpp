@@ -60,7 +60,9 @@ bool Application::start(QString *error)
                                             addressProblem);
     m_dialogs = std::make_unique<DialogManager>(*m_core, m_window.get());
     QObject::connect(m_livePage.get(), &LivePage::buttonClicked, m_dialogs.get(), &DialogManager::openDialogFor);
-    QObject::connect(m_core.get(), &BusCore::frameRouted, m_dialogs.get(), &DialogManager::dispatchResponse);
+    QObject::connect(m_core.get(), &BusCore::requestFinished, m_dialogs.get(), &DialogManager::dispatchOutcome);
+    QObject::connect(m_core->moduleSelection(), &ModuleSelection::changed, m_dialogs.get(),
+                     &DialogManager::followModule);
     qCInfo(lcApp) << "Started";
     return true;
 }

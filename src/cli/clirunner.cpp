@@ -236,12 +236,11 @@ void CliRunner::connectGateway()
     m_core = std::make_unique<BusCore>(m_link.get());
     BusCore::Views views;
     views.scanEnabled = [] { return false; };
-    const int module = qMax(m_options.module, 0);
-    views.selectedModule = [module] { return module; };
     views.sheetRows = [this](int sheet) {
         return sheet >= 0 && sheet < ParamSheetCount ? sheetRowCount(m_list, sheet) : -1;
     };
     m_core->setViews(views);
+    m_core->moduleSelection()->select(qMax(m_options.module, 0));
     if (m_options.verbose)
         connect(m_core.get(), &BusCore::logLine, this, [this](const QString &line) { m_err << line << Qt::endl; });
     // No polls: the queue alone goes out, at the poll's pace.

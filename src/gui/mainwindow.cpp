@@ -240,13 +240,16 @@ void MainWindow::bindCore()
 {
     BusCore::Views views;
     views.scanEnabled = [this] { return m_livePage.liveView()->scanEnabled(); };
-    views.selectedModule = [this] { return m_livePage.selectedModule(); };
     views.sheetRows = [this](int sheetIndex) { return m_parameters ? m_parameters->rowCount(sheetIndex) : -1; };
     m_core->setViews(std::move(views));
 
+    m_core->moduleSelection()->select(m_livePage.selectedModule());
     showSelectedModule();
     if (m_livePage.liveView()->moduleSelector()) {
-        connect(m_livePage.liveView()->moduleSelector(), &QComboBox::currentIndexChanged, this, [this] {
+        connect(m_livePage.liveView()->moduleSelector(), &QComboBox::currentIndexChanged, this, [this](int module) {
+            // The one place the selector's choice enters the core; the
+            // sheets' read, the dialogs and the polls follow from there.
+            m_core->moduleSelection()->select(module);
             showSelectedModule();
             // What the sheets show was read from the module before.
             if (m_parameters)
@@ -254,6 +257,11 @@ void MainWindow::bindCore()
         });
     }
 
+    // Values read from one gateway are not shown as another's.
+    connect(&m_link, &GatewayLink::addressChanged, this, [this] {
+        if (m_parameters)
+            m_parameters->clearValues();
+    });
     connect(m_core, &BusCore::liveAnswer, &m_livePage, &LivePage::showLiveData);
     connect(m_core, &BusCore::gridAnswer, &m_moduleGrid, &ModuleGrid::showModules);
     connect(&m_moduleGrid, &ModuleGrid::moduleClicked, this, [this](int module) { showModule(module, false); });

@@ -1,3 +1,4 @@
+#include "core/bus/moduleselection.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/pause.h"
 #include "gui/dialogs/dialogmanager.h"
@@ -85,21 +86,21 @@ bool letThreeRefreshPeriodsPass()
 class LinkChannel final : public RequestChannel
 {
 public:
-    LinkChannel(GatewayLink &link, LivePage &page)
+    explicit LinkChannel(GatewayLink &link)
         : m_link(link)
-        , m_page(page)
     {
     }
     RequestId queueRequest(quint8 tag, quint8 unit, const QByteArray &pdu) override
     {
         return m_link.queueRequest(tag, unit, pdu);
     }
-    int selectedModule() const override { return m_page.selectedModule(); }
+    int selectedModule() const override { return selection.module(); }
     bool isPending(RequestId request) const override { return m_link.isPending(request); }
+
+    ModuleSelection selection;
 
 private:
     GatewayLink &m_link;
-    LivePage &m_page;
 };
 
 class DialogFixture
@@ -110,15 +111,20 @@ public:
         qputenv("KORVANE_REGISTRY_DIR", m_dir.path().toLocal8Bit());
         page = std::make_unique<LivePage>(nullptr);
         link = std::make_unique<GatewayLink>();
-        channel = std::make_unique<LinkChannel>(*link, *page);
+        channel = std::make_unique<LinkChannel>(*link);
         window = std::make_unique<QMainWindow>();
         dialogs = std::make_unique<DialogManager>(*channel, window.get());
         QObject::connect(page.get(), &LivePage::buttonClicked, dialogs.get(), &DialogManager::openDialogFor);
+        QObject::connect(link.get(), &GatewayLink::requestFinished, dialogs.get(), &DialogManager::dispatchOutcome);
         auto *sheet = new QWidget;
         window->setCentralWidget(sheet);
         window->resize(609, 557);
         page->buildSheet(sheet);
         page->arrangeControls();
+        // The selector's choice reaches the dialogs as the window hands it on.
+        QObject::connect(page->liveView()->moduleSelector(), &QComboBox::currentIndexChanged, &channel->selection,
+                         &ModuleSelection::select);
+        QObject::connect(&channel->selection, &ModuleSelection::changed, dialogs.get(), &DialogManager::followModule);
         page->liveView()->moduleSelector()->setCurrentIndex(kModule);
         window->show();
         setPauseHandler([this](int ms) {
@@ -177,6 +183,13 @@ public:
         dialog->valueEdit()->clear();
     }
 
+    // The device echoes the point the banked dialog selected: only then
+    // does its read go out.
+    void echoSelector(ValueDialog *dialog)
+    {
+        dialogs->dispatchResponse(answer(18, "06 20 67 00 00"), dialog->awaitedRequests().last());
+    }
+
     // The queue emptied as a restart empties it: what waited is gone, and
     // no longer counts as on its way.
     void emptyQueue()
@@ -213,6 +226,14 @@ private Q_SLOTS:
     void openingReads_data();
     void openingReads();
     void selectorWrittenBeforeEveryRead();
+    void dialogFollowsTheSelector_data();
+    void dialogFollowsTheSelector();
+    void bankedDialogShowsNoPointItCouldNotSelect_data();
+    void bankedDialogShowsNoPointItCouldNotSelect();
+    void readOutcomeIsSaidInTheDialog_data();
+    void readOutcomeIsSaidInTheDialog();
+    void refusedSetKeepsTheDialogOpen();
+    void nullKindSetOnlyHides();
     void setWrites_data();
     void setWrites();
     void cancelHidesAndSendsNothing();
@@ -298,9 +319,9 @@ void TestDialogManager::openingReads_data()
                                            << qint32(0x0270) << QStringList{request(19, "04 02 70 00 02")};
     QTest::newRow("DIALOG_3 INTEGER16") << int(DialogKindCode::Dialog3) << int(DataKindCode::Integer16)
                                         << qint32(0x0260) << QStringList{request(19, "04 02 60 00 01")};
-    QTest::newRow("DIALOG_2 selector first")
-        << int(DialogKindCode::Dialog2) << int(DataKindCode::Integer32) << qint32(0x0230)
-        << QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")};
+    // The read follows once the device has echoed the selector.
+    QTest::newRow("DIALOG_2 selector first") << int(DialogKindCode::Dialog2) << int(DataKindCode::Integer32)
+                                             << qint32(0x0230) << QStringList{request(18, "06 20 67 00 00")};
 }
 
 void TestDialogManager::openingReads()
@@ -317,7 +338,6 @@ void TestDialogManager::openingReads()
     ValueDialog *dialog = f.slot(quint8(dialogKind));
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->expectedTag(), quint8(19));
     QCOMPARE(dialog->boundNumber(), button->number());
     // The caption names the module the dialog reads and writes.
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Temp title - Velk3"));
@@ -342,10 +362,13 @@ void TestDialogManager::selectorWrittenBeforeEveryRead()
     QCOMPARE(dialog->selectorCombo()->count(), 4);
     QCOMPARE(dialog->selectorCombo()->itemText(3), QStringLiteral("4"));
     QCOMPARE(dialog->selectorCombo()->currentIndex(), 0);
-    // The pause falls between the selector write and the read.
+    // The read waits until the device has echoed the point picked, and the
+    // pause falls between the echo and the read.
+    QCOMPARE(f.takeSent(), QStringList{request(18, "06 20 67 00 00")});
+    QVERIFY(f.pauses.isEmpty());
+    f.echoSelector(dialog);
     QCOMPARE(f.pauses, QList<int>{50});
-    QCOMPARE(f.queuedAtPause, QList<int>{1});
-    f.takeSent();
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 30 00 02")});
 
     // Picking by the program is no pick of the operator's.
     dialog->selectorCombo()->setCurrentIndex(1);
@@ -353,14 +376,184 @@ void TestDialogManager::selectorWrittenBeforeEveryRead()
 
     dialog->selectorCombo()->setCurrentIndex(2);
     Q_EMIT dialog->selectorCombo()->activated(2);
-    QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 02"), request(19, "04 02 30 00 02")}));
+    QCOMPARE(f.takeSent(), QStringList{request(18, "06 20 67 00 02")});
+    f.echoSelector(dialog);
+    QCOMPARE(f.takeSent(), QStringList{request(19, "04 02 30 00 02")});
     QCOMPARE(f.pauses, (QList<int>{50, 50}));
-    QCOMPARE(f.queuedAtPause.last(), 3);
 
     // Opening again starts from item "1".
     f.open(button);
     QCOMPARE(dialog->selectorCombo()->currentIndex(), 0);
-    QCOMPARE(f.takeSent(), (QStringList{request(18, "06 20 67 00 00"), request(19, "04 02 30 00 02")}));
+    QCOMPARE(f.takeSent(), QStringList{request(18, "06 20 67 00 00")});
+}
+
+void TestDialogManager::dialogFollowsTheSelector_data()
+{
+    // "Address" reads 512 on Velk3; the technician picks Velk6. What goes
+    // out for Velk6 at once, before anything can be written.
+    QTest::addColumn<int>("dialogKind");
+    QTest::addColumn<QString>("firstRequest");
+    QTest::newRow("plain") << int(DialogKindCode::Dialog1) << QStringLiteral("19 6 04 02 00 00 01");
+    QTest::newRow("banked") << int(DialogKindCode::Dialog2) << QStringLiteral("18 6 06 20 67 00 00");
+    QTest::newRow("loss control") << int(DialogKindCode::LossControl) << QStringLiteral("19 6 04 02 00 00 01");
+}
+
+void TestDialogManager::dialogFollowsTheSelector()
+{
+    QFETCH(int, dialogKind);
+    QFETCH(QString, firstRequest);
+    const bool banked = dialogKind == DialogKindCode::Dialog2;
+    DialogFixture f;
+    FunctionButton *button = f.define(5, quint8(dialogKind), DataKindCode::Integer16, 0x0200,
+                                      QStringLiteral("Address"));
+    f.open(button);
+    ValueDialog *dialog = f.slot(quint8(dialogKind));
+    QVERIFY(dialog);
+    if (banked)
+        f.echoSelector(dialog);
+    const RequestId velk3Read = dialog->awaitedRequests().last();
+    f.dialogs->dispatchResponse(answer(19, "04 02 02 00"), velk3Read);
+    QCOMPARE(dialog->valueEdit()->text(), QStringLiteral("512"));
+    QVERIFY(dialog->setButton()->isEnabled());
+    f.takeSent();
+
+    f.page->liveView()->moduleSelector()->setCurrentIndex(6);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Address title - Velk6"));
+    QCOMPARE(dialog->valueEdit()->text(), QString());
+    QVERIFY(!dialog->setButton()->isEnabled());
+    QCOMPARE(f.takeSent(), QStringList{firstRequest});
+    // Set without typing writes nothing: Velk3's 512 is gone, and an
+    // answer of Velk3's that comes late does not bring it back.
+    dialog->setButton()->click();
+    f.dialogs->dispatchResponse(answer(19, "04 02 02 00"), velk3Read);
+    QCOMPARE(dialog->valueEdit()->text(), QString());
+    QCOMPARE(f.takeSent(), QStringList());
+    QVERIFY(dialog->isVisible());
+
+    if (banked) {
+        f.echoSelector(dialog);
+        QCOMPARE(f.takeSent(), QStringList{QStringLiteral("19 6 04 02 00 00 01")});
+    }
+    f.dialogs->dispatchResponse(answer(19, "04 02 00 07"), dialog->awaitedRequests().last());
+    QCOMPARE(dialog->valueEdit()->text(), QStringLiteral("7"));
+    dialog->setButton()->click();
+    QCOMPARE(f.takeSent(), QStringList{QStringLiteral("19 6 06 02 00 00 07")});
+}
+
+void TestDialogManager::bankedDialogShowsNoPointItCouldNotSelect_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("busy") << true << QStringLiteral("Point 3 could not be selected: server device busy (exception 6)");
+    QTest::newRow("dropped") << false << QStringLiteral("Point 3 could not be selected: dropped: the link restarted");
+}
+
+void TestDialogManager::bankedDialogShowsNoPointItCouldNotSelect()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, said);
+    DialogFixture f;
+    FunctionButton *button = f.define(13, DialogKindCode::Dialog2, DataKindCode::Integer32, 0x0230);
+    f.open(button);
+    auto *dialog = qobject_cast<BankedValueDialog *>(f.slot(DialogKindCode::Dialog2));
+    QVERIFY(dialog);
+    f.echoSelector(dialog);
+    f.dialogs->dispatchResponse(answer(19, "04 04 00 01 E2 40"), dialog->awaitedRequests().last());
+    QCOMPARE(dialog->valueEdit()->text(), QStringLiteral("123456"));
+    f.takeSent();
+
+    // Point 3 picked: point 1's value goes at once, whatever comes next.
+    dialog->selectorCombo()->setCurrentIndex(2);
+    Q_EMIT dialog->selectorCombo()->activated(2);
+    QCOMPARE(dialog->valueEdit()->text(), QString());
+    QVERIFY(!dialog->setButton()->isEnabled());
+    QCOMPARE(f.takeSent(), QStringList{request(18, "06 20 67 00 02")});
+    if (refused)
+        f.dialogs->dispatchResponse(answer(18, "86 06"), dialog->awaitedRequests().last());
+    else
+        f.emptyQueue();
+    QCOMPARE(dialog->messageLabel()->text(), said);
+    QCOMPARE(dialog->valueEdit()->text(), QString());
+    QVERIFY(!dialog->setButton()->isEnabled());
+    // No read of whatever point the device still has selected.
+    QVERIFY(!f.takeSent().contains(request(19, "04 02 30 00 02")));
+
+    // Picking again tries again.
+    Q_EMIT dialog->selectorCombo()->activated(2);
+    QCOMPARE(f.takeSent(), QStringList{request(18, "06 20 67 00 02")});
+}
+
+void TestDialogManager::readOutcomeIsSaidInTheDialog_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("settable");
+    QTest::newRow("answered") << "answered" << QStringLiteral("5") << QString() << true;
+    QTest::newRow("refused") << "refused" << QString() << QStringLiteral("illegal data address (exception 2)") << false;
+    QTest::newRow("dropped") << "dropped" << QString() << QStringLiteral("Not read: dropped: the link restarted")
+                             << false;
+}
+
+void TestDialogManager::readOutcomeIsSaidInTheDialog()
+{
+    QFETCH(QString, outcome);
+    QFETCH(QString, value);
+    QFETCH(QString, said);
+    QFETCH(bool, settable);
+    DialogFixture f;
+    FunctionButton *button = f.define(4, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    f.open(button);
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    // While the read is on its way there is nothing to type into: a value
+    // typed now would be replaced when the answer comes.
+    QVERIFY(dialog->reading());
+    QVERIFY(dialog->valueEdit()->isReadOnly());
+    QCOMPARE(dialog->valueEdit()->placeholderText(), QStringLiteral("Reading ..."));
+
+    if (outcome == QStringLiteral("answered"))
+        f.dialogs->dispatchResponse(answer(19, "04 02 00 05"), dialog->awaitedRequests().last());
+    else if (outcome == QStringLiteral("refused"))
+        f.dialogs->dispatchResponse(answer(19, "84 02"), dialog->awaitedRequests().last());
+    else
+        f.emptyQueue();
+    QVERIFY(!dialog->reading());
+    QVERIFY(!dialog->valueEdit()->isReadOnly());
+    QCOMPARE(dialog->valueEdit()->text(), value);
+    QVERIFY2(dialog->messageLabel()->text().contains(said), qPrintable(dialog->messageLabel()->text()));
+    QCOMPARE(dialog->setButton()->isEnabled(), settable);
+}
+
+void TestDialogManager::refusedSetKeepsTheDialogOpen()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(4, DialogKindCode::Dialog1, DataKindCode::Integer16, 0x0200);
+    f.open(button);
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    f.answerRead(dialog);
+    while (f.link->queuedCount() < GatewayLink::MaxQueuedFrames)
+        QVERIFY(f.link->queueRequest(153, 1, hex("06 00 01 00 01")) != 0);
+    f.takeSent();
+    QTest::keyClicks(dialog->valueEdit(), QStringLiteral("9"));
+    dialog->setButton()->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("Not sent: the send queue is full; try again"));
+    QCOMPARE(dialog->valueEdit()->text(), QStringLiteral("9"));
+}
+
+void TestDialogManager::nullKindSetOnlyHides()
+{
+    DialogFixture f;
+    FunctionButton *button = f.define(4, DialogKindCode::Dialog1, DataKindCode::Null, 0x0200);
+    f.open(button);
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog1);
+    f.takeSent();
+    // Nothing to write, so nothing to wait for: Set hides, whatever the read did.
+    f.emptyQueue();
+    QVERIFY(dialog->setButton()->isEnabled());
+    dialog->setButton()->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(f.takeSent(), QStringList());
 }
 
 void TestDialogManager::setWrites_data()
@@ -413,17 +606,13 @@ void TestDialogManager::setWrites()
     QCOMPARE(f.takeSent(), sent);
     QVERIFY(f.boxes.isEmpty());
     QCOMPARE(f.slot(DialogKindCode::Dialog1), dialog);
-    if (dataKind == DataKindCode::Null) {
-        // Nothing to show, nothing to write: "Set" stays out of use.
-        QVERIFY(!dialog->setButton()->isEnabled());
-        QVERIFY(dialog->isVisible());
-    } else if (sent.isEmpty()) {
+    if (sent.isEmpty() && dataKind != DataKindCode::Null) {
         // Refused: it stays in sight, says why, and Enter still means "Set".
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->messageLabel()->text().isEmpty());
         QVERIFY(dialog->setButton()->isDefault());
     } else {
-        // Written, or nothing to write: the dialog goes out of sight.
+        // Written, or nothing to write (NULL): the dialog goes out of sight.
         QVERIFY(!dialog->isVisible());
         QVERIFY(!dialog->setButton()->isDefault());
     }
@@ -661,8 +850,6 @@ void TestDialogManager::dispatch_data()
     QTest::newRow("header only") << answer(19, "").left(7) << olds << none;
     QTest::newRow("tag and nothing else") << QByteArray::fromHex("0013") << olds << none;
     QTest::newRow("one byte") << QByteArray(1, char(19)) << olds << none;
-    for (int tag : {1, 2, 3, 4, 5, 18, 153, 20})
-        QTest::addRow("tag %d", tag) << answer(tag, "04 04 00 00 00 07") << olds << none;
 }
 
 void TestDialogManager::dispatch()
@@ -680,7 +867,6 @@ void TestDialogManager::dispatch()
     QTest::mouseClick(dialogs.at(0)->cancelButton(), Qt::LeftButton);
     QVERIFY(!dialogs.at(0)->isVisible());
     for (ValueDialog *dialog : dialogs) {
-        QCOMPARE(dialog->expectedTag(), quint8(19));
         dialog->valueEdit()->setText(QStringLiteral("old"));
         // Nothing read yet: nothing known to be worth writing.
         QVERIFY(!dialog->setButton()->isEnabled());

@@ -115,8 +115,9 @@ void TestFaultMatrix::badAnswerThenGoodOnes_data()
     // Handed on as it stands after the silence, it is long enough to decode.
     QTest::newRow("length beyond what is sent") << Fault::LengthBeyondSent << false << "12345";
     QTest::newRow("answer to a request never sent") << Fault::NeverAsked << true << QString();
-    // Answers are routed by their tag alone, so this one is shown.
-    QTest::newRow("wrong transaction counter") << Fault::WrongCounter << false << "2000";
+    // It answers no poll written, so whose values it carries is unknown:
+    // no field shows them (the check below).
+    QTest::newRow("wrong transaction counter") << Fault::WrongCounter << false << QString();
     QTest::newRow("exception answer") << Fault::Exception << false << "NAN";
 }
 
@@ -153,6 +154,8 @@ void TestFaultMatrix::badAnswerThenGoodOnes()
     QCOMPARE(inLog, logged);
     if (!shown.isEmpty())
         QVERIFY2(grossTexts.contains(shown), qPrintable(grossTexts.join(QLatin1Char(','))));
+    if (fault == Fault::WrongCounter)
+        QVERIFY2(!grossTexts.contains(QStringLiteral("2000")), qPrintable(grossTexts.join(QLatin1Char(','))));
 }
 
 void TestFaultMatrix::floodOfUnaskedFrames()

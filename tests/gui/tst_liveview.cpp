@@ -464,9 +464,20 @@ void TestLiveView::moduleChangeEmptiesTheValues()
     view.checkStale();
     QVERIFY(!view.grossRow()->valueField()->isStale());
 
-    view.showLiveData(liveFrame("00001770 00001388 0005"));
+    // The answer to a poll of the module before, late: not Velk5's, so not
+    // shown, counted, nor handed to the trend.
+    QList<int> samples;
+    connect(&view, &LiveView::sampleDecoded, this, [&samples](const TrendSample &s) { samples.append(s.module); });
+    view.showLiveData(liveFrame("00000FA0 00000FA0 0001"), 0);
+    QCOMPARE(view.grossRow()->valueField()->text(), QString());
+    QCOMPARE(view.grossRow()->maxField()->text(), QStringLiteral("1000"));
+    QCOMPARE(view.responseCount(), qint64(2));
+    QVERIFY(samples.isEmpty());
+
+    view.showLiveData(liveFrame("00001770 00001388 0005"), 5);
     QCOMPARE(view.grossRow()->valueField()->text(), QStringLiteral("6000"));
     QCOMPARE(view.qualifierRow()->valueField()->text(), QStringLiteral("0005"));
+    QCOMPARE(samples, QList<int>{5});
 }
 
 QTEST_MAIN(TestLiveView)

@@ -114,7 +114,6 @@ private Q_SLOTS:
     void sendLogsAllButPolls();
     void receiveRoutesByTag_data();
     void receiveRoutesByTag();
-    void pollAnswerGoesToThePagePolledNow();
     void logKeepsTheNewestLines();
     void logShowsAPassAtItsEnd();
 
@@ -810,7 +809,7 @@ void TestMainWindow::receiveRoutesByTag()
     QVERIFY(app.create());
     MainWindow &f = *app.form;
     clearLog(f);
-    const int dispatched = app.dialogs()->dispatchedFrames();
+    const int dispatched = app.dialogs()->dispatchedOutcomes();
     const QString gross = app.livePage()->liveView()->grossRow()->valueField()->text();
     f.onDataPageChanged(); // the "Velk Data" page is polled
     app.core()->stopPolling();
@@ -818,27 +817,11 @@ void TestMainWindow::receiveRoutesByTag()
     app.core()->onFrameReceived(frame);
     QCOMPARE(app.core()->state().rxCount, 1);
     QCOMPARE(logLines(f), logged ? QStringList{QStringLiteral("R<-  ") + frameHexText(frame)} : QStringList());
-    QCOMPARE(app.dialogs()->dispatchedFrames(), dispatched + 1);
-    // Only a poll answer reaches the live view.
-    QCOMPARE(app.livePage()->liveView()->grossRow()->valueField()->text() != gross, !logged);
-}
-
-void TestMainWindow::pollAnswerGoesToThePagePolledNow()
-{
-    AppFixture app(kConfig);
-    QVERIFY(app.create());
-    MainWindow &f = *app.form;
-    f.show();
-    QByteArray grid = QByteArray::fromHex("000100000053ff0450");
-    for (int k = 0; k < 8; ++k)
-        grid += QByteArray::fromHex("00000000000000640000");
-    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(0); // "Communication": the grid takes it
-    app.core()->onFrameReceived(grid);
-    QCOMPARE(app.moduleGrid()->cells()[0]->weightEdit()->text(), QStringLiteral("100"));
-    QVERIFY(app.livePage()->liveView()->grossRow()->valueField()->text().isEmpty());
-    partOf<QTabWidget>(&f, QStringLiteral("PageControl2"))->setCurrentIndex(2);
-    app.core()->onFrameReceived(QByteArray::fromHex("00010000000dff040a000003e8000003840000"));
-    QCOMPARE(app.livePage()->liveView()->grossRow()->valueField()->text(), QStringLiteral("1000"));
+    // None of them answers a request written: no dialog hears of it, and
+    // no page shows its values as any module's.
+    QCOMPARE(app.dialogs()->dispatchedOutcomes(), dispatched);
+    QCOMPARE(app.livePage()->liveView()->grossRow()->valueField()->text(), gross);
+    QCOMPARE(app.moduleGrid()->cells()[0]->weightEdit()->text(), QString());
 }
 
 void TestMainWindow::logKeepsTheNewestLines()

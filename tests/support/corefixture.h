@@ -64,13 +64,15 @@ public:
         core = std::make_unique<BusCore>(link.get(), nullptr, std::move(pollClock), std::move(paramClock));
         BusCore::Views views;
         views.scanEnabled = [this] { return scan; };
-        views.selectedModule = [this] { return module; };
         views.sheetRows = [this](int sheet) {
             return sheet >= 0 && sheet < sheetRows.size() ? sheetRows.at(sheet) : -1;
         };
         core->setViews(views);
         BusCore *c = core.get();
-        QObject::connect(c, &BusCore::liveAnswer, c, [this](const QByteArray &f) { live.append(f); });
+        QObject::connect(c, &BusCore::liveAnswer, c, [this](const QByteArray &f, int m) {
+            live.append(f);
+            liveModules.append(m);
+        });
         QObject::connect(c, &BusCore::gridAnswer, c, [this](const QByteArray &f) { grid.append(f); });
         QObject::connect(c, &BusCore::frameRouted, c, [this](const QByteArray &f) { routed.append(f); });
         QObject::connect(c, &BusCore::paramValue, c,
@@ -118,11 +120,12 @@ public:
 
     // What the views would be asked.
     bool scan = true;
-    int module = 0;
     QList<int> sheetRows;
 
     // What the views would show.
     QList<QByteArray> live;
+    // The module each live answer was shown for.
+    QList<int> liveModules;
     QList<QByteArray> grid;
     QList<QByteArray> routed;
     QMap<QPair<int, int>, QString> rows;

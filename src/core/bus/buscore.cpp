@@ -1,11 +1,11 @@
 #include "core/bus/buscore.h"
 
-#include "core/bus/exceptiontext.h"
 #include "core/bus/livedecode.h"
 #include "core/bus/paramlogic.h"
 #include "core/bus/pollpdu.h"
 #include "core/layout/viewlayout.h"
 #include "core/link/clientsocket.h"
+#include "core/link/exceptiontext.h"
 #include "core/link/gatewaylink.h"
 #include "core/link/modbusframe.h"
 #include "core/link/requesttags.h"
@@ -37,6 +37,7 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
     m_paramClock->stop();
     m_paramClock->setInterval(ParamIntervalMs);
     m_paramClock->setOnTick([this] { nextParamRead(ParamStep::Tick); });
+    connect(&m_selection, &ModuleSelection::changed, this, &BusCore::onModuleSelected);
     if (m_link) {
         // Before the handlers: taking them starts the first connection
         // attempt, whose event the log is to have.
@@ -47,6 +48,12 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
         connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
         connect(m_link, &GatewayLink::requestDropped, this, &BusCore::requestDropped);
+        connect(m_link, &GatewayLink::addressChanged, this,
+                [this] { stopSheetRead(QStringLiteral("the gateway address changed")); });
+        connect(m_link, &GatewayLink::requestFinished, this, [this](const RequestOutcome &outcome) {
+            m_pollsAsked.removeIf([&](const PollAsked &asked) { return asked.id == outcome.id; });
+            Q_EMIT requestFinished(outcome);
+        });
         connect(m_link, &GatewayLink::notice, this, [this](const QString &line) { say(LogEntry::Kind::Note, line); });
     }
 }
@@ -71,7 +78,34 @@ bool BusCore::isPending(RequestId request) const
 
 int BusCore::selectedModule() const
 {
-    return m_views.selectedModule ? m_views.selectedModule() : 0;
+    return m_selection.module();
+}
+
+void BusCore::onModuleSelected(int module)
+{
+    Q_UNUSED(module)
+    if (m_state.paramCursor == 0)
+        return;
+    if (!m_state.paramFollowsSelection) {
+        // A transfer reads the module it named; the sheets no longer show it.
+        m_state.paramShown = false;
+        return;
+    }
+    // Rows read from one module must not be finished from another under its
+    // name: the read belongs to the module it started on.
+    stopSheetRead(QStringLiteral("another module was selected"));
+}
+
+void BusCore::stopSheetRead(const QString &why)
+{
+    if (m_state.paramCursor == 0 || !m_state.paramFollowsSelection)
+        return;
+    const int sheet = paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag;
+    const QString text = QStringLiteral("%1: reading stopped, %2").arg(paramSheetCaption(sheet), why);
+    say(LogEntry::Kind::Note, text);
+    Q_EMIT statusText(text);
+    endParamCycle();
+    Q_EMIT paramReadEnded(sheet, false);
 }
 
 int BusCore::sheetRows(int sheetIndex) const
@@ -180,6 +214,7 @@ void BusCore::onLinkDown()
     m_state.awaitingLink = false;
     if (m_state.paramCursor != 0 && m_state.paramReadCounter != -1) {
         m_state.paramReadCounter = -1;
+        m_paramCounters.clear();
         m_state.paramAwaitingLink = true;
     }
 }
@@ -213,6 +248,12 @@ void BusCore::onFrameReceived(const QByteArray &frame)
     ++m_state.rxCount;
     const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
     m_statistics.countAnswer(m_link ? m_link->answeredResponseUs() : -1);
+    // Said before the answer is routed: an exception it carries is the
+    // newer news and stays on the panel.
+    if (m_saidNoAnswer) {
+        m_saidNoAnswer = false;
+        Q_EMIT statusText(QStringLiteral("Connected"));
+    }
     if (frame.size() < 2) {
         // No tag byte: nobody asked for it, but it is seen and it ends the wait.
         say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request);
@@ -226,10 +267,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         case RequestTags::PollTag:
             if (m_logPolls)
                 say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request, true);
-            if (m_state.pollPage == VelkDataPage)
-                Q_EMIT liveAnswer(frame);
-            else
-                routeGridAnswer(frame);
+            routePollAnswer(frame);
             break;
         case RequestTags::FirstSheetTag:
         case RequestTags::FirstSheetTag + 1:
@@ -237,7 +275,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         case RequestTags::LastSheetTag: {
             say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request);
             const quint32 cursor = m_state.paramCursor;
-            if (!paramCounterMatches(frame, m_state.paramReadCounter))
+            if (!m_paramCounters.contains(quint8(frame.at(0))))
                 break;
             const std::optional<ParamAnswer> answer =
                 paramAnswerFor(frame, cursor, sheetRows(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
@@ -268,33 +306,30 @@ void BusCore::onFrameReceived(const QByteArray &frame)
     m_state.pollReady = true;
     m_state.silentTicks = 0;
     m_state.awaitingLink = false;
-    if (m_saidNoAnswer) {
-        m_saidNoAnswer = false;
-        Q_EMIT statusText(QStringLiteral("Connected"));
-    }
     // A queued frame took the turn of the cycle's read; this may be its
     // answer, so the read goes now rather than at the cycle's next tick.
     if (m_state.paramCursor != 0 && m_state.paramDisplacedAtRx >= 0 && m_state.paramDisplacedAtRx < m_state.rxCount)
         sendParamRead();
 }
 
-void BusCore::routeGridAnswer(const QByteArray &frame)
+void BusCore::routePollAnswer(const QByteArray &frame)
 {
-    // The request the answer belongs to says which modules it carries; an
-    // answer to a poll of the live view carries none of the grid's.
-    const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
-    if (request.size() >= kRequestAddressOffset + 2) {
-        const int block = quint8(request.at(kRequestAddressOffset - 1)) == 4
-                              ? gridBlockOfAddress(word16At(request, kRequestAddressOffset))
-                              : -1;
-        if (block >= 0)
-            Q_EMIT gridAnswer(frame, block * kGridModuleCount);
+    // The poll the answer belongs to says what it carries: the block of one
+    // module for the live view, or eight modules for the grid, whichever
+    // page is shown by now. An answer to no poll we still wait for is
+    // nobody's values.
+    const RequestId answers = m_link ? m_link->answeredRequest() : 0;
+    for (qsizetype i = 0; i < m_pollsAsked.size(); ++i) {
+        const PollAsked asked = m_pollsAsked.at(i);
+        if (asked.id != answers)
+            continue;
+        m_pollsAsked.removeAt(i);
+        if (asked.page == VelkDataPage)
+            Q_EMIT liveAnswer(frame, asked.module);
+        else
+            Q_EMIT gridAnswer(frame, asked.block * kGridModuleCount);
         return;
     }
-    // Nobody's answer: while only modules 0 to 7 are polled, it can only be
-    // theirs; going round the blocks, it could be any block's.
-    if (!m_state.allModules)
-        Q_EMIT gridAnswer(frame, 0);
 }
 
 void BusCore::setAllModules(bool on)
@@ -346,9 +381,17 @@ void BusCore::onPollTick()
         if (m_views.scanEnabled && m_views.scanEnabled()) {
             countSent();
             m_state.pollReady = false;
+            const int module = selectedModule();
             const SendOutcome sent = m_link->sendRequest(RequestTags::PollTag, RequestTags::PollUnitId,
-                                                         pollPdu(m_state.pollPage, selectedModule(),
-                                                                 m_state.gridBlock));
+                                                         pollPdu(m_state.pollPage, module, m_state.gridBlock));
+            if (sent.kind == SendOutcome::Kind::Built) {
+                // A few at most are ever in flight; an unanswered one is
+                // forgotten when its outcome comes.
+                constexpr int kPollsRemembered = 8;
+                if (m_pollsAsked.size() >= kPollsRemembered)
+                    m_pollsAsked.removeFirst();
+                m_pollsAsked.append(PollAsked{sent.id, m_state.pollPage, module, m_state.gridBlock});
+            }
             // The next tick reads the next block; a poll that did not go out
             // is read again.
             if (sent.kind == SendOutcome::Kind::Built && m_state.pollPage != VelkDataPage)
@@ -404,7 +447,8 @@ void BusCore::startParamRead(int sheetTag, int unit, bool shown)
 {
     const quint32 abandoned = m_state.paramCursor;
     m_state.paramCursor = paramCursorStart(sheetTag);
-    m_state.paramUnit = unit;
+    m_state.paramFollowsSelection = unit < 0;
+    m_state.paramUnit = unit < 0 ? selectedModule() : unit;
     m_state.paramShown = shown;
     m_pollClock->stop();
     // Whoever waits for the end of the abandoned cycle must not wait for ever.
@@ -445,11 +489,13 @@ void BusCore::nextParamRead(ParamStep step)
             m_state.paramCursor = 0;
         // The next row has no frame of its own yet.
         m_state.paramReadCounter = -1;
+        m_paramCounters.clear();
         break;
     }
     case ParamStep::Started:
         m_state.paramRetries = 0;
         m_state.paramReadCounter = -1;
+        m_paramCounters.clear();
         // A cycle that was running keeps its clock's rhythm.
         if (!m_paramClock->isActive())
             m_paramClock->start();
@@ -484,9 +530,11 @@ void BusCore::endParamCycle()
 {
     m_state.paramCursor = 0;
     m_state.paramReadCounter = -1;
+    m_paramCounters.clear();
     m_state.paramDisplacedAtRx = -1;
     m_state.paramAwaitingLink = false;
     m_state.paramUnit = -1;
+    m_state.paramFollowsSelection = false;
     m_state.paramShown = true;
     m_paramClock->stop();
     // Polls, or the queue alone on the communication page, from the next
@@ -502,13 +550,15 @@ void BusCore::sendParamRead()
         return;
     // The link builds our read only when it is connected and has nothing
     // queued; otherwise it sends a queued frame or nothing.
-    const int unit = m_state.paramUnit >= 0 ? m_state.paramUnit : selectedModule();
-    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.paramCursor)), quint8(unit),
+    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.paramCursor)), quint8(m_state.paramUnit),
                                                  paramReadPdu(paramCursorAddress(m_state.paramCursor)));
     m_state.paramDisplacedAtRx = -1;
     m_state.paramAwaitingLink = false;
     switch (sent.kind) {
-    case SendOutcome::Kind::Built: m_state.paramReadCounter = sent.counter; break;
+    case SendOutcome::Kind::Built:
+        m_state.paramReadCounter = sent.counter;
+        m_paramCounters.append(sent.counter);
+        break;
     // When nothing was built, a read built earlier for this same row (at the
     // start or an earlier tick) is still the one whose answer counts, so the
     // remembered counter stays as it was.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bus/moduleselection.h"
 #include "core/bus/requestchannel.h"
 #include "core/diag/linkstatistics.h"
 #include "core/diag/logentry.h"
@@ -48,7 +49,6 @@ public:
     struct Views
     {
         std::function<bool()> scanEnabled;            // "Scan Modules" checked
-        std::function<int()> selectedModule;          // module of the live view
         std::function<int(int sheetIndex)> sheetRows; // -1 for no such sheet
     };
 
@@ -73,9 +73,12 @@ public:
         // in its place (at RxCount ParamDisplacedAtRx) or no connection stood.
         int paramDisplacedAtRx = -1;
         bool paramAwaitingLink = false;
-        // Module the cycle reads, -1 for the one selected in the live view
-        // at each read; and whether the sheets on screen show what it reads.
+        // Module the cycle reads, fixed when it starts; and whether the
+        // sheets on screen show what it reads.
         int paramUnit = -1;
+        // The cycle was started by a sheet's "Read": it reads the selected
+        // module and ends when another is selected.
+        bool paramFollowsSelection = false;
         bool paramShown = true;
         // "All modules": the grid polls its eight blocks in turn; the next
         // grid poll reads gridBlock.
@@ -91,6 +94,9 @@ public:
     ~BusCore() override;
 
     void setViews(Views views) { m_views = std::move(views); }
+    // The module the live view, the sheets, the dialogs and the direct
+    // buttons act on.
+    ModuleSelection *moduleSelection() { return &m_selection; }
     const State &state() const { return m_state; }
     TickClock *pollClock() const { return m_pollClock.get(); }
     TickClock *paramClock() const { return m_paramClock.get(); }
@@ -111,9 +117,10 @@ public:
     // "Read" of the sheet with tag: reads its rows one at a time, each only
     // once the one before is answered. A cycle already running is abandoned:
     // its late answers carry a counter that no longer matches.
-    // unit names the module to read, -1 for the selected one; shown says
-    // whether the sheets on screen show the values (a read of another
-    // module than the one on screen must not).
+    // unit names the module to read, -1 for the selected one: such a read
+    // belongs to that module and stops, said, when another is selected.
+    // shown says whether the sheets on screen show the values (a read of
+    // another module than the one on screen must not).
     void startParamRead(int sheetTag, int unit = -1, bool shown = true);
     // Abandons the cycle in progress without a word: its owner stopped it.
     void stopParamRead();
@@ -145,8 +152,8 @@ public:
     bool isPending(RequestId request) const override;
 
 Q_SIGNALS:
-    // A poll answer for the live view, or for the grid of modules.
-    void liveAnswer(const QByteArray &frame);
+    // An answer to a poll of the live view, with the module it polled.
+    void liveAnswer(const QByteArray &frame, int module);
     // firstModule: the first of the eight modules whose blocks the request
     // read, as the request itself says.
     void gridAnswer(const QByteArray &frame, int firstModule);
@@ -165,6 +172,8 @@ Q_SIGNALS:
     // A request queued through queueRequest was dropped unsent: the link
     // had no connection to write it on in time, or restarted first.
     void requestDropped(RequestId request);
+    // The one outcome of every request, after its answer was routed.
+    void requestFinished(const RequestOutcome &outcome);
     // "TxC=n RxC=m"
     void countersChanged(const QString &text);
     void logLine(const QString &line);
@@ -188,7 +197,18 @@ private:
     void startClock();
     void sendParamRead();
     void endParamCycle();
-    void routeGridAnswer(const QByteArray &frame);
+    // What a poll asked, so that its answer is shown for what it asked.
+    struct PollAsked
+    {
+        RequestId id = 0;
+        int page = CommunicationPage;
+        int module = 0;
+        int block = 0;
+    };
+    void routePollAnswer(const QByteArray &frame);
+    void onModuleSelected(int module);
+    // Ends a sheet's "Read", said with why; a transfer's read goes on.
+    void stopSheetRead(const QString &why);
     int sheetRows(int sheetIndex) const;
 
     GatewayLink *m_link;
@@ -203,4 +223,10 @@ private:
     QList<LogEntry> m_unheard;
     // "No answer" is shown, and the next answer takes it back.
     bool m_saidNoAnswer = false;
+    ModuleSelection m_selection;
+    // The polls written whose answers may still come, newest last.
+    QList<PollAsked> m_pollsAsked;
+    // Counter bytes of every read sent for the row in progress: an answer to
+    // an earlier copy, late but still in time, fills the row as well.
+    QList<quint8> m_paramCounters;
 };

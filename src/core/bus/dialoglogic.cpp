@@ -1,7 +1,7 @@
 #include "core/bus/dialoglogic.h"
 
-#include "core/bus/exceptiontext.h"
 #include "core/config/intconv.h"
+#include "core/link/exceptiontext.h"
 #include "core/link/modbusframe.h"
 
 #include <cfloat>

@@ -1,11 +1,11 @@
 #include "core/diag/framedescription.h"
 
 #include "core/bus/dialoglogic.h"
-#include "core/bus/exceptiontext.h"
 #include "core/bus/livedecode.h"
 #include "core/bus/paramlogic.h"
 #include "core/bus/pollpdu.h"
 #include "core/layout/viewlayout.h"
+#include "core/link/exceptiontext.h"
 #include "core/link/modbusframe.h"
 #include "core/link/requesttags.h"
 

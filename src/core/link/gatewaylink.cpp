@@ -17,15 +17,6 @@ using platform::Registry;
 namespace {
 const QString kNoAddress = QStringLiteral("0.0.0.0");
 
-// Writes change the device; a read that went unanswered changes nothing.
-bool isWrite(const QByteArray &frame)
-{
-    if (frame.size() < 8)
-        return false;
-    const quint8 function = quint8(frame.at(7));
-    return function == 0x06 || function == 0x10;
-}
-
 qint64 monotonicMs()
 {
     static QElapsedTimer clock;
@@ -90,18 +81,46 @@ qint64 GatewayLink::now() const
 
 void GatewayLink::writeFrame(const QByteArray &frame, RequestId id)
 {
-    forgetExpiredWrites();
     // Remembered before it is written: a short or failed write is the
     // socket's to report, and the answer, if any, must find its request.
     m_written.append(WrittenFrame{frame, id, now(), m_responseClock.nsecsElapsed()});
     m_socket->sendBytes(frame);
 }
 
-void GatewayLink::forgetExpiredWrites()
+bool GatewayLink::expired(const WrittenFrame &written) const
 {
-    const qint64 limit = now() - AnswerLifetimeMs;
-    while (!m_written.isEmpty() && m_written.constFirst().writtenAt < limit)
-        m_written.removeFirst();
+    return written.writtenAt < now() - AnswerLifetimeMs;
+}
+
+void GatewayLink::expireWrites()
+{
+    QList<WrittenFrame> overdue;
+    while (!m_written.isEmpty() && expired(m_written.constFirst()))
+        overdue.append(m_written.takeFirst());
+    for (const WrittenFrame &written : std::as_const(overdue)) {
+        // A read that goes unanswered changes nothing, and the next poll
+        // shows it; a write may or may not have been carried out, and only
+        // this says so.
+        if (isWriteFrame(written.frame)) {
+            const QString line = QStringLiteral("No answer: ") + frameHexText(written.frame);
+            sayNotice(line);
+            showStatus(line);
+        }
+    }
+    for (const WrittenFrame &written : std::as_const(overdue))
+        finish(written.id, RequestOutcome::Kind::NoAnswer, written.frame);
+}
+
+void GatewayLink::finish(RequestId id, RequestOutcome::Kind kind, const QByteArray &request, const QString &why)
+{
+    if (id == 0)
+        return;
+    RequestOutcome outcome;
+    outcome.id = id;
+    outcome.kind = kind;
+    outcome.request = request;
+    outcome.why = why;
+    Q_EMIT requestFinished(outcome);
 }
 
 bool GatewayLink::counterInUse(quint8 counter, quint8 tag) const
@@ -113,7 +132,7 @@ bool GatewayLink::counterInUse(quint8 counter, quint8 tag) const
         if (same(queued.frame))
             return true;
     for (const WrittenFrame &written : m_written)
-        if (same(written.frame))
+        if (same(written.frame) && !expired(written))
             return true;
     return false;
 }
@@ -122,12 +141,11 @@ RequestId GatewayLink::matchAnswer(const QByteArray &frame)
 {
     if (frame.size() < 2)
         return 0;
-    forgetExpiredWrites();
     // Answers come in the order of their requests; counter and tag are kept
     // apart for frames that may be answered, so the oldest match is the one.
     for (qsizetype i = 0; i < m_written.size(); ++i) {
         const QByteArray &sent = m_written.at(i).frame;
-        if (sent.at(0) == frame.at(0) && sent.at(1) == frame.at(1)) {
+        if (sent.at(0) == frame.at(0) && sent.at(1) == frame.at(1) && !expired(m_written.at(i))) {
             const RequestId id = m_written.at(i).id;
             m_answeringFrame = m_written.at(i).frame;
             m_answeringResponseUs = (m_responseClock.nsecsElapsed() - m_written.at(i).writtenAtNs) / 1000;
@@ -167,20 +185,23 @@ void GatewayLink::dropStaleQueued()
     QList<QueuedFrame> dropped;
     while (!m_sendQueue.isEmpty() && m_sendQueue.constFirst().queuedAt < limit)
         dropped.append(m_sendQueue.takeFirst());
-    if (!dropped.isEmpty())
-        sayDropped(dropped, QStringLiteral("%1 request(s) dropped: not sent within %2 s")
-                                .arg(dropped.size())
-                                .arg(MaxQueueAgeMs / 1000));
+    if (!dropped.isEmpty()) {
+        const QString why = QStringLiteral("not sent within %1 s").arg(MaxQueueAgeMs / 1000);
+        sayDropped(dropped, QStringLiteral("%1 request(s) dropped: ").arg(dropped.size()) + why, why);
+    }
+    expireWrites();
 }
 
-void GatewayLink::sayDropped(const QList<QueuedFrame> &dropped, const QString &said)
+void GatewayLink::sayDropped(const QList<QueuedFrame> &dropped, const QString &said, const QString &why)
 {
     for (const QueuedFrame &queued : dropped)
         sayNotice(QStringLiteral("Dropped: ") + frameHexText(queued.frame));
     sayEvent(said);
     showStatus(said);
-    for (const QueuedFrame &queued : dropped)
+    for (const QueuedFrame &queued : dropped) {
         Q_EMIT requestDropped(queued.id);
+        finish(queued.id, RequestOutcome::Kind::Dropped, queued.frame, why);
+    }
 }
 
 bool GatewayLink::connectForQueue()
@@ -190,28 +211,36 @@ bool GatewayLink::connectForQueue()
     return activate();
 }
 
-void GatewayLink::dropQueue(const QString &why)
+void GatewayLink::dropQueue(const QString &event, const QString &why)
 {
     if (m_sendQueue.isEmpty())
         return;
     const QList<QueuedFrame> dropped = std::exchange(m_sendQueue, {});
-    sayDropped(dropped, QStringLiteral("%1: %2 queued request(s) dropped").arg(why).arg(dropped.size()));
+    sayDropped(dropped, QStringLiteral("%1: %2 queued request(s) dropped").arg(event).arg(dropped.size()), why);
 }
 
 void GatewayLink::voidWrittenFrames()
 {
     // Nothing written on a connection that is gone will be answered on the
     // next one. A write among them may or may not have reached the device.
+    // One overdue already ended as such, not again as lost.
+    expireWrites();
+    const QList<WrittenFrame> lost = std::exchange(m_written, {});
     int unconfirmed = 0;
-    for (const WrittenFrame &written : std::as_const(m_written)) {
-        if (isWrite(written.frame)) {
+    for (const WrittenFrame &written : lost) {
+        if (isWriteFrame(written.frame)) {
             sayNotice(QStringLiteral("Unconfirmed: ") + frameHexText(written.frame));
             ++unconfirmed;
         }
     }
-    m_written.clear();
     if (unconfirmed > 0)
         showStatus(QStringLiteral("Closed: %1 write(s) not confirmed").arg(unconfirmed));
+    for (const WrittenFrame &written : lost) {
+        if (isWriteFrame(written.frame))
+            finish(written.id, RequestOutcome::Kind::Unconfirmed, written.frame);
+        else
+            finish(written.id, RequestOutcome::Kind::Dropped, written.frame, QStringLiteral("the connection closed"));
+    }
 }
 
 QString GatewayLink::addressRefusal() const
@@ -293,7 +322,6 @@ RequestId GatewayLink::queueRequest(quint8 requestTag, quint8 unitId, const QByt
     // Queued frames take the counter of the moment, as the next built frame
     // will; only where two frames of the same tag could be answered at the
     // same time does the counter move on, so that each answer names its request.
-    forgetExpiredWrites();
     for (int tries = 0; tries < 256 && counterInUse(m_transactionCounter, requestTag); ++tries)
         ++m_transactionCounter;
     const RequestId id = ++m_lastId;
@@ -378,9 +406,22 @@ void GatewayLink::deliver(const QByteArray &frame)
     m_answering = matchAnswer(frame);
     if (m_onReceive)
         m_onReceive(this, frame);
-    m_answering = 0;
-    m_answeringFrame.clear();
+    const RequestId answered = std::exchange(m_answering, 0);
+    const QByteArray request = std::exchange(m_answeringFrame, {});
     m_answeringResponseUs = -1;
+    if (answered != 0) {
+        RequestOutcome outcome;
+        outcome.id = answered;
+        outcome.request = request;
+        outcome.answer = frame;
+        // Function code with the top bit set: the device refused.
+        constexpr int kFunctionOffset = 7;
+        const bool refused = frame.size() > kFunctionOffset && (quint8(frame.at(kFunctionOffset)) & 0x80) != 0;
+        outcome.kind = refused ? RequestOutcome::Kind::Exception : RequestOutcome::Kind::Answered;
+        if (refused && frame.size() > kFunctionOffset + 1)
+            outcome.exception = quint8(frame.at(kFunctionOffset + 1));
+        Q_EMIT requestFinished(outcome);
+    }
 }
 
 void GatewayLink::deliverHeldBytes()
@@ -394,7 +435,8 @@ void GatewayLink::onSocketConnected()
 {
     m_heldBytesTimer->stop();
     m_framer.reset();
-    m_written.clear();
+    // Frames of an earlier connection that was never said to end.
+    voidWrittenFrames();
     showStatus(QStringLiteral("Connected"));
     endFailedAttempts();
     sayEvent(QStringLiteral("Connected to %1 port %2").arg(m_socket->address()).arg(m_socket->port()));
@@ -539,10 +581,13 @@ void GatewayLink::changeAddress(const QString &address)
 {
     m_settleTimer->stop();
     m_typed = address;
+    // What was queued for one gateway, unit ids and all, is not for another.
+    dropQueue(QStringLiteral("Address changed"), QStringLiteral("the gateway address changed"));
     closeSocket();
     useAddress(address);
     // Remembered now, so that a program killed later still has it.
     writeBackAddress();
+    Q_EMIT addressChanged();
     pauseFor(100);
     activate();
 }
@@ -552,6 +597,7 @@ void GatewayLink::connectTo(const QString &address)
     m_settleTimer->stop();
     m_addressNamedOnce = true;
     m_typed = address;
+    dropQueue(QStringLiteral("Address changed"), QStringLiteral("the gateway address changed"));
     closeSocket();
     useAddress(address);
     activate();
@@ -559,7 +605,7 @@ void GatewayLink::connectTo(const QString &address)
 
 void GatewayLink::restart()
 {
-    dropQueue(QStringLiteral("Restart"));
+    dropQueue(QStringLiteral("Restart"), QStringLiteral("the link restarted"));
     closeSocket();
     pauseFor(250);
     activate();

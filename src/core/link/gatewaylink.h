@@ -2,6 +2,7 @@
 
 #include "core/link/clientsocket.h"
 #include "core/link/modbusframe.h"
+#include "core/link/requestoutcome.h"
 #include "core/link/requesttags.h"
 
 #include <QByteArray>
@@ -54,8 +55,8 @@ public:
     // A queued request older than this is not sent: a "Zero" or "Tare" carried
     // out long after the operator asked is worse than none.
     static constexpr int MaxQueueAgeMs = 10000;
-    // How long a written frame is remembered for its answer; a later answer
-    // is nobody's.
+    // How long a written frame waits for its answer. Then it ends as "no
+    // answer", and an answer later still is nobody's.
     static constexpr int AnswerLifetimeMs = 5000;
     // The typing in the address edit has settled once it has paused this
     // long: only then does the link follow, and remember, the text.
@@ -65,11 +66,13 @@ public:
     ~GatewayLink() override;
 
     // Appends the request to the send queue and returns its id, or 0 when
-    // the queue is full (refused, and said so in a notice).
+    // the queue is full (refused, and said so in a notice): a refused request
+    // has no id and ends there, every other one ends in requestFinished.
     RequestId queueRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
     virtual SendOutcome sendRequest(quint8 requestTag, quint8 unitId, const QByteArray &pdu);
     virtual bool sendNextQueued();
-    // Drops, with a notice each, the queued frames that waited too long.
+    // Drops, with a notice each, the queued frames that waited too long, and
+    // ends the written ones whose answer is overdue.
     void dropStaleQueued();
     // Starts a connection attempt for frames that wait in the queue while no
     // poll will bring the link back; true when one is under way.
@@ -138,6 +141,9 @@ public Q_SLOTS:
     void changeAddress(const QString &address);
 
 Q_SIGNALS:
+    // The operator settled on another gateway address: what was read from
+    // the gateway before is another gateway's.
+    void addressChanged();
     // A text for the status panel: "Connected", "Closed",
     // "ConnectError(10061) connection refused", "Bad address: ...", ...
     void statusChanged(const QString &text);
@@ -155,6 +161,10 @@ Q_SIGNALS:
     // A queued request was dropped before it was written: it never reached
     // the gateway. Said after the queue is settled, so a slot may queue anew.
     void requestDropped(RequestId id);
+    // The one outcome of a request: after its answer was handed to the
+    // receive handler, when it was dropped, when its answer is overdue, or
+    // when its connection closed under it.
+    void requestFinished(const RequestOutcome &outcome);
 
 private Q_SLOTS:
     void onSocketReadyRead();
@@ -180,13 +190,19 @@ private:
     void writeFrame(const QByteArray &frame, RequestId id);
     void deliver(const QByteArray &frame);
     RequestId matchAnswer(const QByteArray &frame);
-    void forgetExpiredWrites();
+    // Ends the written frames whose answers are overdue: "No answer: " for a
+    // write, in the log and the status panel.
+    void expireWrites();
+    bool expired(const WrittenFrame &written) const;
+    void finish(RequestId id, RequestOutcome::Kind kind, const QByteArray &request, const QString &why = {});
     bool counterInUse(quint8 counter, quint8 tag) const;
-    void dropQueue(const QString &why);
+    // event names the occasion in the log ("Restart"), why the requests'
+    // outcome ("the link restarted").
+    void dropQueue(const QString &event, const QString &why);
     // The frames taken from the queue, each in the log, then said as one
     // event and status, then a requestDropped each: the queue is settled by
     // then.
-    void sayDropped(const QList<QueuedFrame> &dropped, const QString &said);
+    void sayDropped(const QList<QueuedFrame> &dropped, const QString &said, const QString &why);
     // A line for the traffic log, and for the logging category.
     void sayNotice(const QString &line);
     // An event for the log, and for the logging category.

@@ -1,9 +1,11 @@
 #include "core/params/parametertransfer.h"
 
 #include "core/bus/buscore.h"
-#include "core/bus/exceptiontext.h"
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
+#include "core/link/exceptiontext.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -18,12 +20,9 @@ ParameterTransfer::ParameterTransfer(BusCore *core, ParameterList list, QObject 
         m_sheetStart[sheet] = start;
         start += sheetRowCount(m_list, sheet);
     }
-    m_watch.setInterval(WatchIntervalMs);
-    connect(&m_watch, &QTimer::timeout, this, &ParameterTransfer::onWatch);
     connect(m_core, &BusCore::paramRowRead, this, &ParameterTransfer::onRowRead);
     connect(m_core, &BusCore::paramReadEnded, this, &ParameterTransfer::onReadEnded);
-    connect(m_core, &BusCore::frameRouted, this, &ParameterTransfer::onFrameRouted);
-    connect(m_core, &BusCore::requestDropped, this, &ParameterTransfer::onRequestDropped);
+    connect(m_core, &BusCore::requestFinished, this, &ParameterTransfer::onRequestFinished);
 }
 
 ParameterTransfer::~ParameterTransfer()
@@ -227,42 +226,33 @@ void ParameterTransfer::writeNext()
         return;
     }
     m_inFlight = id;
-    m_inFlightDropped = false;
-    m_watch.start();
 }
 
-void ParameterTransfer::onFrameRouted(const QByteArray &frame, RequestId answers)
+void ParameterTransfer::onRequestFinished(const RequestOutcome &outcome)
 {
-    if (m_inFlight == 0 || answers != m_inFlight)
+    if (m_inFlight == 0 || outcome.id != m_inFlight)
         return;
-    int code = 0;
-    if (isExceptionAnswer(frame, &code))
-        writeDone(RowOutcome::Sent::Refused, code);
-    else
-        writeDone(RowOutcome::Sent::Acknowledged, 0);
-}
-
-void ParameterTransfer::onWatch()
-{
-    // Neither queued nor awaiting an answer, and not answered: the link
-    // dropped it, lost the connection under it or gave up waiting.
-    if (m_inFlight != 0 && !m_core->isPending(m_inFlight))
-        writeDone(m_inFlightDropped ? RowOutcome::Sent::NotSent : RowOutcome::Sent::Unconfirmed, 0);
-}
-
-void ParameterTransfer::onRequestDropped(RequestId request)
-{
-    if (m_inFlight == 0 || request != m_inFlight)
+    switch (outcome.kind) {
+    case RequestOutcome::Kind::Answered: writeDone(RowOutcome::Sent::Acknowledged, 0); return;
+    case RequestOutcome::Kind::Exception: writeDone(RowOutcome::Sent::Refused, outcome.exception); return;
+    case RequestOutcome::Kind::NoAnswer:
+    case RequestOutcome::Kind::Unconfirmed: writeDone(RowOutcome::Sent::Unconfirmed, 0); return;
+    case RequestOutcome::Kind::Dropped: {
+        // Never written, so certainly not applied. Taken up from the event
+        // loop: the link may be amid a restart, and the next write is queued
+        // after it.
+        const RequestId dropped = outcome.id;
+        QTimer::singleShot(0, this, [this, dropped] {
+            if (m_inFlight == dropped)
+                writeDone(RowOutcome::Sent::NotSent, 0);
+        });
         return;
-    // Never written, so certainly not applied. Taken up from the event loop:
-    // the link may be amid a restart, and the next write is queued after it.
-    m_inFlightDropped = true;
-    QTimer::singleShot(0, this, &ParameterTransfer::onWatch);
+    }
+    }
 }
 
 void ParameterTransfer::writeDone(RowOutcome::Sent sent, int exception)
 {
-    m_watch.stop();
     m_inFlight = 0;
     RowOutcome row;
     row.write = m_writes.at(m_writeIndex);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/link/requestoutcome.h"
 #include "core/link/requesttags.h"
 #include "core/params/parameterlist.h"
 #include "core/params/transferreport.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QVector>
 
 class BusCore;
@@ -18,9 +18,6 @@ class ParameterTransfer final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ParameterTransfer)
 public:
-    // How often a write in flight is looked at: its answer comes as a frame,
-    // but the link giving up on it (dropped, or unanswered) comes as nothing.
-    static constexpr int WatchIntervalMs = 100;
     // Writes in a row that go unanswered before a module is taken to be gone:
     // each waits out the link's answer time, and a copy to a missing module
     // must not take minutes.
@@ -67,9 +64,7 @@ private:
 
     void startModule();
     void writeNext();
-    void onFrameRouted(const QByteArray &frame, RequestId answers);
-    void onWatch();
-    void onRequestDropped(RequestId request);
+    void onRequestFinished(const RequestOutcome &outcome);
     void writeDone(RowOutcome::Sent sent, int exception);
     void finishModule();
     void finishWrites();
@@ -100,10 +95,8 @@ private:
     int m_moduleIndex = 0;
     int m_writeIndex = 0;
     RequestId m_inFlight = 0;
-    bool m_inFlightDropped = false;
     int m_silentWrites = 0;
     bool m_gatewayGone = false;
     ModuleReport m_report;
     QVector<ModuleReport> m_reports;
-    QTimer m_watch;
 };

@@ -1,8 +1,8 @@
 #include "core/params/transferreport.h"
 
-#include "core/bus/exceptiontext.h"
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
+#include "core/link/exceptiontext.h"
 #include "core/link/modbusframe.h"
 
 #include <QJsonArray>

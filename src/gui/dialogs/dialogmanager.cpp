@@ -1,5 +1,6 @@
 #include "gui/dialogs/dialogmanager.h"
 
+#include "core/link/exceptiontext.h"
 #include "gui/dialogs/valuedialog.h"
 #include "gui/dialogs/valuedialogs.h"
 #include "gui/platform/messagebox.h"
@@ -71,18 +72,31 @@ void DialogManager::openDialogFor(int number, const ButtonDefinition &button)
     }
 }
 
-void DialogManager::dispatchResponse(const QByteArray &frame, RequestId answers)
+void DialogManager::dispatchOutcome(const RequestOutcome &outcome)
 {
     ++m_dispatched;
-    // No tag, nobody to match.
-    if (frame.size() < 2)
-        return;
-    const quint8 tag = quint8(frame.at(1));
-    const QLocale locale = QLocale::system();
     for (const QPointer<ValueDialog> &dialog : m_dialogSlots) {
-        if (!dialog || dialog->expectedTag() != tag || !dialog->boundButton() || !dialog->claimAnswer(answers))
-            continue;
-        dialog->showAnswer(dialogAnswer(frame, dialog->boundButton()->dataKind, locale));
+        if (dialog && dialog->takeOutcome(outcome))
+            return;
+    }
+}
+
+void DialogManager::dispatchResponse(const QByteArray &frame, RequestId answers)
+{
+    RequestOutcome outcome;
+    outcome.id = answers;
+    outcome.answer = frame;
+    int code = 0;
+    outcome.kind = isExceptionAnswer(frame, &code) ? RequestOutcome::Kind::Exception : RequestOutcome::Kind::Answered;
+    outcome.exception = code;
+    dispatchOutcome(outcome);
+}
+
+void DialogManager::followModule(int module)
+{
+    for (const QPointer<ValueDialog> &dialog : m_dialogSlots) {
+        if (dialog)
+            dialog->followModule(module);
     }
 }
 

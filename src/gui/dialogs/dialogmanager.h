@@ -3,6 +3,7 @@
 #include "core/bus/dialoglogic.h"
 #include "core/bus/requestchannel.h"
 #include "core/config/confgrammar.h"
+#include "core/link/requestoutcome.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,14 +28,18 @@ public:
     // A direct button writes at once; a dialog button shows the dialog of its
     // kind, made on first use and kept; any other kind is reported.
     void openDialogFor(int number, const ButtonDefinition &button);
-    // Offered every received frame, whatever its tag, with the request it
-    // answers: only the dialog that sent that request shows it.
+    // The outcome of every request: only the dialog that sent it hears it.
+    void dispatchOutcome(const RequestOutcome &outcome);
+    // An answer frame to request answers, as an outcome.
     void dispatchResponse(const QByteArray &frame, RequestId answers);
+    // The selector moved: every dialog follows it.
+    void followModule(int module);
     // Close handler of every dialog made here: a dialog closed from its frame
     // is forgotten and goes once the event loop has it back.
     void onDialogClosed(QObject *sender);
 
-    int dispatchedFrames() const { return m_dispatched; }
+    // Outcomes handed to the dialogs so far, theirs or not.
+    int dispatchedOutcomes() const { return m_dispatched; }
 
     // Index = dialog kind code. A slot only remembers its dialog, and
     // empties itself when the window takes its dialogs along.

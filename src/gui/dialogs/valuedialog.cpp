@@ -21,7 +21,6 @@ ValueDialog::ValueDialog(RequestChannel &channel, QWidget *owner)
     , m_layout(
           dialogLayout(QSize(FormWidth, FormHeight), QSize(kButtonWidth, kButtonHeight), kEditHeight, kComboHeight))
 {
-    m_expectedTag = RequestTags::NoRequestTag;
     setModal(false);
     resize(FormWidth - FrameWidth, FormHeight - FrameHeight);
 
@@ -71,11 +70,86 @@ quint16 ValueDialog::boundRegister() const
 
 RequestId ValueDialog::queueRequest(quint8 tag, const QByteArray &pdu)
 {
-    const int module = m_channel.selectedModule();
-    // The caption names the module every request goes to, which follows
-    // the live view's selector while the dialog is open.
+    return m_channel.queueRequest(tag, quint8(m_module), pdu);
+}
+
+void ValueDialog::followModule(int module)
+{
+    if (module == m_module)
+        return;
+    m_module = module;
     showModule(module);
-    return m_channel.queueRequest(tag, quint8(module), pdu);
+    if (!m_bound || isHidden())
+        return;
+    // Whatever was asked of the module before is no longer this dialog's
+    // to show; its value is read anew, and Set waits for it.
+    forgetRequests();
+    if (writes())
+        forgetValue();
+    showMessage(QString());
+    requestValue();
+}
+
+void ValueDialog::forgetValue()
+{
+    m_valueEdit->clear();
+    // A dialog that writes nothing only hides on Set, whatever it shows.
+    m_setButton->setEnabled(m_bound && m_bound->dataKind == DataKindCode::Null);
+}
+
+void ValueDialog::setReading(bool reading)
+{
+    m_reading = reading;
+    if (!writes())
+        return;
+    // A read that answers later must not replace what the technician typed:
+    // while it is under way there is nothing to type into.
+    m_valueEdit->setReadOnly(reading);
+    m_valueEdit->setPlaceholderText(reading ? QStringLiteral("Reading ...") : QString());
+}
+
+void ValueDialog::forgetRequests()
+{
+    m_awaited.clear();
+    m_lastRead = 0;
+    setReading(false);
+}
+
+void ValueDialog::awaitOutcome(RequestId id)
+{
+    if (id == 0)
+        return;
+    m_awaited.append(id);
+}
+
+bool ValueDialog::takeOutcome(const RequestOutcome &outcome)
+{
+    if (outcome.id == 0 || !m_awaited.removeOne(outcome.id))
+        return false;
+    if (outcome.id != m_lastRead) {
+        onOwnOutcome(outcome);
+        return true;
+    }
+    m_lastRead = 0;
+    setReading(false);
+    switch (outcome.kind) {
+    case RequestOutcome::Kind::Answered:
+    case RequestOutcome::Kind::Exception:
+        if (m_bound)
+            showAnswer(dialogAnswer(outcome.answer, m_bound->dataKind, QLocale::system()));
+        break;
+    case RequestOutcome::Kind::NoAnswer:
+    case RequestOutcome::Kind::Dropped:
+    case RequestOutcome::Kind::Unconfirmed: showMessage(QStringLiteral("Not read: ") + outcome.text()); break;
+    }
+    return true;
+}
+
+void ValueDialog::onOwnOutcome(const RequestOutcome &outcome)
+{
+    // A write: its success needs no word, the dialog hid as it went out.
+    if (outcome.kind != RequestOutcome::Kind::Answered)
+        showMessage(QStringLiteral("Not written: ") + outcome.text());
 }
 
 void ValueDialog::showModule(int module)
@@ -103,22 +177,9 @@ void ValueDialog::showAnswer(const DialogAnswer &answer)
 
 RequestId ValueDialog::queueDialogRequest(const QByteArray &pdu)
 {
-    // From now on the answers to this dialog's requests are the ones it takes.
-    m_expectedTag = RequestTags::DialogTag;
     const RequestId id = queueRequest(RequestTags::DialogTag, pdu);
-    if (id != 0) {
-        m_awaited.append(id);
-        // Answers that never came are not waited for without end.
-        constexpr int kAwaitedLimit = 8;
-        while (m_awaited.size() > kAwaitedLimit)
-            m_awaited.removeFirst();
-    }
+    awaitOutcome(id);
     return id;
-}
-
-bool ValueDialog::claimAnswer(RequestId request)
-{
-    return request != 0 && m_awaited.removeOne(request);
 }
 
 void ValueDialog::showMessage(const QString &text)
@@ -132,21 +193,26 @@ void ValueDialog::requestValue()
     if (!m_bound)
         return;
     m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), m_bound->dataKind));
+    if (m_lastRead == 0) {
+        showMessage(QStringLiteral("Not read: the send queue is full"));
+        return;
+    }
+    setReading(true);
 }
 
-void ValueDialog::writeInteger16(quint16 value)
+RequestId ValueDialog::writeInteger16(quint16 value)
 {
-    queueDialogRequest(writeInteger16Pdu(boundRegister(), value));
+    return queueDialogRequest(writeInteger16Pdu(boundRegister(), value));
 }
 
-void ValueDialog::writeInteger32(qint32 value)
+RequestId ValueDialog::writeInteger32(qint32 value)
 {
-    queueDialogRequest(writeInteger32Pdu(boundRegister(), value));
+    return queueDialogRequest(writeInteger32Pdu(boundRegister(), value));
 }
 
-void ValueDialog::writeFloat32(quint32 bits)
+RequestId ValueDialog::writeFloat32(quint32 bits)
 {
-    queueDialogRequest(writeFloat32Pdu(boundRegister(), bits));
+    return queueDialogRequest(writeFloat32Pdu(boundRegister(), bits));
 }
 
 void ValueDialog::onSetClicked()
@@ -162,13 +228,19 @@ void ValueDialog::onSetClicked()
             m_valueEdit->selectAll();
             return;
         }
+        RequestId sent = 1; // a kind that writes nothing only hides
         if (const auto bits = value.bits) {
             switch (kind) {
-            case DataKindCode::Integer16: writeInteger16(quint16(*bits & 0xFFFFu)); break;
-            case DataKindCode::Integer32: writeInteger32(qint32(*bits)); break;
-            case DataKindCode::Float32: writeFloat32(*bits); break;
+            case DataKindCode::Integer16: sent = writeInteger16(quint16(*bits & 0xFFFFu)); break;
+            case DataKindCode::Integer32: sent = writeInteger32(qint32(*bits)); break;
+            case DataKindCode::Float32: sent = writeFloat32(*bits); break;
             default: break;
             }
+        }
+        if (sent == 0) {
+            // Hiding as after a write would tell the operator it went out.
+            showMessage(QStringLiteral("Not sent: the send queue is full; try again"));
+            return;
         }
     }
     m_setButton->setDefault(false);
@@ -187,18 +259,17 @@ void ValueDialog::bindTo(const ButtonDefinition &button, int number)
     const QString description = withLineFeeds(button.description);
     setWindowTitle(button.title);
     setHint(this, description);
-    showModule(m_channel.selectedModule());
+    m_module = m_channel.selectedModule();
+    showModule(m_module);
     m_infoLabel->setText(description);
     fitToDescription();
     placeBesidePointer();
     m_setButton->setDefault(true);
     // Until a value is read there is nothing known to be worth writing.
-    m_setButton->setEnabled(false);
-    m_valueEdit->clear();
+    forgetValue();
     showMessage(QString());
     // Answers to what was asked for another button are not this binding's.
-    m_awaited.clear();
-    m_lastRead = 0;
+    forgetRequests();
 }
 
 void ValueDialog::placeBesidePointer()

@@ -3,6 +3,7 @@
 #include "core/bus/dialoglogic.h"
 #include "core/bus/requestchannel.h"
 #include "core/config/confgrammar.h"
+#include "core/link/requestoutcome.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -21,7 +22,11 @@ class QPushButton;
 // A small window that reads one register of the selected module, shows it and
 // writes what the operator types. The manager keeps one per kind and rebinds
 // it to whichever button of that kind was clicked last. Requests go through
-// the channel, never straight to the link.
+// the channel, never straight to the link; their outcomes come back through
+// the manager, and the dialog says in one line what became of its own.
+// The dialog acts on one module at a time: the one it names in its caption
+// and whose value it shows. When the selector moves, it empties its value,
+// names the new module and reads again.
 class ValueDialog : public QDialog
 {
     Q_OBJECT
@@ -42,16 +47,28 @@ public:
 
     // Queues the read of the bound register.
     virtual void requestValue();
-    // Writes the edited text by the bound button's data kind, then hides.
+    // Writes the edited text by the bound button's data kind to the module
+    // the value was read from, then hides; a write the queue refused keeps
+    // the dialog open and says so.
     virtual void onSetClicked();
     virtual void onCancelClicked();
     // Binds the dialog to the definition of button number and prepares it;
     // showing it and reading the value is up to the concrete dialogs.
     virtual void bindTo(const ButtonDefinition &button, int number);
 
-    void writeInteger16(quint16 value);
-    void writeInteger32(qint32 value);
-    void writeFloat32(quint32 bits);
+    RequestId writeInteger16(quint16 value);
+    RequestId writeInteger32(qint32 value);
+    RequestId writeFloat32(quint32 bits);
+
+    // The selector moved: a shown dialog drops what it shows and reads the
+    // new module's value.
+    void followModule(int module);
+    // The module whose value the dialog shows and to which Set writes.
+    int module() const { return m_module; }
+    // The outcome of a request; true when it was this dialog's.
+    bool takeOutcome(const RequestOutcome &outcome);
+    // A read is under way: the edit says so and takes no typing.
+    bool reading() const { return m_reading; }
 
     // Outer size as the layout sees it.
     QSize outerSize() const;
@@ -62,17 +79,12 @@ public:
     QLabel *infoLabel() const { return m_infoLabel; }
     // Why a "Set" was refused; empty otherwise.
     QLabel *messageLabel() const { return m_messageLabel; }
-    // Tag of the last request queued; answers carrying it are shown here.
-    quint8 expectedTag() const { return m_expectedTag; }
 
     // The definition bound last, null before the first; and its number.
     const ButtonDefinition *boundButton() const { return m_bound ? &*m_bound : nullptr; }
     int boundNumber() const { return m_boundNumber; }
 
-    // Whether an answer to request is this dialog's to show: only answers to
-    // the requests it sent since it was last bound. Taking one forgets it.
-    bool claimAnswer(RequestId request);
-    // The requests whose answers it waits for, oldest first.
+    // The requests whose outcomes it waits for, oldest first.
     const QList<RequestId> &awaitedRequests() const { return m_awaited; }
     // Says why a value was not written or cannot be shown, beside the edit;
     // empty clears it.
@@ -89,11 +101,23 @@ Q_SIGNALS:
     void hiddenByProgram();
 
 protected:
-    // The selected module is read at the moment of each request, so a
-    // dialog left open follows the live view's selector. Returns the
-    // request's id, 0 when the link refused it.
+    // To the dialog's module. Returns the request's id, 0 when the queue
+    // refused it.
     RequestId queueRequest(quint8 tag, const QByteArray &pdu);
     RequestId queueDialogRequest(const QByteArray &pdu);
+    // The outcome of a request of its own that the base does not know:
+    // the banked dialog's selector write.
+    virtual void onOwnOutcome(const RequestOutcome &outcome);
+    // Whether the dialog writes at all; one that only shows keeps its edit
+    // as it is while it reads again.
+    virtual bool writes() const { return true; }
+    // Empties the value and disables Set: what was shown is no longer known
+    // to be the device's.
+    void forgetValue();
+    void setReading(bool reading);
+    void awaitOutcome(RequestId id);
+    // Outcomes still to come are no longer this dialog's to show.
+    void forgetRequests();
     void showModule(int module);
     quint16 boundRegister() const;
     // Sizes the description to its lines and the dialog around it, and lays
@@ -114,6 +138,8 @@ private:
     QList<RequestId> m_awaited;
     std::optional<ButtonDefinition> m_bound;
     int m_boundNumber = -1;
+    int m_module = 0;
+    bool m_reading = false;
 
 protected:
     // The concrete dialogs lay them out for their kind.
@@ -122,5 +148,4 @@ protected:
     QLineEdit *m_valueEdit = nullptr;
     QLabel *m_infoLabel = nullptr;
     QLabel *m_messageLabel = nullptr;
-    quint8 m_expectedTag = RequestTags::NoRequestTag;
 };

@@ -38,7 +38,35 @@ void BankedValueDialog::requestValue()
 {
     if (!boundButton())
         return;
-    queueRequest(RequestTags::SelectorTag, selectorWritePdu(qMax(0, m_selectorCombo->currentIndex())));
+    // The value shown until now is another point's, and so are the answers
+    // still to come for it.
+    forgetRequests();
+    forgetValue();
+    const int index = qMax(0, m_selectorCombo->currentIndex());
+    m_selectingPoint = index + 1;
+    m_selectorWrite = queueRequest(RequestTags::SelectorTag, selectorWritePdu(index));
+    if (m_selectorWrite == 0) {
+        showMessage(QStringLiteral("Point %1 could not be selected: the send queue is full").arg(m_selectingPoint));
+        return;
+    }
+    awaitOutcome(m_selectorWrite);
+    setReading(true);
+}
+
+void BankedValueDialog::onOwnOutcome(const RequestOutcome &outcome)
+{
+    if (outcome.id != m_selectorWrite) {
+        ValueDialog::onOwnOutcome(outcome);
+        return;
+    }
+    m_selectorWrite = 0;
+    if (outcome.kind != RequestOutcome::Kind::Answered) {
+        // Another point may be the selected one now: no value, no Set, and
+        // picking again tries again.
+        setReading(false);
+        showMessage(QStringLiteral("Point %1 could not be selected: %2").arg(m_selectingPoint).arg(outcome.text()));
+        return;
+    }
     // The device needs the selector settled before the read that depends on it.
     pauseFor(SelectorPauseMs);
     ValueDialog::requestValue();

@@ -16,7 +16,8 @@ public:
 };
 
 // A register with four banks on the device: every read first tells the
-// device which bank the operator picked.
+// device which bank the operator picked, and goes out only once the device
+// has echoed that choice, so the value shown is the picked point's.
 class BankedValueDialog final : public ValueDialog
 {
     Q_OBJECT
@@ -32,8 +33,14 @@ public:
 
     QComboBox *selectorCombo() const { return m_selectorCombo; }
 
+protected:
+    void onOwnOutcome(const RequestOutcome &outcome) override;
+
 private:
     QComboBox *m_selectorCombo = nullptr;
+    RequestId m_selectorWrite = 0;
+    // The point whose selector write is on its way, 1 to 4.
+    int m_selectingPoint = 0;
 };
 
 // A value that keeps changing: read again three times a second while shown,
@@ -56,6 +63,7 @@ public:
     QTimer *refreshTimer() const { return m_refreshTimer; }
 
 protected:
+    bool writes() const override { return false; }
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

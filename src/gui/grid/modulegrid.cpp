@@ -1,7 +1,7 @@
 #include "gui/grid/modulegrid.h"
 
-#include "core/bus/exceptiontext.h"
 #include "core/bus/livedecode.h"
+#include "core/link/exceptiontext.h"
 #include "gui/grid/modulecell.h"
 #include "gui/viewcontrols.h"
 

@@ -101,9 +101,9 @@ void LivePage::arrangeControls()
     }
 }
 
-void LivePage::showLiveData(const QByteArray &frame)
+void LivePage::showLiveData(const QByteArray &frame, int module)
 {
-    m_liveView->showLiveData(frame);
+    m_liveView->showLiveData(frame, module);
 }
 
 int LivePage::selectedModule() const

@@ -32,7 +32,7 @@ public:
     // appended to problems when it is given.
     void buildSheet(QWidget *sheet, QList<ConfigProblem> *problems = nullptr);
     void arrangeControls();
-    void showLiveData(const QByteArray &frame);
+    void showLiveData(const QByteArray &frame, int module = -1);
     int selectedModule() const;
 
     // Whatever decides the polling of the page control holding the sheet

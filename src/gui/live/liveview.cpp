@@ -137,9 +137,9 @@ void LiveView::arrangeControls()
     m_clearButton->setGeometry(QRect(places.clearButton, m_counterEdit->size()));
 }
 
-void LiveView::showLiveData(const QByteArray &frame)
+void LiveView::showLiveData(const QByteArray &frame, int module)
 {
-    if (!m_grossRow)
+    if (!m_grossRow || (module >= 0 && module != selectedModule()))
         return;
     const std::optional<LiveSample> sample = decodeLiveSample(frame);
     // An answer, with weights or without: what is shown is fresh again.

@@ -29,7 +29,10 @@ public:
     // Puts the view on sheet; the controls are made on the first call only.
     void buildSheet(QWidget *sheet);
     void arrangeControls();
-    void showLiveData(const QByteArray &frame);
+    // An answer to a poll of module; -1 for the one selected. An answer for
+    // another module than the selector names now is not shown: it was asked
+    // before the selector moved.
+    void showLiveData(const QByteArray &frame, int module = -1);
     void onClearClicked();
 
     // The module the selector names, 0 to 63; 0 until the view is built.

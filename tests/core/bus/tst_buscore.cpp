@@ -27,9 +27,11 @@ void TestBusCore::receiveRoutesByTag_data()
     QTest::addColumn<int>("grid");
 
     const QByteArray poll = QByteArray::fromHex("00010000000dff040a000003e8000003840000");
-    QTest::newRow("poll answer, Velk Data") << poll << 2 << QString() << true << 1 << 0;
-    QTest::newRow("poll answer, Modbus Data") << poll << 1 << QString() << true << 0 << 1;
-    QTest::newRow("poll answer, Communication") << poll << 0 << QString() << true << 0 << 1;
+    // A poll answer that answers no poll written: whose values it carries
+    // is anybody's guess, so no view shows them.
+    QTest::newRow("poll answer, Velk Data") << poll << 2 << QString() << true << 0 << 0;
+    QTest::newRow("poll answer, Modbus Data") << poll << 1 << QString() << true << 0 << 0;
+    QTest::newRow("poll answer, Communication") << poll << 0 << QString() << true << 0 << 0;
     QTest::newRow("direct write echo") << QByteArray::fromHex("009900000006000601000001") << 2
                                        << QStringLiteral("R<-  00 99 00 00 00 06 00 06 01 00 00 01") << true << 0 << 0;
     QTest::newRow("parameter answer, no read running")

@@ -2,6 +2,8 @@
 #include "core/link/modbusframe.h"
 #include "support/corefixture.h"
 
+#include <QSignalSpy>
+
 namespace {
 constexpr int kWait = CoreFixture::Wait;
 constexpr int kStandard = 0;
@@ -96,6 +98,9 @@ private Q_SLOTS:
     void readAgainIgnoresLateAnswers_data();
     void readAgainIgnoresLateAnswers();
     void answerWhileNothingIsReadStartsNothing();
+    void readBelongsToTheModuleItStartedOn_data();
+    void readBelongsToTheModuleItStartedOn();
+    void slowAnswerToAnEarlierCopyFillsTheRow();
 };
 
 void TestParamCycle::readsEverySheetEntryInTurn_data()
@@ -110,7 +115,7 @@ void TestParamCycle::readsEverySheetEntryInTurn()
     QFETCH(bool, pollEnabled);
     CoreFixture f;
     QVERIFY(startQuiet(f, pollEnabled));
-    f.module = 5;
+    f.core->moduleSelection()->select(5);
 
     clickRead(f, kFilling);
     QCOMPARE(f.state().paramCursor, quint32(0x04002300));
@@ -148,7 +153,7 @@ void TestParamCycle::exceptionEmptiesRowAndMovesOn()
 {
     CoreFixture f;
     QVERIFY(startQuiet(f));
-    f.module = 2;
+    f.core->moduleSelection()->select(2);
 
     clickRead(f, kFilling);
     QVERIFY(trafficReaches(f, 1));
@@ -182,7 +187,7 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
     QFETCH(QByteArray, pdu);
     CoreFixture f;
     QVERIFY(startQuiet(f, true));
-    f.module = 1;
+    f.core->moduleSelection()->select(1);
     const int tag = sheet + 2;
 
     clickRead(f, sheet);
@@ -262,11 +267,79 @@ void TestParamCycle::writeIsQueued()
     QVERIFY(f.gateway.frames().isEmpty());
 }
 
+void TestParamCycle::readBelongsToTheModuleItStartedOn_data()
+{
+    // "Read" on Velk4; while its first row is on its way the operator picks
+    // Velk5, or a transfer of Velk4 reads on the sheets shown.
+    QTest::addColumn<bool>("sheetRead");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("a sheet's Read stops") << true << false;
+    QTest::newRow("a transfer goes on, unseen") << false << true;
+}
+
+void TestParamCycle::readBelongsToTheModuleItStartedOn()
+{
+    QFETCH(bool, sheetRead);
+    QFETCH(bool, goesOn);
+    CoreFixture f;
+    QVERIFY(startQuiet(f));
+    f.core->moduleSelection()->select(4);
+    QSignalSpy ended(f.core.get(), &BusCore::paramReadEnded);
+    if (sheetRead)
+        clickRead(f, kFilling);
+    else
+        f.core->startParamRead(paramSheetTag(kFilling), 4, true);
+    QVERIFY(trafficReaches(f, 1));
+    const QByteArray first = traffic(f.gateway).at(0);
+    QCOMPARE(first.toHex(), expectedRead(first, 4, 4, "0423000002").toHex());
+
+    f.core->moduleSelection()->select(5);
+    QVERIFY(f.answer(valueAnswer(first, "000F4244")));
+    // Velk4's value is never shown under Velk5's name.
+    QVERIFY(rowText(f, kFilling, 0).isEmpty());
+    if (!goesOn) {
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(1).toBool(), false);
+        QVERIFY2(f.status.contains(QStringLiteral("another module was selected")), qPrintable(f.status));
+        f.param->fire();
+        QVERIFY(trafficReaches(f, 1));
+        return;
+    }
+    // The transfer reads the module it named, to the end.
+    QVERIFY(ended.isEmpty());
+    QVERIFY(trafficReaches(f, 2));
+    const QByteArray second = traffic(f.gateway).at(1);
+    QCOMPARE(second.toHex(), expectedRead(second, 4, 4, "0423020002").toHex());
+}
+
+void TestParamCycle::slowAnswerToAnEarlierCopyFillsTheRow()
+{
+    // A module that answers in three seconds: the read goes again at the
+    // cycle's tick, and the first copy's answer comes after that. It still
+    // answers this row, and the cycle moves on.
+    CoreFixture f;
+    QVERIFY(startQuiet(f));
+    f.core->moduleSelection()->select(6);
+    clickRead(f, kFilling);
+    QVERIFY(trafficReaches(f, 1));
+    const QByteArray first = traffic(f.gateway).at(0);
+    QVERIFY(f.param->fire());
+    QVERIFY(trafficReaches(f, 2));
+    QVERIFY(f.answer(valueAnswer(first, "000001BC")));
+    QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("444"));
+    QVERIFY(trafficReaches(f, 3));
+    const QByteArray next = traffic(f.gateway).at(2);
+    QCOMPARE(next.toHex(), expectedRead(next, 4, 6, "0423020002").toHex());
+    // The second copy's answer is not taken for the next row.
+    QVERIFY(f.answer(valueAnswer(traffic(f.gateway).at(1), "000001BC")));
+    QVERIFY(rowText(f, kFilling, 1).isEmpty());
+}
+
 void TestParamCycle::writeDuringCycleDelaysNextRead()
 {
     CoreFixture f;
     QVERIFY(startQuiet(f));
-    f.module = 3;
+    f.core->moduleSelection()->select(3);
 
     clickRead(f, kFilling);
     QVERIFY(trafficReaches(f, 1));

@@ -25,6 +25,9 @@ private Q_SLOTS:
     void allModulesGoesRoundTheBlocks_data();
     void allModulesGoesRoundTheBlocks();
     void gridAnswerFindsItsModulesByItsRequest();
+    void pollAnswerIsShownForWhatItAsked_data();
+    void pollAnswerIsShownForWhatItAsked();
+    void lateExceptionStaysOnThePanel();
     void pollGoesOutForThePageShown_data();
     void pollGoesOutForThePageShown();
     void pagesStartAndStopTheClock();
@@ -159,7 +162,7 @@ void TestPollScheduler::gridAnswerFindsItsModulesByItsRequest()
 {
     CoreFixture f;
     QVERIFY(f.start(BusCore::VelkDataPage));
-    f.module = 2;
+    f.core->moduleSelection()->select(2);
     QList<int> answeredFor;
     QObject::connect(f.core.get(), &BusCore::gridAnswer, f.core.get(),
                      [&answeredFor](const QByteArray &, int first) { answeredFor.append(first); });
@@ -178,6 +181,66 @@ void TestPollScheduler::gridAnswerFindsItsModulesByItsRequest()
     QVERIFY(answeredFor.isEmpty());
 }
 
+void TestPollScheduler::pollAnswerIsShownForWhatItAsked_data()
+{
+    // A poll goes out on one page for Velk2; before its answer comes the
+    // operator turns the page or picks another module. The answer is shown
+    // for what the poll asked, wherever that is, and an answer to no poll
+    // is shown nowhere.
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<int>("moduleAfter");
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<QList<int>>("liveModules");
+    QTest::addColumn<int>("gridAnswers");
+    const int velk = BusCore::VelkDataPage;
+    const int grid = BusCore::ModbusDataPage;
+    QTest::newRow("live, same module") << velk << velk << 2 << 1 << QList<int>{2} << 0;
+    QTest::newRow("live, another module picked") << velk << velk << 5 << 1 << QList<int>{2} << 0;
+    QTest::newRow("live, turned to the grid") << velk << grid << 2 << 1 << QList<int>{2} << 0;
+    QTest::newRow("grid, turned to the live view") << grid << velk << 2 << 1 << QList<int>{} << 1;
+    QTest::newRow("live, answered twice") << velk << velk << 2 << 2 << QList<int>{2} << 0;
+    QTest::newRow("grid, answered twice") << grid << grid << 2 << 2 << QList<int>{} << 1;
+}
+
+void TestPollScheduler::pollAnswerIsShownForWhatItAsked()
+{
+    QFETCH(int, page);
+    QFETCH(int, pageAfter);
+    QFETCH(int, moduleAfter);
+    QFETCH(int, answers);
+    QFETCH(QList<int>, liveModules);
+    QFETCH(int, gridAnswers);
+    CoreFixture f;
+    QVERIFY(f.start(page));
+    f.core->moduleSelection()->select(2);
+    QVERIFY(f.poll->fire());
+    const QByteArray poll = f.waitForFrames(1);
+    f.core->showPage(pageAfter);
+    f.core->moduleSelection()->select(moduleAfter);
+    for (int i = 0; i < answers; ++i)
+        QVERIFY(f.answer(LoopbackGateway::answer(poll, QByteArray::fromHex("040a000003e8000003840000"))));
+    QCOMPARE(f.liveModules, liveModules);
+    QCOMPARE(f.grid.size(), gridAnswers);
+}
+
+void TestPollScheduler::lateExceptionStaysOnThePanel()
+{
+    // "No answer" is on the panel when the device's refusal comes after all:
+    // the refusal is the news, and "Connected" must not cover it.
+    CoreFixture f;
+    f.scan = false;
+    QVERIFY(f.start());
+    QVERIFY(f.core->queueRequest(153, 3, QByteArray::fromHex("0600030001")) != 0);
+    QVERIFY(f.poll->fire());
+    const QByteArray write = f.waitForFrames(1);
+    for (int i = 0; i < BusCore::NoAnswerTicks; ++i)
+        QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, QStringLiteral("No answer"));
+    QVERIFY(f.answer(LoopbackGateway::answer(write, QByteArray::fromHex("8606"))));
+    QCOMPARE(f.status, QStringLiteral("Velk3 0x0003: server device busy (exception 6)"));
+}
+
 void TestPollScheduler::pollGoesOutForThePageShown_data()
 {
     QTest::addColumn<int>("page");
@@ -193,7 +256,7 @@ void TestPollScheduler::pollGoesOutForThePageShown()
     QFETCH(QByteArray, expected);
     CoreFixture f;
     QVERIFY(f.start(page));
-    f.module = 3;
+    f.core->moduleSelection()->select(3);
 
     QVERIFY(f.poll->fire());
     QVERIFY(!f.state().pollReady);
@@ -420,9 +483,10 @@ void TestPollScheduler::frameWhileStoppedMakesReady()
     QVERIFY(f.state().pollReady);
     QCOMPARE(f.state().rxCount, 1);
     QCOMPARE(f.poll->interval(), 50);
-    // Polled for the live view, answered after it was left: the grid takes it.
-    QCOMPARE(f.grid.size(), 1);
-    QVERIFY(f.live.isEmpty());
+    // Polled for the live view, answered after it was left: still the live
+    // view's, for the module polled, and none of the grid's.
+    QCOMPARE(f.liveModules, QList<int>{0});
+    QVERIFY(f.grid.isEmpty());
 }
 
 void TestPollScheduler::queueLeavesOnTheCommunicationPage()

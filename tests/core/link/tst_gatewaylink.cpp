@@ -112,6 +112,9 @@ private Q_SLOTS:
     void staleQueuedFramesAreDropped_data();
     void staleQueuedFramesAreDropped();
     void closedConnectionVoidsWhatWasWritten();
+    void everyRequestEndsInOneOutcome_data();
+    void everyRequestEndsInOneOutcome();
+    void queuedFramesNeverReachAnotherGateway();
     void typedAddressIsStoredOnceSettled();
 
 private:
@@ -919,6 +922,131 @@ void TestGatewayLink::closedConnectionVoidsWhatWasWritten()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(), QStringLiteral("Unconfirmed: 00 99 00 00 00 06 02 06 03 00 00 01"));
     QVERIFY2(shown(f.status).contains(QStringLiteral("not confirmed")), qPrintable(shown(f.status)));
+}
+
+void TestGatewayLink::everyRequestEndsInOneOutcome_data()
+{
+    // A write and a read to module 2, written or left in the queue, and then
+    // what happens to them; the outcome each ends in, said in words.
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("writeKind");
+    QTest::addColumn<QString>("writeText");
+    QTest::addColumn<int>("readKind");
+    QTest::addColumn<QString>("readText");
+    using K = RequestOutcome::Kind;
+    QTest::newRow("answered") << "answered" << true << int(K::Answered) << QString() << int(K::Answered) << QString();
+    QTest::newRow("refused") << "refused" << true << int(K::Exception)
+                             << QStringLiteral("server device busy (exception 6)") << int(K::Exception)
+                             << QStringLiteral("illegal data address (exception 2)");
+    QTest::newRow("overdue") << "overdue" << true << int(K::NoAnswer) << QStringLiteral("no answer") << int(K::NoAnswer)
+                             << QStringLiteral("no answer");
+    QTest::newRow("connection closed") << "closed" << true << int(K::Unconfirmed)
+                                       << QStringLiteral("not confirmed: the connection closed") << int(K::Dropped)
+                                       << QStringLiteral("dropped: the connection closed");
+    QTest::newRow("queued, restart") << "restart" << false << int(K::Dropped)
+                                     << QStringLiteral("dropped: the link restarted") << int(K::Dropped)
+                                     << QStringLiteral("dropped: the link restarted");
+    QTest::newRow("queued too long") << "stale" << false << int(K::Dropped)
+                                     << QStringLiteral("dropped: not sent within 10 s") << int(K::Dropped)
+                                     << QStringLiteral("dropped: not sent within 10 s");
+    QTest::newRow("queued, address changed")
+        << "address" << false << int(K::Dropped) << QStringLiteral("dropped: the gateway address changed")
+        << int(K::Dropped) << QStringLiteral("dropped: the gateway address changed");
+}
+
+void TestGatewayLink::everyRequestEndsInOneOutcome()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, written);
+    QFETCH(int, writeKind);
+    QFETCH(QString, writeText);
+    QFETCH(int, readKind);
+    QFETCH(QString, readText);
+    LinkFixture f;
+    HandClock clock;
+    f.link.setClock(clock.reader());
+    QSignalSpy notices(&f.link, &GatewayLink::notice);
+    QList<RequestOutcome> outcomes;
+    connect(&f.link, &GatewayLink::requestFinished, this,
+            [&outcomes](const RequestOutcome &outcome) { outcomes.append(outcome); });
+    QVERIFY(f.connectNow());
+    const QByteArray writePdu = QByteArray::fromHex("0603000001");
+    const RequestId write = f.link.queueRequest(153, 2, writePdu);
+    const RequestId read = f.link.queueRequest(19, 2, QByteArray::fromHex("0402000001"));
+    if (written) {
+        QVERIFY(f.link.sendNextQueued());
+        QVERIFY(f.link.sendNextQueued());
+        QTRY_COMPARE_WITH_TIMEOUT(f.gateway.frames().size(), 2, kWait);
+    }
+    const QList<QByteArray> requests = f.gateway.frames();
+
+    if (event == QStringLiteral("answered")) {
+        f.gateway.send(LoopbackGateway::answer(requests.at(0), writePdu));
+        f.gateway.send(LoopbackGateway::answer(requests.at(1), QByteArray::fromHex("04020007")));
+    } else if (event == QStringLiteral("refused")) {
+        f.gateway.send(LoopbackGateway::answer(requests.at(0), QByteArray::fromHex("8606")));
+        f.gateway.send(LoopbackGateway::answer(requests.at(1), QByteArray::fromHex("8402")));
+    } else if (event == QStringLiteral("overdue")) {
+        clock.ms += GatewayLink::AnswerLifetimeMs + 1;
+        f.link.dropStaleQueued();
+    } else if (event == QStringLiteral("closed")) {
+        f.gateway.dropPeer();
+    } else if (event == QStringLiteral("restart")) {
+        f.link.restart();
+    } else if (event == QStringLiteral("stale")) {
+        clock.ms += GatewayLink::MaxQueueAgeMs + 1;
+        f.link.dropStaleQueued();
+    } else if (event == QStringLiteral("address")) {
+        f.link.changeAddress(QStringLiteral("127.0.0.1:%1").arg(m_typingGateway.port()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, kWait);
+    // Whatever happens later, neither ends a second time.
+    f.gateway.dropPeer();
+    f.link.restart();
+    clock.ms += GatewayLink::MaxQueueAgeMs + 1;
+    f.link.dropStaleQueued();
+    QCOMPARE(outcomes.size(), 2);
+
+    for (const RequestOutcome &outcome : std::as_const(outcomes)) {
+        QVERIFY(outcome.id == write || outcome.id == read);
+        const bool isWrite = outcome.id == write;
+        QCOMPARE(outcome.isWrite(), isWrite);
+        QCOMPARE(outcome.unit(), 2);
+        QCOMPARE(int(outcome.kind), isWrite ? writeKind : readKind);
+        QCOMPARE(outcome.text(), isWrite ? writeText : readText);
+        if (outcome.kind == RequestOutcome::Kind::Answered)
+            QCOMPARE(outcome.answer.mid(7), isWrite ? writePdu : QByteArray::fromHex("04020007"));
+    }
+    QVERIFY(outcomes.first().id != outcomes.last().id);
+    // A write left without its answer is said in the log as well; nothing
+    // else says that it may not have been carried out.
+    if (event == QStringLiteral("overdue")) {
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("No answer: ") + frameHexText(requests.at(0)));
+        QVERIFY2(shown(f.status).startsWith(QStringLiteral("No answer: ")), qPrintable(shown(f.status)));
+    }
+}
+
+void TestGatewayLink::queuedFramesNeverReachAnotherGateway()
+{
+    // A "Zero" queued for module 4 of one gateway waits while the operator
+    // types the address of another: there it would reach whatever module 4
+    // that gateway has.
+    LinkFixture f;
+    QVERIFY(f.connectNow());
+    f.link.queueRequest(153, 4, QByteArray::fromHex("0603000001"));
+    LoopbackGateway other;
+    QVERIFY(other.listen());
+    f.link.changeAddress(QStringLiteral("127.0.0.1:%1").arg(other.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.clientSocket()->active() && other.peer(), kWait);
+    QVERIFY(f.link.sendQueue().isEmpty());
+    QVERIFY(!f.link.sendNextQueued());
+    // The first frame the new gateway sees is the first one asked of it.
+    QCOMPARE(f.link.sendRequest(1, 255, QByteArray::fromHex("0433000005")).kind, SendOutcome::Kind::Built);
+    QTRY_COMPARE_WITH_TIMEOUT(other.frames().size(), 1, kWait);
+    QCOMPARE(quint8(other.frames().first().at(1)), quint8(1));
+    QVERIFY(f.gateway.frames().isEmpty());
 }
 
 void TestGatewayLink::typedAddressIsStoredOnceSettled()

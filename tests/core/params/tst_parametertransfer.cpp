@@ -72,7 +72,6 @@ struct Rig
         core = std::make_unique<BusCore>(link.get());
         BusCore::Views views;
         views.scanEnabled = [] { return false; };
-        views.selectedModule = [] { return 0; };
         views.sheetRows = [this](int sheet) { return sheet < ParamSheetCount ? sheetRowCount(list, sheet) : -1; };
         core->setViews(views);
         core->showPage(BusCore::CommunicationPage);

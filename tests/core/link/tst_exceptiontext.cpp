@@ -1,4 +1,4 @@
-#include "core/bus/exceptiontext.h"
+#include "core/link/exceptiontext.h"
 
 #include <QTest>
 
