@@ -234,17 +234,15 @@ void CliRunner::connectGateway()
     connect(m_link.get(), &GatewayLink::linkUp, this, &CliRunner::onLinkUp);
     m_link->connectTo(m_options.gateway);
     m_core = std::make_unique<BusCore>(m_link.get());
-    BusCore::Views views;
-    views.scanEnabled = [] { return false; };
-    views.sheetRows = [this](int sheet) {
-        return sheet >= 0 && sheet < ParamSheetCount ? sheetRowCount(m_list, sheet) : -1;
-    };
-    m_core->setViews(views);
+    QList<int> sheetRows;
+    for (int sheet = 0; sheet < ParamSheetCount; ++sheet)
+        sheetRows.append(sheetRowCount(m_list, sheet));
+    m_core->setSheetRows(sheetRows);
     m_core->moduleSelection()->select(qMax(m_options.module, 0));
     if (m_options.verbose)
         connect(m_core.get(), &BusCore::logLine, this, [this](const QString &line) { m_err << line << Qt::endl; });
     // No polls: the queue alone goes out, at the poll's pace.
-    m_core->showPage(BusCore::CommunicationPage);
+    m_core->sendQueueOnly();
     m_transfer = std::make_unique<ParameterTransfer>(m_core.get(), m_list);
     connect(m_transfer.get(), &ParameterTransfer::readFinished, this, &CliRunner::onReadFinished);
     connect(m_transfer.get(), &ParameterTransfer::writeFinished, this, &CliRunner::onWriteFinished);

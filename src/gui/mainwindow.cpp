@@ -238,10 +238,15 @@ void MainWindow::showSelectedModule()
 
 void MainWindow::bindCore()
 {
-    BusCore::Views views;
-    views.scanEnabled = [this] { return m_livePage.liveView()->scanEnabled(); };
-    views.sheetRows = [this](int sheetIndex) { return m_parameters ? m_parameters->rowCount(sheetIndex) : -1; };
-    m_core->setViews(std::move(views));
+    // What the core needs of the window is pushed to it, and again when
+    // it changes; it never reaches into a widget.
+    m_core->setScanning(m_livePage.liveView()->scanEnabled());
+    if (QCheckBox *scan = m_livePage.liveView()->scanCheck())
+        connect(scan, &QCheckBox::toggled, m_core, &BusCore::setScanning);
+    QList<int> sheetRows;
+    for (int sheet = 0; m_parameters && m_parameters->rowCount(sheet) >= 0; ++sheet)
+        sheetRows.append(m_parameters->rowCount(sheet));
+    m_core->setSheetRows(sheetRows);
 
     m_core->moduleSelection()->select(m_livePage.selectedModule());
     showSelectedModule();
@@ -317,9 +322,8 @@ void MainWindow::onClose()
 
 void MainWindow::onDestroy()
 {
-    // The core outlives the window; it must not ask it anything again.
+    // The core outlives the window: nothing more goes out for it.
     m_core->stopPolling();
-    m_core->setViews({});
 }
 
 QSize MainWindow::outerSize() const

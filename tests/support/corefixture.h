@@ -47,10 +47,10 @@ public:
     {
         make();
         const bool scanWanted = scan;
-        scan = false;
+        setScan(false);
         core->showPage(page);
         const bool up = waitConnected();
-        scan = scanWanted;
+        setScan(scanWanted);
         return up;
     }
 
@@ -62,12 +62,8 @@ public:
         poll = pollClock.get();
         param = paramClock.get();
         core = std::make_unique<BusCore>(link.get(), nullptr, std::move(pollClock), std::move(paramClock));
-        BusCore::Views views;
-        views.scanEnabled = [this] { return scan; };
-        views.sheetRows = [this](int sheet) {
-            return sheet >= 0 && sheet < sheetRows.size() ? sheetRows.at(sheet) : -1;
-        };
-        core->setViews(views);
+        core->setScanning(scan);
+        core->setSheetRows(sheetRows);
         BusCore *c = core.get();
         QObject::connect(c, &BusCore::liveAnswer, c, [this](const QByteArray &f, int m) {
             live.append(f);
@@ -91,6 +87,14 @@ public:
     }
 
     const BusCore::State &state() const { return core->state(); }
+
+    // "Scan Modules" as the operator sets it.
+    void setScan(bool on)
+    {
+        scan = on;
+        if (core)
+            core->setScanning(on);
+    }
 
     // Waits until the gateway holds n frames; the last of them, or an empty
     // array when they did not come.
@@ -118,7 +122,7 @@ public:
     ManualClock *param = nullptr;
     QList<int> pauses;
 
-    // What the views would be asked.
+    // What the window would push: "Scan Modules", the rows of each sheet.
     bool scan = true;
     QList<int> sheetRows;
 

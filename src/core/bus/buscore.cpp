@@ -110,7 +110,7 @@ void BusCore::stopSheetRead(const QString &why)
 
 int BusCore::sheetRows(int sheetIndex) const
 {
-    return m_views.sheetRows ? m_views.sheetRows(sheetIndex) : -1;
+    return sheetIndex >= 0 && sheetIndex < m_sheetRows.size() ? m_sheetRows.at(sheetIndex) : -1;
 }
 
 void BusCore::showPage(int page)
@@ -378,7 +378,7 @@ void BusCore::onPollTick()
             }
             return;
         }
-        if (m_views.scanEnabled && m_views.scanEnabled()) {
+        if (m_scanning) {
             countSent();
             m_state.pollReady = false;
             const int module = selectedModule();

@@ -45,13 +45,6 @@ public:
         Tick,     // the cycle's clock ticked without an answer
     };
 
-    // What the core asks of the views it does not own.
-    struct Views
-    {
-        std::function<bool()> scanEnabled;            // "Scan Modules" checked
-        std::function<int(int sheetIndex)> sheetRows; // -1 for no such sheet
-    };
-
     // The scheduler's state: what it counts, waits for and reads next.
     struct State
     {
@@ -93,7 +86,10 @@ public:
                      std::unique_ptr<TickClock> paramClock = {});
     ~BusCore() override;
 
-    void setViews(Views views) { m_views = std::move(views); }
+    // "Scan Modules": polls go out; off, the queue alone, at its own pace.
+    void setScanning(bool on) { m_scanning = on; }
+    // The rows of each sheet, in sheet order: where a read cycle ends.
+    void setSheetRows(QList<int> rows) { m_sheetRows = std::move(rows); }
     // The module the live view, the sheets, the dialogs and the direct
     // buttons act on.
     ModuleSelection *moduleSelection() { return &m_selection; }
@@ -111,6 +107,9 @@ public:
     void showPage(int page);
     // The window is closing: no more polls, nor queued frames.
     void stopPolling();
+    // Polls nothing and sends what is queued, at the poll's pace: for a
+    // part without pages, such as the command-line tool.
+    void sendQueueOnly() { showPage(CommunicationPage); }
 
     // "Set" of a row: one write, queued to go before the next poll.
     void queueParamWrite(quint8 unitId, quint16 address, qint32 value);
@@ -214,7 +213,8 @@ private:
     GatewayLink *m_link;
     std::unique_ptr<TickClock> m_pollClock;
     std::unique_ptr<TickClock> m_paramClock;
-    Views m_views;
+    bool m_scanning = false;
+    QList<int> m_sheetRows;
     State m_state;
     bool m_stopped = false;
     bool m_transferActive = false;

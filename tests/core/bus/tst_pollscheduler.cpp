@@ -229,7 +229,7 @@ void TestPollScheduler::lateExceptionStaysOnThePanel()
     // "No answer" is on the panel when the device's refusal comes after all:
     // the refusal is the news, and "Connected" must not cover it.
     CoreFixture f;
-    f.scan = false;
+    f.setScan(false);
     QVERIFY(f.start());
     QVERIFY(f.core->queueRequest(153, 3, QByteArray::fromHex("0600030001")) != 0);
     QVERIFY(f.poll->fire());
@@ -330,7 +330,7 @@ void TestPollScheduler::readyPollGoesOutWithoutWaitingForTheTick()
     CoreFixture f;
     if (!listening)
         f.gateway.close();
-    f.scan = scan;
+    f.setScan(scan);
     f.make();
     if (connectFirst)
         QVERIFY(f.waitConnected());
@@ -380,7 +380,7 @@ void TestPollScheduler::scanningOffSendsOnlyQueuedRequests()
 {
     CoreFixture f;
     QVERIFY(f.start());
-    f.scan = false;
+    f.setScan(false);
     f.link->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
 
     QVERIFY(f.poll->fire());
@@ -403,7 +403,7 @@ void TestPollScheduler::scanningOffWithEmptyQueueChangesNothing()
 {
     CoreFixture f;
     QVERIFY(f.start());
-    f.scan = false;
+    f.setScan(false);
     for (int i = 0; i < 5; ++i)
         QVERIFY(f.poll->fire());
     QCOMPARE(f.state().txCount, 0);
@@ -565,7 +565,7 @@ void TestPollScheduler::closedConnectionEndsTheWait()
     CoreFixture f;
     QVERIFY(f.start(page < 0 ? int(BusCore::VelkDataPage) : page));
     // Where nothing is polled, a dialog's read is what waits for an answer.
-    f.scan = page >= 0;
+    f.setScan(page >= 0);
     if (page != BusCore::VelkDataPage)
         f.link->queueRequest(19, 0, QByteArray::fromHex("0402000001"));
     QVERIFY(f.poll->fire()); // out, and never answered
@@ -621,9 +621,7 @@ void TestPollScheduler::runningClockPollsAndShowsLiveData()
     link.clientSocket()->setPort(gateway.port());
     link.clientSocket()->setAddress(QStringLiteral("127.0.0.1"));
     BusCore core(&link);
-    BusCore::Views views;
-    views.scanEnabled = [] { return true; };
-    core.setViews(views);
+    core.setScanning(true);
     QList<QByteArray> live;
     connect(&core, &BusCore::liveAnswer, this, [&live](const QByteArray &frame) { live.append(frame); });
     core.showPage(BusCore::VelkDataPage);

@@ -70,11 +70,11 @@ struct Rig
         link = std::make_unique<GatewayLink>();
         link->connectTo(QStringLiteral("127.0.0.1:%1").arg(sim.port()));
         core = std::make_unique<BusCore>(link.get());
-        BusCore::Views views;
-        views.scanEnabled = [] { return false; };
-        views.sheetRows = [this](int sheet) { return sheet < ParamSheetCount ? sheetRowCount(list, sheet) : -1; };
-        core->setViews(views);
-        core->showPage(BusCore::CommunicationPage);
+        QList<int> rows;
+        for (int sheet = 0; sheet < ParamSheetCount; ++sheet)
+            rows.append(sheetRowCount(list, sheet));
+        core->setSheetRows(rows);
+        core->sendQueueOnly();
         transfer = std::make_unique<ParameterTransfer>(core.get(), list);
         return QTest::qWaitFor([this] { return link->clientSocket()->active(); }, 10000);
     }
