@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that src/core and src/cli include nothing of the widgets: no header
-# of src/gui or src/app, and no Qt header outside QtCore and QtNetwork. It
+# of src/gui or src/app, and no Qt header outside QtCore and QtNetwork; and
+# that the link and the bus include nothing of diag or params, nor the link
+# anything of the bus. It
 # reads the sources only, so it takes a moment; the configure checks what the
 # same targets link (cmake/KorvaneBoundary.cmake).
 # Usage: scripts/boundary.sh [source-root]   (default: this checkout)
@@ -43,8 +45,19 @@ while IFS=: read -r file line text; do
     esac
 done < <(cd "$here" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' src/core src/cli --include='*.h' --include='*.cpp')
 
+# Inside the core the request path leans on nothing that reads it: the link
+# knows nothing of the bus, and neither knows the diagnostics or the
+# parameter files, which use both.
+while IFS=: read -r file line text; do
+    [[ "$text" =~ $pattern ]] || continue
+    bad+=("$file:$line: ${BASH_REMATCH[1]} (the request path must not depend on it)")
+done < <(cd "$here" && {
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/(diag|params)/' src/core/bus src/core/link || true
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"core/bus/' src/core/link || true
+})
+
 if ((${#bad[@]})); then
-    echo "src/core and src/cli include what needs the widgets:"
+    echo "src/core and src/cli include what they must not:"
     printf '  %s\n' "${bad[@]}"
     exit 1
 fi

@@ -1,5 +1,6 @@
 #include "cli/clioptions.h"
 
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 #include "core/params/modulelist.h"
 

@@ -1,6 +1,7 @@
 #include "cli/clirunner.h"
 
 #include "core/bus/buscore.h"
+#include "core/bus/modules.h"
 #include "core/bus/paramlogic.h"
 #include "core/config/configsearch.h"
 #include "core/config/configuration.h"

@@ -1,6 +1,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/bus/buscore.h"
+#include "core/bus/modules.h"
 #include "core/config/confgrammar.h"
 #include "core/config/configuration.h"
 #include "core/config/intconv.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/diag/linkstatistics.h"
+#include "core/bus/linkstatistics.h"
 
 #include <QGroupBox>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/diag/logentry.h"
+#include "core/diag/logformat.h"
 #include "core/params/parameterlist.h"
 
 #include <QList>

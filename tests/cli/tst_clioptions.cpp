@@ -1,4 +1,5 @@
 #include "cli/clioptions.h"
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "core/bus/buscore.h"
 
 #include "core/bus/livedecode.h"
+#include "core/bus/modules.h"
 #include "core/bus/paramlogic.h"
 #include "core/bus/pollpdu.h"
 #include "core/layout/viewlayout.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/bus/linkstatistics.h"
+#include "core/bus/logentry.h"
 #include "core/bus/moduleselection.h"
 #include "core/bus/requestchannel.h"
-#include "core/diag/linkstatistics.h"
-#include "core/diag/logentry.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/tickclock.h"
 

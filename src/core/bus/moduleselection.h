@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/bus/modules.h"
+
 #include <QObject>
 
 // The module the operator works on: the live view shows it, the sheets, the
@@ -15,13 +17,11 @@ public:
     {
     }
 
-    static constexpr int ModuleCount = 64;
-
     int module() const { return m_module; }
     // A number outside 0 to 63 names no module and changes nothing.
     void select(int module)
     {
-        if (module < 0 || module >= ModuleCount || module == m_module)
+        if (module < 0 || module >= kModuleCount || module == m_module)
             return;
         m_module = module;
         Q_EMIT changed(module);

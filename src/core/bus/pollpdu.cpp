@@ -1,5 +1,6 @@
 #include "core/bus/pollpdu.h"
 
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 #include "core/link/modbusframe.h"
 

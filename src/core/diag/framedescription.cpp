@@ -2,6 +2,7 @@
 
 #include "core/bus/dialoglogic.h"
 #include "core/bus/livedecode.h"
+#include "core/bus/modules.h"
 #include "core/bus/paramlogic.h"
 #include "core/bus/pollpdu.h"
 #include "core/layout/viewlayout.h"

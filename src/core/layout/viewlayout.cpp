@@ -22,11 +22,6 @@ constexpr int kCaptionTop = 1;
 
 } // namespace
 
-QString moduleName(int module)
-{
-    return QStringLiteral("Velk") + QString::number(module);
-}
-
 int livePanelHeight(int sheetHeight)
 {
     return (sheetHeight / 5) * 2;

@@ -9,13 +9,9 @@
 // truncates toward zero (plain C++ integer division), so a sheet too small
 // for its margins gives empty rather than negative cells.
 
-constexpr int kModuleCount = 64;
 constexpr int kGridSide = 8;
 constexpr int kFunctionButtonCount = 100;
 constexpr int kFunctionButtonColumns = 10;
-
-// "Velk" + the module number in plain decimal.
-QString moduleName(int module);
 
 // --- Velk page ------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "core/params/modulelist.h"
 
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 
 #include <algorithm>

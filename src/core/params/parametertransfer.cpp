@@ -1,6 +1,7 @@
 #include "core/params/parametertransfer.h"
 
 #include "core/bus/buscore.h"
+#include "core/bus/modules.h"
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
 #include "core/link/exceptiontext.h"

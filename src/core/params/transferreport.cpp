@@ -1,5 +1,6 @@
 #include "core/params/transferreport.h"
 
+#include "core/bus/modules.h"
 #include "core/bus/paramlogic.h"
 #include "core/layout/viewlayout.h"
 #include "core/link/exceptiontext.h"

@@ -1,5 +1,6 @@
 #include "gui/dialogs/valuedialog.h"
 
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 #include "gui/viewcontrols.h"
 

@@ -1,6 +1,7 @@
 #include "gui/grid/modulegrid.h"
 
 #include "core/bus/livedecode.h"
+#include "core/bus/modules.h"
 #include "core/link/exceptiontext.h"
 #include "gui/grid/modulecell.h"
 #include "gui/viewcontrols.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "gui/live/liveview.h"
 
 #include "core/bus/livedecode.h"
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 #include "gui/live/valuerow.h"
 #include "gui/viewcontrols.h"

@@ -1,6 +1,7 @@
 #include "gui/paramfiles/parameterfiles.h"
 
 #include "core/bus/buscore.h"
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 #include "core/params/modulelist.h"
 #include "core/params/parametertransfer.h"

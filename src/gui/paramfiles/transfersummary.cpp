@@ -1,5 +1,6 @@
 #include "gui/paramfiles/transfersummary.h"
 
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 
 #include <QDialogButtonBox>

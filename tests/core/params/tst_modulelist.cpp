@@ -1,3 +1,4 @@
+#include "core/bus/modules.h"
 #include "core/layout/viewlayout.h"
 #include "core/params/modulelist.h"
 

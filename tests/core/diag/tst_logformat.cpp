@@ -1,13 +1,13 @@
 #include "core/bus/paramlogic.h"
 #include "core/diag/framedescription.h"
-#include "core/diag/logentry.h"
+#include "core/diag/logformat.h"
 #include "core/link/modbusframe.h"
 #include "core/link/requesttags.h"
 
 #include <QDateTime>
 #include <QTest>
 
-class TestLogEntry : public QObject
+class TestLogFormat : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -24,7 +24,7 @@ qint64 utcMs(int y, int mo, int d, int h, int mi, int s, int ms)
 }
 } // namespace
 
-void TestLogEntry::timeText_data()
+void TestLogFormat::timeText_data()
 {
     // Local time of a zone with daylight-saving time, set in main.
     QTest::addColumn<qint64>("atMs");
@@ -49,7 +49,7 @@ void TestLogEntry::timeText_data()
                            << "1970-01-01 01:00:00.000";
 }
 
-void TestLogEntry::timeText()
+void TestLogFormat::timeText()
 {
     QFETCH(qint64, atMs);
     QFETCH(QString, time);
@@ -62,7 +62,7 @@ void TestLogEntry::timeText()
              QDateTime::fromMSecsSinceEpoch(atMs - 60000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
-void TestLogEntry::format_data()
+void TestLogFormat::format_data()
 {
     QTest::addColumn<LogEntry>("entry");
     QTest::addColumn<bool>("time");
@@ -122,7 +122,7 @@ void TestLogEntry::format_data()
     QTest::newRow("note without a frame, decoded") << plainNote << false << false << true << plainNote.text;
 }
 
-void TestLogEntry::format()
+void TestLogFormat::format()
 {
     QFETCH(LogEntry, entry);
     QFETCH(bool, time);
@@ -142,8 +142,8 @@ int main(int argc, char **argv)
     // and October, whatever zone the machine is in.
     qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     QCoreApplication app(argc, argv);
-    TestLogEntry test;
+    TestLogFormat test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_logentry.moc"
+#include "tst_logformat.moc"

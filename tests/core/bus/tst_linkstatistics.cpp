@@ -1,4 +1,4 @@
-#include "core/diag/linkstatistics.h"
+#include "core/bus/linkstatistics.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "core/diag/logentry.h"
+#include "core/diag/logformat.h"
 
 #include "core/diag/framedescription.h"
 

@@ -1,0 +1,6 @@
+#include "core/bus/modules.h"
+
+QString moduleName(int module)
+{
+    return QStringLiteral("Velk") + QString::number(module);
+}
