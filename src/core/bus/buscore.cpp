@@ -49,8 +49,9 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
         connect(m_link, &GatewayLink::linkUp, this, &BusCore::onLinkUp);
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
         connect(m_link, &GatewayLink::requestDropped, this, &BusCore::requestDropped);
-        connect(m_link, &GatewayLink::addressChanged, this,
-                [this] { stopSheetRead(QStringLiteral("the gateway address changed")); });
+        connect(m_link, &GatewayLink::addressChanged, this, [this] {
+            stopSheetRead(QStringLiteral("the gateway address changed"), QStringLiteral("address changed"));
+        });
         connect(m_link, &GatewayLink::requestFinished, this, [this](const RequestOutcome &outcome) {
             m_pollsAsked.removeIf([&](const PollAsked &asked) { return asked.id == outcome.id; });
             Q_EMIT requestFinished(outcome);
@@ -94,17 +95,17 @@ void BusCore::onModuleSelected(int module)
     }
     // Rows read from one module must not be finished from another under its
     // name: the read belongs to the module it started on.
-    stopSheetRead(QStringLiteral("another module was selected"));
+    stopSheetRead(QStringLiteral("another module was selected"), QStringLiteral("module changed"));
 }
 
-void BusCore::stopSheetRead(const QString &why)
+void BusCore::stopSheetRead(const QString &why, const QString &briefly)
 {
     if (m_state.paramCursor == 0 || !m_state.paramFollowsSelection)
         return;
     const int sheet = paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag;
-    const QString text = QStringLiteral("%1: reading stopped, %2").arg(paramSheetCaption(sheet), why);
-    say(LogEntry::Kind::Note, text);
-    Q_EMIT statusText(text);
+    say(LogEntry::Kind::Note, QStringLiteral("%1: reading stopped, %2").arg(paramSheetCaption(sheet), why));
+    // The panel is narrow: the log has the whole story.
+    Q_EMIT statusText(QStringLiteral("Read stopped: ") + briefly);
     endParamCycle();
     Q_EMIT paramReadEnded(sheet, false);
 }

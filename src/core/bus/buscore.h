@@ -206,8 +206,9 @@ private:
     };
     void routePollAnswer(const QByteArray &frame);
     void onModuleSelected(int module);
-    // Ends a sheet's "Read", said with why; a transfer's read goes on.
-    void stopSheetRead(const QString &why);
+    // Ends a sheet's "Read", said with why in the log and briefly on the
+    // status panel; a transfer's read goes on.
+    void stopSheetRead(const QString &why, const QString &briefly);
     int sheetRows(int sheetIndex) const;
 
     GatewayLink *m_link;

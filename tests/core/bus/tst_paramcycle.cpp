@@ -300,7 +300,8 @@ void TestParamCycle::readBelongsToTheModuleItStartedOn()
     if (!goesOn) {
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended.first().at(1).toBool(), false);
-        QVERIFY2(f.status.contains(QStringLiteral("another module was selected")), qPrintable(f.status));
+        QCOMPARE(f.status, QStringLiteral("Read stopped: module changed"));
+        QVERIFY(f.log.contains(QStringLiteral("Filling: reading stopped, another module was selected")));
         f.param->fire();
         QVERIFY(trafficReaches(f, 1));
         return;
