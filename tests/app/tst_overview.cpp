@@ -42,8 +42,8 @@ QString fixedNet(int module)
 } // namespace
 
 // The overview as a process of its own against the simulator, with every
-// real pause: what goes on the wire with "All modules" off and on, and how
-// soon every cell is filled.
+// real pause: what goes on the wire with "All modules" off and on, how soon
+// every cell is filled, and which cells grey when off again.
 class TestOverview : public QObject
 {
     Q_OBJECT
@@ -116,6 +116,11 @@ void TestOverview::allModulesFillsTheGridAndOffIsTheSingleRequest()
     QTRY_VERIFY_WITH_TIMEOUT(gridAddresses(sim).size() >= cleared + 10, kWait);
     for (int address : gridAddresses(sim).mid(cleared))
         QCOMPARE(address, 0x3300);
+    // The lower rows are read no more: greyed, saying when they last were;
+    // the top row stays current.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client.command(QStringLiteral("tip Velk63/edbxWeight")).startsWith(QLatin1String("ok Last answer ")), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(client.command(QStringLiteral("tip Velk7/edbxWeight")), QStringLiteral("ok"), kWait);
     QVERIFY2(program.running(), qPrintable(program.output()));
 }
 

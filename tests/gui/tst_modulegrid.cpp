@@ -1,10 +1,15 @@
+#include "core/platform/tickclock.h"
 #include "gui/grid/modulecell.h"
 #include "gui/grid/modulegrid.h"
+#include "gui/live/valuefield.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -61,6 +66,44 @@ QStringList mix(const QStringList &now, const QStringList &before, int n)
     return now.mid(0, n) + before.mid(n);
 }
 
+// The block of Velk8 to Velk15 refused: illegal data address.
+const QByteArray kRefused = QByteArray::fromHex("0001 0000 0003 FF 84 02");
+
+// A grid whose time the test moves: the look for stale cells comes when the
+// test fires it, and both clocks read what the test set.
+struct StaleGrid
+{
+    QWidget sheet;
+    ManualClock *look = new ManualClock(ModuleGrid::StaleCheckIntervalMs);
+    ModuleGrid grid{nullptr, std::unique_ptr<TickClock>(look)};
+    qint64 steady = 500'000;
+    // Local wall-clock time.
+    qint64 wall = QDateTime(QDate(2026, 5, 4), QTime(12, 3, 4)).toMSecsSinceEpoch();
+
+    StaleGrid()
+    {
+        sheet.resize(609, 557);
+        grid.setClocks([this] { return steady; }, [this] { return wall; });
+        grid.buildSheet(&sheet);
+    }
+
+    void pass(qint64 ms)
+    {
+        steady += ms;
+        wall += ms;
+        look->fire();
+    }
+};
+
+// The colours of the live view's values, fresh and stale: the grid's look.
+QColor liveTextColour(bool stale)
+{
+    QWidget owner;
+    ValueField field(&owner);
+    field.setStale(stale, QStringLiteral("No answer since 12:00:00"));
+    return field.palette().color(QPalette::Text);
+}
+
 } // namespace
 
 class TestModuleGrid : public QObject
@@ -80,6 +123,10 @@ private Q_SLOTS:
     void blockAnswerFillsItsRow_data();
     void blockAnswerFillsItsRow();
     void modulesWithoutValueAreGreyed();
+    void silentModulesAreGreyed_data();
+    void silentModulesAreGreyed();
+    void anAnswerTakesTheGreyBack_data();
+    void anAnswerTakesTheGreyBack();
     void clicksNameTheModule_data();
     void clicksNameTheModule();
 };
@@ -354,6 +401,95 @@ void TestModuleGrid::modulesWithoutValueAreGreyed()
         QVERIFY(!grid.cellOfModule(module)->showsNoValue());
         QCOMPARE(grid.cellOfModule(module)->weightEdit()->text(), kSecondWeights.at(module - 8));
     }
+}
+
+// Modules 8 to 15 answered some time ago and then no more (the gateway went
+// silent, or "All modules" was switched off): greyed, as the live view greys
+// a value, once that time is longer than the live view allows, with the time
+// of the last answer in the tip; a cell whose module never answered says so.
+void TestModuleGrid::silentModulesAreGreyed_data()
+{
+    QTest::addColumn<bool>("answered"); // at 12:03:04
+    QTest::addColumn<qint64>("age");    // of the answer at the look, ms
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("just now") << true << qint64(0) << false << QString();
+    QTest::newRow("a second ago") << true << qint64(1000) << false << QString();
+    QTest::newRow("a second and a millisecond ago")
+        << true << qint64(1001) << true << QStringLiteral("Last answer 12:03:04");
+    QTest::newRow("an hour ago") << true << qint64(3600'000) << true << QStringLiteral("Last answer 12:03:04");
+    QTest::newRow("the day before") << true << qint64(13 * 3600'000) << true
+                                    << QStringLiteral("Last answer 2026-05-04 12:03:04");
+    QTest::newRow("never") << false << qint64(1001) << true << QStringLiteral("No answer yet");
+}
+
+void TestModuleGrid::silentModulesAreGreyed()
+{
+    QFETCH(bool, answered);
+    QFETCH(qint64, age);
+    QFETCH(bool, stale);
+    QFETCH(QString, tip);
+    StaleGrid f;
+    if (answered)
+        f.grid.showModules(kSecond, 8);
+    f.pass(age);
+
+    const ModuleCell *cell = f.grid.cellOfModule(11);
+    QCOMPARE(cell->isStale(), stale);
+    QCOMPARE(cell->weightEdit()->palette().color(QPalette::Text), liveTextColour(stale));
+    QCOMPARE(cell->statusEdit()->palette().color(QPalette::Text), liveTextColour(stale));
+    QCOMPARE(cell->weightEdit()->toolTip(), tip);
+    // The fields let the pointer through: the cell's own tip is the one seen.
+    QVERIFY2(cell->toolTip().startsWith(tip) && cell->toolTip().endsWith(QLatin1String("double click: go there")),
+             qPrintable(cell->toolTip()));
+    // An old number stays readable.
+    QCOMPARE(cell->weightEdit()->text(), answered ? QStringLiteral("13") : QString());
+    // Velk0 to Velk7 never answered in any row.
+    QVERIFY(f.grid.cellOfModule(3)->isStale());
+    QCOMPARE(f.grid.cellOfModule(3)->weightEdit()->toolTip(), QStringLiteral("No answer yet"));
+}
+
+// Any answer of a module's block, whatever it holds, makes its cell current
+// at once, without waiting for the next look; what it holds may grey it for
+// its own reason.
+void TestModuleGrid::anAnswerTakesTheGreyBack_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("values") << kSecond << QString();
+    QTest::newRow("no weight") << kFirst << QStringLiteral("No value: the module reports no weight (qualifier 7FFF)");
+    QTest::newRow("block refused") << kRefused << QStringLiteral("No value: illegal data address (exception 2)");
+}
+
+void TestModuleGrid::anAnswerTakesTheGreyBack()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, tip);
+    StaleGrid f;
+    f.grid.showModules(kFirst, 8);
+    f.pass(1001);
+    ModuleCell *cell = f.grid.cellOfModule(11);
+    QVERIFY(cell->isStale());
+    // Both reasons at once: no weight, and no answer for a while.
+    QCOMPARE(cell->weightEdit()->toolTip(), QStringLiteral("No value: the module reports no weight (qualifier 7FFF)\n"
+                                                           "Last answer 12:03:04"));
+
+    f.steady += 3000;
+    f.wall += 3000;
+    f.grid.showModules(answer, 8);
+    QVERIFY(!cell->isStale());
+    QCOMPARE(cell->weightEdit()->toolTip(), tip);
+    QCOMPARE(cell->showsNoValue(), !tip.isEmpty());
+    if (tip.isEmpty())
+        QCOMPARE(cell->weightEdit()->palette().color(QPalette::Text), liveTextColour(false));
+    // Stays so while its module goes on answering, each answer timed anew.
+    for (int i = 0; i < 8; ++i) {
+        f.pass(250);
+        QVERIFY(!cell->isStale());
+        f.grid.showModules(answer, 8);
+    }
+    // Velk0 to Velk7 are another block: still waiting for their first answer.
+    QVERIFY(f.grid.cellOfModule(3)->isStale());
 }
 
 void TestModuleGrid::clicksNameTheModule_data()

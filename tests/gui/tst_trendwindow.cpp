@@ -18,10 +18,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -67,6 +69,40 @@ AxisLabels shownLabels(const TrendWindow &window)
     return labels;
 }
 
+// Every weight the plot shows, each once, in order.
+QList<qint32> plottedWeights(const TrendWindow &window)
+{
+    QList<qint32> weights;
+    const auto *view = partOf<QChartView>(&window, QStringLiteral("TrendChart"));
+    for (QAbstractSeries *series : view->chart()->series()) {
+        const auto *line = qobject_cast<QLineSeries *>(series);
+        if (!line)
+            continue;
+        for (const QPointF &point : line->points())
+            weights.append(qint32(std::lround(point.y())));
+    }
+    std::sort(weights.begin(), weights.end());
+    weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+    return weights;
+}
+
+TrendSample weighs(int module, qint32 gross, qint32 net)
+{
+    TrendSample sample;
+    sample.module = module;
+    sample.hasValue = true;
+    sample.gross = gross;
+    sample.net = net;
+    return sample;
+}
+
+TrendSample noWeights(int module)
+{
+    TrendSample sample;
+    sample.module = module;
+    return sample;
+}
+
 // Why the labels of an axis are no round ticks around low and high, or an
 // empty text: equal steps of 1, 2 or 5 times a power of ten, every label a
 // multiple of the step.
@@ -102,6 +138,8 @@ class TestTrendWindow : public QObject
 private Q_SLOTS:
     void viewMenuOpensOneTrendWindow();
     void trendFollowsTheLiveViewWhileShown();
+    void moduleChangeStartsANewSeries_data();
+    void moduleChangeStartsANewSeries();
     void recordingHasARowPerAnswer();
     void recordingToAFileThatCannotBeWritten_data();
     void recordingToAFileThatCannotBeWritten();
@@ -155,12 +193,92 @@ void TestTrendWindow::trendFollowsTheLiveViewWhileShown()
     QTRY_COMPARE_WITH_TIMEOUT(trend->summaryText(), QStringLiteral("Gross min 4000 max 4000    Net min 3700 max 3700"),
                               kWait);
 
+    // Another module: its lines alone, under its name.
+    app.livePage()->liveView()->moduleSelector()->setCurrentIndex(5);
+    QTRY_COMPARE_WITH_TIMEOUT(trend->windowTitle(), QStringLiteral("Trend - Velk5"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(trend->summaryText(), QStringLiteral("Gross min 6000 max 6000    Net min 5500 max 5500"),
+                              kWait);
+    QCOMPARE(plottedWeights(*trend), (QList<qint32>{5500, 6000}));
+
     // Hidden, it takes nothing in.
     trend->hide();
     const int kept = trend->buffer().size();
     const qint64 shown = app.livePage()->liveView()->responseCount();
     QTRY_VERIFY_WITH_TIMEOUT(app.livePage()->liveView()->responseCount() > shown + 10, kWait);
     QCOMPARE(trend->buffer().size(), kept);
+}
+
+// Answers as the live view hands them over: each named after the module
+// selected as it arrives, so the first after a change may be the old
+// module's. The plot and the recording never put one module's weights under
+// another's name.
+void TestTrendWindow::moduleChangeStartsANewSeries_data()
+{
+    QTest::addColumn<QList<TrendSample>>("answers");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QList<qint32>>("plotted");
+    QTest::addColumn<QList<QByteArray>>("rows"); // module and gross of each row
+
+    const TrendSample velk0 = weighs(0, 1000, 1000);
+    const TrendSample velk3 = weighs(3, 4000, 3700);
+    // Velk0's weights, arriving after Velk3 was chosen.
+    const TrendSample velk0AsVelk3 = weighs(3, 1000, 1000);
+    QTest::newRow("a poll of the old module still on its way")
+        << QList<TrendSample>{velk0, velk0, velk0, velk0AsVelk3, velk3, velk3, velk3} << QStringLiteral("Trend - Velk3")
+        << QStringLiteral("Gross min 4000 max 4000    Net min 3700 max 3700") << QList<qint32>{3700, 4000}
+        << QList<QByteArray>{"0,1000", "0,1000", "0,1000", "3,4000", "3,4000", "3,4000"};
+    QTest::newRow("there and back") << QList<TrendSample>{velk0, velk0, velk0AsVelk3,
+                                                          velk3, velk3, weighs(0, 4000, 3700),
+                                                          velk0, velk0}
+                                    << QStringLiteral("Trend - Velk0")
+                                    << QStringLiteral("Gross min 1000 max 1000    Net min 1000 max 1000")
+                                    << QList<qint32>{1000}
+                                    << QList<QByteArray>{"0,1000", "0,1000", "3,4000", "3,4000", "0,1000", "0,1000"};
+    QTest::newRow("to a module without weights")
+        << QList<TrendSample>{velk0, velk0, velk0AsVelk3, noWeights(3), noWeights(3)} << QStringLiteral("Trend - Velk3")
+        << QStringLiteral("No weights in this span") << QList<qint32>{}
+        << QList<QByteArray>{"0,1000", "0,1000", "3,", "3,"};
+}
+
+void TestTrendWindow::moduleChangeStartsANewSeries()
+{
+    QFETCH(QList<TrendSample>, answers);
+    QFETCH(QList<QByteArray>, rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("weights.csv"));
+    TrendWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.startRecording(path));
+    // Twenty answers a second, the last one now.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        TrendSample answer = answers.at(i);
+        answer.time = now - (answers.size() - 1 - i) * 50;
+        window.addSample(answer);
+    }
+    window.stopRecording();
+
+    QFETCH(QString, title);
+    QFETCH(QString, summary);
+    QTRY_COMPARE_WITH_TIMEOUT(window.windowTitle(), title, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.summaryText(), summary, 5000);
+    QTEST(plottedWeights(window), "plotted");
+
+    // The file keeps its shape: each row names its module.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.takeFirst(), QByteArray("time,module,gross,net,qualifier"));
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QList<QByteArray> written;
+    for (const QByteArray &line : std::as_const(lines)) {
+        const QList<QByteArray> fields = line.split(',');
+        QCOMPARE(fields.size(), 5);
+        written.append(fields.at(1) + ',' + fields.at(2));
+    }
+    QCOMPARE(written, rows);
 }
 
 void TestTrendWindow::recordingHasARowPerAnswer()

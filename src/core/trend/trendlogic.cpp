@@ -92,8 +92,17 @@ AxisTicks TrendBuffer::weightAxis(const Range &range, int maxTicks)
     return niceAxis(low - margin, high + margin, maxTicks, 1);
 }
 
+bool ModuleChangeGate::admit(const TrendSample &sample)
+{
+    const bool changed = m_module >= 0 && sample.module != m_module;
+    m_module = sample.module;
+    return !changed;
+}
+
 void TrendBuffer::add(const TrendSample &sample)
 {
+    if (!m_samples.empty() && m_samples.back().module != sample.module)
+        m_samples.clear();
     m_samples.push_back(sample);
     while (int(m_samples.size()) > m_capacity)
         m_samples.pop_front();
@@ -112,8 +121,7 @@ QList<QList<TrendBuffer::Point>> TrendBuffer::segments(qint64 now, qint64 span) 
     const TrendSample *previous = nullptr;
     for (auto it = firstInSpan(now, span); it != m_samples.cend() && it->time <= now; ++it) {
         const TrendSample &s = *it;
-        const bool broken = !previous || !previous->hasValue || s.time - previous->time > GapMs
-                            || s.module != previous->module;
+        const bool broken = !previous || !previous->hasValue || s.time - previous->time > GapMs;
         previous = &s;
         if (!s.hasValue)
             continue;
@@ -140,19 +148,4 @@ TrendBuffer::Range TrendBuffer::range(qint64 now, qint64 span) const
         r.maxNet = std::max(r.maxNet, it->net);
     }
     return r;
-}
-
-QList<qint64> TrendBuffer::moduleChanges(qint64 now, qint64 span) const
-{
-    QList<qint64> changes;
-    auto it = firstInSpan(now, span);
-    if (it == m_samples.cend())
-        return changes;
-    int module = it == m_samples.cbegin() ? it->module : std::prev(it)->module;
-    for (; it != m_samples.cend() && it->time <= now; ++it) {
-        if (it->module != module)
-            changes.append(it->time);
-        module = it->module;
-    }
-    return changes;
 }

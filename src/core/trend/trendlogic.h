@@ -46,7 +46,26 @@ struct AxisTicks
 // tenth of its value, or by 1 at zero, so that it still spans a height.
 AxisTicks niceAxis(double low, double high, int maxTicks, double minStep = 0);
 
-// The samples of the last minutes, and what a plot of a span of them shows.
+// The live view names each answer after the module selected when it
+// arrives. A poll of the module selected before may still be on its way when
+// the selection changes, so the first answer named after a new module may
+// carry the old one's weights. The next poll goes out only once that one is
+// answered, so the answers after it are the new module's. Losing one answer
+// at a change costs a twentieth of a second; keeping it would put the old
+// module's weights under the new one's name.
+class ModuleChangeGate
+{
+public:
+    // False for the first sample named after another module than the one
+    // before; true for every other.
+    bool admit(const TrendSample &sample);
+
+private:
+    int m_module = -1;
+};
+
+// The samples of the last minutes of one module, and what a plot of a span
+// of them shows.
 class TrendBuffer
 {
 public:
@@ -61,6 +80,8 @@ public:
     {
     }
 
+    // A sample of another module than the newest starts the buffer anew:
+    // lines and extremes are one module's.
     void add(const TrendSample &sample);
     void clear() { m_samples.clear(); }
     int size() const { return int(m_samples.size()); }
@@ -72,7 +93,7 @@ public:
         qint32 net;
     };
     // Runs of samples with values within (now - span, now], broken at every
-    // answer without values, every gap and every change of module.
+    // answer without values and every gap.
     QList<QList<Point>> segments(qint64 now, qint64 span) const;
 
     struct Range
@@ -89,8 +110,6 @@ public:
     // when there are no weights.
     static AxisTicks weightAxis(const Range &range, int maxTicks);
 
-    // Times within the span at which the module differs from the one before.
-    QList<qint64> moduleChanges(qint64 now, qint64 span) const;
     // The module of the newest sample, -1 when there is none.
     int currentModule() const { return m_samples.empty() ? -1 : m_samples.back().module; }
 

@@ -7,10 +7,16 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStringList>
 
 namespace {
 
 constexpr int kLabelTop = 2;
+
+QString clickHint()
+{
+    return QStringLiteral("Click: show this module in \"Velk Data\"; double click: go there");
+}
 
 } // namespace
 
@@ -44,30 +50,58 @@ ModuleCell::ModuleCell(QWidget *owner, const CellBounds &bounds, int module)
     m_weightPalette = m_weightEdit->palette();
     m_statusPalette = m_statusEdit->palette();
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QStringLiteral("Click: show this module in \"Velk Data\"; double click: go there"));
+    setToolTip(clickHint());
 }
 
 void ModuleCell::setNoValue(bool noValue, const QString &tip)
 {
-    if (noValue == m_noValue && (!noValue || m_weightEdit->toolTip() == tip))
+    const QString shownTip = noValue ? tip : QString();
+    if (noValue == m_noValue && shownTip == m_noValueTip)
         return;
     m_noValue = noValue;
-    if (noValue) {
-        // The weight field takes the face colour a field without a value
-        // has on the parameter sheets, and both texts are greyed.
-        QPalette weight = m_weightPalette;
+    m_noValueTip = shownTip;
+    showState();
+}
+
+void ModuleCell::setStale(bool stale, const QString &tip)
+{
+    const QString shownTip = stale ? tip : QString();
+    if (stale == m_stale && shownTip == m_staleTip)
+        return;
+    m_stale = stale;
+    m_staleTip = shownTip;
+    showState();
+}
+
+void ModuleCell::showState()
+{
+    QPalette weight = m_weightPalette;
+    QPalette status = m_statusPalette;
+    // The weight field without a value takes the face colour such a field
+    // has on the parameter sheets.
+    if (m_noValue)
         weight.setColor(QPalette::Base, m_weightPalette.color(QPalette::Button));
+    // Both reasons grey the texts alone, as the live view greys an old
+    // number: it still reads, and says it is not what the scale weighs now.
+    if (m_noValue || m_stale) {
         weight.setColor(QPalette::Text, m_weightPalette.color(QPalette::Disabled, QPalette::Text));
-        m_weightEdit->setPalette(weight);
-        QPalette status = m_statusPalette;
         status.setColor(QPalette::Text, m_statusPalette.color(QPalette::Disabled, QPalette::Text));
-        m_statusEdit->setPalette(status);
-    } else {
-        m_weightEdit->setPalette(m_weightPalette);
-        m_statusEdit->setPalette(m_statusPalette);
     }
-    m_weightEdit->setToolTip(noValue ? tip : QString());
-    m_statusEdit->setToolTip(noValue ? tip : QString());
+    m_weightEdit->setPalette(weight);
+    m_statusEdit->setPalette(status);
+
+    QStringList why;
+    if (m_noValue && !m_noValueTip.isEmpty())
+        why.append(m_noValueTip);
+    if (m_stale && !m_staleTip.isEmpty())
+        why.append(m_staleTip);
+    const QString tip = why.join(QLatin1Char('\n'));
+    m_weightEdit->setToolTip(tip);
+    m_statusEdit->setToolTip(tip);
+    // The fields let the pointer through to the cell, so the cell's own tip
+    // is the one the operator sees: the reasons first, then what a click does.
+    why.append(clickHint());
+    setToolTip(why.join(QLatin1Char('\n')));
 }
 
 void ModuleCell::mousePressEvent(QMouseEvent *event)

@@ -29,6 +29,10 @@ public:
     // refused); tip says why. A value shown again takes the grey back.
     void setNoValue(bool noValue, const QString &tip = QString());
     bool showsNoValue() const { return m_noValue; }
+    // Greys the texts the way the live view greys its values when its module
+    // has not answered for a while; tip says since when.
+    void setStale(bool stale, const QString &tip = QString());
+    bool isStale() const { return m_stale; }
 
 Q_SIGNALS:
     // A click anywhere on the cell, and a double click.
@@ -40,11 +44,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void showState();
+
     QLabel *m_nameLabel = nullptr;
     QLineEdit *m_weightEdit = nullptr;
     QLineEdit *m_statusEdit = nullptr;
     int m_module = 0;
     bool m_noValue = false;
+    bool m_stale = false;
+    QString m_noValueTip;
+    QString m_staleTip;
     QPalette m_weightPalette;
     QPalette m_statusPalette;
 };

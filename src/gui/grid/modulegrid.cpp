@@ -6,13 +6,86 @@
 #include "gui/grid/modulecell.h"
 #include "gui/viewcontrols.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
-ModuleGrid::ModuleGrid(QObject *owner)
-    : QObject(owner)
+namespace {
+
+QString noAnswerTip()
 {
+    return QStringLiteral("No answer yet");
+}
+
+QString lastAnswerTip(qint64 answeredWallMs, qint64 wallNowMs)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(answeredWallMs);
+    // The time alone reads at a glance; a cell left stale overnight (with
+    // "All modules" off) says which day it last heard of its module.
+    const bool today = at.date() == QDateTime::fromMSecsSinceEpoch(wallNowMs).date();
+    return QStringLiteral("Last answer ")
+           + at.toString(today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+ModuleGrid::ModuleGrid(QObject *owner, std::unique_ptr<TickClock> staleCheck)
+    : QObject(owner)
+    , m_staleCheck(staleCheck ? std::move(staleCheck) : std::make_unique<TimerClock>(StaleCheckIntervalMs))
+{
+    m_answeredAt.fill(kNever);
+    m_steady.start();
+    m_staleCheck->setOnTick([this] { checkStale(); });
+}
+
+ModuleGrid::~ModuleGrid() = default;
+
+void ModuleGrid::setClocks(std::function<qint64()> steadyMs, std::function<qint64()> wallMs)
+{
+    m_steadyMs = std::move(steadyMs);
+    m_wallMs = std::move(wallMs);
+}
+
+qint64 ModuleGrid::steadyNow() const
+{
+    return m_steadyMs ? m_steadyMs() : m_steady.elapsed();
+}
+
+void ModuleGrid::markAnswered(int module, qint64 at)
+{
+    m_answeredAt[std::size_t(module)] = at;
+    // A fresh answer shows at once, not at the next look.
+    if (ModuleCell *cell = cellOfModule(module))
+        cell->setStale(false);
+}
+
+void ModuleGrid::checkStale()
+{
+    const qint64 now = steadyNow();
+    qint64 wallNow = 0;
+    bool wallRead = false;
+    for (int module = 0; module < kModuleCount; ++module) {
+        ModuleCell *cell = cellOfModule(module);
+        // A stale cell stays so, with its tip, until its module answers.
+        if (!cell || cell->isStale())
+            continue;
+        const qint64 at = m_answeredAt[std::size_t(module)];
+        if (at == kNever) {
+            cell->setStale(true, noAnswerTip());
+            continue;
+        }
+        if (!valueIsStale(now - at))
+            continue;
+        // The wall clock is read only when a tip needs it, and the time of
+        // the answer worked out from its age, as the live view does: a
+        // reading at every answer would cost more.
+        if (!wallRead) {
+            wallNow = m_wallMs ? m_wallMs() : QDateTime::currentMSecsSinceEpoch();
+            wallRead = true;
+        }
+        cell->setStale(true, lastAnswerTip(wallNow - (now - at), wallNow));
+    }
 }
 
 void ModuleGrid::buildSheet(QWidget *sheet)
@@ -32,6 +105,9 @@ void ModuleGrid::buildSheet(QWidget *sheet)
             m_cells[std::size_t(cellIndex(row, column))] = cell;
         }
     }
+    // Until its module answers, a cell shows nothing that is so.
+    checkStale();
+    m_staleCheck->start();
 }
 
 void ModuleGrid::arrangeControls()
@@ -54,6 +130,7 @@ void ModuleGrid::arrangeControls()
 
 void ModuleGrid::showModules(const QByteArray &frame, int firstModule)
 {
+    const qint64 now = steadyNow();
     int code = 0;
     if (isExceptionAnswer(frame, &code)) {
         // The block was refused: what its cells show is no longer so.
@@ -65,6 +142,8 @@ void ModuleGrid::showModules(const QByteArray &frame, int firstModule)
             showText(cell->weightEdit(), QString());
             showText(cell->statusEdit(), QString());
             cell->setNoValue(true, why);
+            // A refusal is an answer: the grey says why, and it is current.
+            markAnswered(module, now);
         }
         return;
     }
@@ -77,6 +156,7 @@ void ModuleGrid::showModules(const QByteArray &frame, int firstModule)
         showText(cell->weightEdit(), gridWeightText(entry));
         cell->setNoValue(entry.status == kNoWeightStatus,
                          QStringLiteral("No value: the module reports no weight (qualifier 7FFF)"));
+        markAnswered(entry.module, now);
     }
 }
 

@@ -28,7 +28,6 @@ constexpr int kTimeTicks = 7;
 constexpr int kWeightTicks = 9;
 const QColor kGrossColour(0x1f, 0x4e, 0x79);
 const QColor kNetColour(0xc0, 0x50, 0x4d);
-const QColor kMarkColour(0x70, 0x70, 0x70);
 
 void setTicks(QValueAxis *axis, const AxisTicks &ticks)
 {
@@ -143,6 +142,10 @@ TrendWindow::~TrendWindow() = default;
 
 void TrendWindow::addSample(const TrendSample &sample)
 {
+    // Held back from the plot and the recording alike: neither may show the
+    // old module's weights under the new one's name.
+    if (!m_gate.admit(sample))
+        return;
     if (m_recorder->recording())
         m_recorder->add(sample);
     if (!isVisible())
@@ -224,14 +227,6 @@ void TrendWindow::refresh()
         m_runs.at(i).net->clear();
     }
 
-    // A vertical line where the module was changed.
-    int marks = 0;
-    for (qint64 at : m_buffer.moduleChanges(now, shown)) {
-        const qreal x = secondsBefore(at, now);
-        markSeries(marks++)->replace({QPointF(x, weight.min), QPointF(x, weight.max)});
-    }
-    for (int i = marks; i < m_marks.size(); ++i)
-        m_marks.at(i)->clear();
     setTicks(m_timeAxis, niceAxis(-qreal(shown) / 1000.0, 0.0, kTimeTicks, 1));
     setTicks(m_weightAxis, weight);
 
@@ -259,21 +254,6 @@ const TrendWindow::RunSeries &TrendWindow::runSeries(int index)
         m_runs.append(line);
     }
     return m_runs.at(index);
-}
-
-QLineSeries *TrendWindow::markSeries(int index)
-{
-    while (m_marks.size() <= index) {
-        auto *mark = new QLineSeries;
-        mark->setPen(QPen(kMarkColour, 1.5, Qt::DashLine));
-        m_chart->addSeries(mark);
-        mark->attachAxis(m_timeAxis);
-        mark->attachAxis(m_weightAxis);
-        for (QLegendMarker *marker : m_chart->legend()->markers(mark))
-            marker->setVisible(false);
-        m_marks.append(mark);
-    }
-    return m_marks.at(index);
 }
 
 void TrendWindow::onRecordClicked()

@@ -18,6 +18,8 @@ class TrendRecorder;
 // Gross and net weight of the module in the live view against time, from
 // every answer the live view decodes; and the recording of those answers to
 // a CSV file. Non-modal; while hidden and not recording it does nothing.
+// Another module in the live view starts the plot anew; the recording goes
+// on, each row naming its module.
 class TrendWindow final : public QWidget
 {
     Q_OBJECT
@@ -70,8 +72,8 @@ private:
         QLineSeries *net;
     };
     const RunSeries &runSeries(int index);
-    QLineSeries *markSeries(int index);
 
+    ModuleChangeGate m_gate;
     TrendBuffer m_buffer;
     TrendRecorder *m_recorder = nullptr;
     QChart *m_chart = nullptr;
@@ -83,5 +85,4 @@ private:
     QTimer *m_refresh = nullptr;
     bool m_dirty = false;
     QList<RunSeries> m_runs;
-    QList<QLineSeries *> m_marks;
 };

@@ -72,7 +72,10 @@ private Q_SLOTS:
     void segments_data();
     void segments();
     void spanAndRange();
-    void moduleChangesAreMarked();
+    void moduleChangeStartsAnew_data();
+    void moduleChangeStartsAnew();
+    void firstAnswerAfterAChangeIsHeldBack_data();
+    void firstAnswerAfterAChangeIsHeldBack();
     void tenMinutesAtTwentyASecondFit();
     void recorderStopsWhenTheFileFillsUp();
 
@@ -237,8 +240,6 @@ void TestTrendLogic::segments_data()
     QTest::newRow("a pause just within the limit")
         << QList<TrendSample>{value(1000, 1, 0), value(1000 + TrendBuffer::GapMs, 2, 0)}
         << QList<QList<qint32>>{{1, 2}};
-    QTest::newRow("module changed") << QList<TrendSample>{value(1000, 1, 0, 3), value(1050, 9, 0, 4)}
-                                    << QList<QList<qint32>>{{1}, {9}};
     QTest::newRow("only NAN") << QList<TrendSample>{noValue(1000), noValue(1050)} << QList<QList<qint32>>{};
 }
 
@@ -272,19 +273,70 @@ void TestTrendLogic::spanAndRange()
     QVERIFY(buffer.segments(-100, 50).isEmpty());
 }
 
-void TestTrendLogic::moduleChangesAreMarked()
+// Lines and extremes are one module's: what came before a change of module
+// is gone from both.
+void TestTrendLogic::moduleChangeStartsAnew_data()
 {
+    QTest::addColumn<QList<TrendSample>>("samples");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QList<QList<qint32>>>("runs");
+    QTest::addColumn<bool>("weighs");
+    QTest::addColumn<qint32>("minGross");
+    QTest::addColumn<qint32>("maxGross");
+    QTest::addColumn<qint32>("minNet");
+    QTest::addColumn<qint32>("maxNet");
+    QTest::newRow("one module") << QList<TrendSample>{value(1000, 4000, 3700, 3), value(1050, 4100, 3600, 3)} << 3
+                                << QList<QList<qint32>>{{4000, 4100}} << true << 4000 << 4100 << 3600 << 3700;
+    QTest::newRow("another module") << QList<TrendSample>{value(1000, 8000, 7300, 7), value(1050, 8000, 7300, 7),
+                                                          value(1100, 4000, 3700, 3), value(1150, 4100, 3700, 3)}
+                                    << 3 << QList<QList<qint32>>{{4000, 4100}} << true << 4000 << 4100 << 3700 << 3700;
+    QTest::newRow("and back") << QList<TrendSample>{value(1000, 8000, 7300, 7), value(1050, 4000, 3700, 3),
+                                                    value(1100, 8100, 7400, 7)}
+                              << 7 << QList<QList<qint32>>{{8100}} << true << 8100 << 8100 << 7400 << 7400;
+    QTest::newRow("to a module without weights") << QList<TrendSample>{value(1000, 8000, 7300, 7), noValue(1050, 3)}
+                                                 << 3 << QList<QList<qint32>>{} << false << 0 << 0 << 0 << 0;
+}
+
+void TestTrendLogic::moduleChangeStartsAnew()
+{
+    QFETCH(QList<TrendSample>, samples);
+    QFETCH(bool, weighs);
     TrendBuffer buffer;
-    buffer.add(value(1000, 1, 0, 3));
-    buffer.add(value(1050, 1, 0, 3));
-    buffer.add(noValue(1100, 5));
-    buffer.add(value(1150, 1, 0, 5));
-    buffer.add(value(1200, 1, 0, 6));
-    QCOMPARE(buffer.moduleChanges(2000, 5000), (QList<qint64>{1100, 1200}));
-    // A change just before the span is not in it; the first sample in it is
-    // compared with the one before.
-    QCOMPARE(buffer.moduleChanges(2000, 2000 - 1100), (QList<qint64>{1200}));
-    QCOMPARE(buffer.currentModule(), 6);
+    for (const TrendSample &s : samples)
+        buffer.add(s);
+    QTEST(buffer.currentModule(), "module");
+    QTEST(grossRuns(buffer, 2000, 10000), "runs");
+    const TrendBuffer::Range r = buffer.range(2000, 10000);
+    QCOMPARE(r.valid, weighs);
+    if (!weighs)
+        return;
+    QTEST(r.minGross, "minGross");
+    QTEST(r.maxGross, "maxGross");
+    QTEST(r.minNet, "minNet");
+    QTEST(r.maxNet, "maxNet");
+}
+
+// Each answer is named after the module selected as it arrives; the first
+// after a change may answer the poll of the module before.
+void TestTrendLogic::firstAnswerAfterAChangeIsHeldBack_data()
+{
+    QTest::addColumn<QList<int>>("modules");
+    QTest::addColumn<QList<bool>>("admitted");
+    QTest::newRow("one module") << QList<int>{3, 3, 3} << QList<bool>{true, true, true};
+    QTest::newRow("the very first answer") << QList<int>{5} << QList<bool>{true};
+    QTest::newRow("a change") << QList<int>{0, 0, 3, 3, 3} << QList<bool>{true, true, false, true, true};
+    QTest::newRow("changes in quick succession") << QList<int>{0, 3, 4, 4} << QList<bool>{true, false, false, true};
+    QTest::newRow("there and back") << QList<int>{0, 3, 3, 0, 0} << QList<bool>{true, false, true, false, true};
+}
+
+void TestTrendLogic::firstAnswerAfterAChangeIsHeldBack()
+{
+    QFETCH(QList<int>, modules);
+    ModuleChangeGate gate;
+    QList<bool> admitted;
+    for (int module : modules)
+        admitted.append(gate.admit(value(0, 1, 1, module)));
+    QTEST(admitted, "admitted");
 }
 
 void TestTrendLogic::tenMinutesAtTwentyASecondFit()
