@@ -220,23 +220,22 @@ void TestTrendWindow::moduleChangeStartsANewSeries_data()
     QTest::addColumn<QList<qint32>>("plotted");
     QTest::addColumn<QList<QByteArray>>("rows"); // module and gross of each row
 
+    // Each answer is named after the module its poll asked (the live view
+    // drops an answer of a module no longer selected).
     const TrendSample velk0 = weighs(0, 1000, 1000);
     const TrendSample velk3 = weighs(3, 4000, 3700);
-    // Velk0's weights, arriving after Velk3 was chosen.
-    const TrendSample velk0AsVelk3 = weighs(3, 1000, 1000);
-    QTest::newRow("a poll of the old module still on its way")
-        << QList<TrendSample>{velk0, velk0, velk0, velk0AsVelk3, velk3, velk3, velk3} << QStringLiteral("Trend - Velk3")
-        << QStringLiteral("Gross min 4000 max 4000    Net min 3700 max 3700") << QList<qint32>{3700, 4000}
-        << QList<QByteArray>{"0,1000", "0,1000", "0,1000", "3,4000", "3,4000", "3,4000"};
-    QTest::newRow("there and back") << QList<TrendSample>{velk0, velk0, velk0AsVelk3,
-                                                          velk3, velk3, weighs(0, 4000, 3700),
-                                                          velk0, velk0}
+    QTest::newRow("a change") << QList<TrendSample>{velk0, velk0, velk0, velk3, velk3, velk3}
+                              << QStringLiteral("Trend - Velk3")
+                              << QStringLiteral("Gross min 4000 max 4000    Net min 3700 max 3700")
+                              << QList<qint32>{3700, 4000}
+                              << QList<QByteArray>{"0,1000", "0,1000", "0,1000", "3,4000", "3,4000", "3,4000"};
+    QTest::newRow("there and back") << QList<TrendSample>{velk0, velk0, velk3, velk3, velk0, velk0}
                                     << QStringLiteral("Trend - Velk0")
                                     << QStringLiteral("Gross min 1000 max 1000    Net min 1000 max 1000")
                                     << QList<qint32>{1000}
                                     << QList<QByteArray>{"0,1000", "0,1000", "3,4000", "3,4000", "0,1000", "0,1000"};
     QTest::newRow("to a module without weights")
-        << QList<TrendSample>{velk0, velk0, velk0AsVelk3, noWeights(3), noWeights(3)} << QStringLiteral("Trend - Velk3")
+        << QList<TrendSample>{velk0, velk0, noWeights(3), noWeights(3)} << QStringLiteral("Trend - Velk3")
         << QStringLiteral("No weights in this span") << QList<qint32>{}
         << QList<QByteArray>{"0,1000", "0,1000", "3,", "3,"};
 }

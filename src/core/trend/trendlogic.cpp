@@ -92,13 +92,6 @@ AxisTicks TrendBuffer::weightAxis(const Range &range, int maxTicks)
     return niceAxis(low - margin, high + margin, maxTicks, 1);
 }
 
-bool ModuleChangeGate::admit(const TrendSample &sample)
-{
-    const bool changed = m_module >= 0 && sample.module != m_module;
-    m_module = sample.module;
-    return !changed;
-}
-
 void TrendBuffer::add(const TrendSample &sample)
 {
     if (!m_samples.empty() && m_samples.back().module != sample.module)

@@ -46,24 +46,6 @@ struct AxisTicks
 // tenth of its value, or by 1 at zero, so that it still spans a height.
 AxisTicks niceAxis(double low, double high, int maxTicks, double minStep = 0);
 
-// The live view names each answer after the module selected when it
-// arrives. A poll of the module selected before may still be on its way when
-// the selection changes, so the first answer named after a new module may
-// carry the old one's weights. The next poll goes out only once that one is
-// answered, so the answers after it are the new module's. Losing one answer
-// at a change costs a twentieth of a second; keeping it would put the old
-// module's weights under the new one's name.
-class ModuleChangeGate
-{
-public:
-    // False for the first sample named after another module than the one
-    // before; true for every other.
-    bool admit(const TrendSample &sample);
-
-private:
-    int m_module = -1;
-};
-
 // The samples of the last minutes of one module, and what a plot of a span
 // of them shows.
 class TrendBuffer

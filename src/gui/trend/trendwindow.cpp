@@ -142,10 +142,6 @@ TrendWindow::~TrendWindow() = default;
 
 void TrendWindow::addSample(const TrendSample &sample)
 {
-    // Held back from the plot and the recording alike: neither may show the
-    // old module's weights under the new one's name.
-    if (!m_gate.admit(sample))
-        return;
     if (m_recorder->recording())
         m_recorder->add(sample);
     if (!isVisible())

@@ -73,7 +73,6 @@ private:
     };
     const RunSeries &runSeries(int index);
 
-    ModuleChangeGate m_gate;
     TrendBuffer m_buffer;
     TrendRecorder *m_recorder = nullptr;
     QChart *m_chart = nullptr;

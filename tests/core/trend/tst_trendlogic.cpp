@@ -74,8 +74,6 @@ private Q_SLOTS:
     void spanAndRange();
     void moduleChangeStartsAnew_data();
     void moduleChangeStartsAnew();
-    void firstAnswerAfterAChangeIsHeldBack_data();
-    void firstAnswerAfterAChangeIsHeldBack();
     void tenMinutesAtTwentyASecondFit();
     void recorderStopsWhenTheFileFillsUp();
 
@@ -318,27 +316,6 @@ void TestTrendLogic::moduleChangeStartsAnew()
 
 // Each answer is named after the module selected as it arrives; the first
 // after a change may answer the poll of the module before.
-void TestTrendLogic::firstAnswerAfterAChangeIsHeldBack_data()
-{
-    QTest::addColumn<QList<int>>("modules");
-    QTest::addColumn<QList<bool>>("admitted");
-    QTest::newRow("one module") << QList<int>{3, 3, 3} << QList<bool>{true, true, true};
-    QTest::newRow("the very first answer") << QList<int>{5} << QList<bool>{true};
-    QTest::newRow("a change") << QList<int>{0, 0, 3, 3, 3} << QList<bool>{true, true, false, true, true};
-    QTest::newRow("changes in quick succession") << QList<int>{0, 3, 4, 4} << QList<bool>{true, false, false, true};
-    QTest::newRow("there and back") << QList<int>{0, 3, 3, 0, 0} << QList<bool>{true, false, true, false, true};
-}
-
-void TestTrendLogic::firstAnswerAfterAChangeIsHeldBack()
-{
-    QFETCH(QList<int>, modules);
-    ModuleChangeGate gate;
-    QList<bool> admitted;
-    for (int module : modules)
-        admitted.append(gate.admit(value(0, 1, 1, module)));
-    QTEST(admitted, "admitted");
-}
-
 void TestTrendLogic::tenMinutesAtTwentyASecondFit()
 {
     TrendBuffer buffer;
