@@ -45,13 +45,6 @@ void sizePages(QTabWidget *pages)
     for (int i = 0; i < pages->count(); ++i)
         pages->widget(i)->resize(size);
 }
-
-QString describeProblem(const ConfigProblem &problem)
-{
-    return QStringLiteral("Korvane.conf line %1: %2\n    %3")
-        .arg(problem.lineNumber)
-        .arg(ProblemReport::shortened(problem.message), ProblemReport::shortened(problem.line));
-}
 } // namespace
 
 MainWindow::MainWindow(const Configuration &configuration, GatewayLink &link, BusCore &core, LivePage &livePage,
@@ -199,19 +192,13 @@ void MainWindow::createParts()
 
     m_livePage.buildSheet(m_velkDataPage);
     // Every line of the file that neither the buttons nor the sheets use,
-    // the button section's own errors among them, in line order.
+    // the button section's own errors among them: a conversion error first,
+    // the others in line order.
     QStringList sheetCaptions;
     for (int i = 0; i < m_parameterPages->count(); ++i)
         sheetCaptions.append(m_parameterPages->tabText(i));
     const UnusedLines unused = findUnusedLines(m_configuration.lines(), sheetCaptions, ProblemReport::ShownLimit);
-    for (const ConfigProblem &p : unused.listed) {
-        if (m_startupProblems.full())
-            m_startupProblems.addUnshown();
-        else
-            m_startupProblems.add(describeProblem(p));
-    }
-    for (qint64 i = 0; i < unused.unlisted; ++i)
-        m_startupProblems.addUnshown();
+    m_startupProblems.addUnusedLines(unused);
     m_moduleGrid.buildSheet(m_modbusDataPage);
 
     m_parameters = new ParameterPages(m_parameterPages, m_configuration.lines());

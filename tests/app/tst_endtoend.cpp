@@ -124,8 +124,8 @@ void TestEndToEnd::silentGatewayRestartsAndPollingResumes()
     const quint16 port = sim.port();
     app.pauses.clear();
     sim.stop();
-    // The watchdog's restart: two 250 ms pauses around the reconnection. Its
-    // "Restart" text is soon replaced by the outcome of the new attempt.
+    // The watchdog's restart: two 250 ms pauses around the reconnection. No
+    // connection stood, so the panel keeps what the attempts said.
     QTRY_VERIFY_WITH_TIMEOUT(app.pauses.count(250) >= 2, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(partOf<QLabel>(&f, QStringLiteral("StatusPanel0"))->text(),
                               QStringLiteral("ConnectError(10061) connection refused"), kWait);

@@ -639,9 +639,10 @@ void TestMainWindow::startupProblemsAreCollected()
     QVERIFY(app.create());
     const QStringList problems = app.form->startupProblems();
     QCOMPARE(problems.size(), 3);
-    QVERIFY2(problems.at(0).contains(QStringLiteral("line 3")), qPrintable(problems.at(0)));
-    QVERIFY(problems.at(1).contains(QStringLiteral("line 4")));
-    QVERIFY(problems.at(1).contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    // The error that switched off the buttons after it comes first.
+    QVERIFY2(problems.at(0).contains(QStringLiteral("line 4")), qPrintable(problems.at(0)));
+    QVERIFY(problems.at(0).contains(QStringLiteral("'$$0200' is not a valid integer value")));
+    QVERIFY2(problems.at(1).contains(QStringLiteral("line 3")), qPrintable(problems.at(1)));
     // The line the failing one kept from being read is named as well.
     QVERIFY2(problems.at(2).contains(QStringLiteral("line 5: not read")), qPrintable(problems.at(2)));
     // Start-up went on all the same.

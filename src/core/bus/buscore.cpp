@@ -23,6 +23,12 @@ namespace {
 // concerns (after the function code).
 constexpr int kUnitOffset = 6;
 constexpr int kRequestAddressOffset = 8;
+// Silent ticks the watchdog waits for a connection attempt to end. Ticks
+// that fall due while the thread is held are skipped, never made up, so this
+// is never less time than it says: a round and two attempts' timeouts, room
+// for one the operator started late in the wait by typing an address.
+constexpr int kAttemptWaitTicks = BusCore::SilentTickLimit
+                                  + 2 * platform::ClientSocket::ConnectTimeoutMs / BusCore::PollIntervalMs;
 } // namespace
 
 BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> pollClock,
@@ -419,11 +425,19 @@ void BusCore::onPollTick()
         Q_EMIT statusText(QStringLiteral("No answer"));
     }
     if (m_state.silentTicks > SilentTickLimit) {
+        // A connection attempt under way has a timeout of its own, longer
+        // than this round: cut short, it would only be made again, and the
+        // operator would never learn that the gateway does not answer it. The
+        // restart waits for its end; the bound keeps the watchdog alive should
+        // an attempt never end.
+        if (m_link && m_link->clientSocket()->connecting() && m_state.silentTicks <= kAttemptWaitTicks)
+            return;
         m_saidNoAnswer = false;
-        Q_EMIT statusText(QStringLiteral("Restart"));
         // A standing connection that answered nothing timed out; without
-        // one the restart is only the next attempt, which the link says.
+        // one the restart is only the next attempt, and what the link said of
+        // the last one stays on the panel.
         if (m_link && m_link->clientSocket()->active()) {
+            Q_EMIT statusText(QStringLiteral("Restart"));
             m_statistics.countTimeout();
             const QString why = QStringLiteral("No answer for %1 ms (%2 polls): restarting the link")
                                     .arg(SilentTickLimit * PollIntervalMs)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+struct ConfigProblem;
+struct UnusedLines;
+
 // The problems start-up met, for one message box. A file edited by hand can
 // hold any number of bad lines; the box names the first few and counts the
 // rest, so that neither the time to show it nor the memory it takes grows
@@ -15,10 +18,18 @@ public:
     static constexpr int LineLimit = 200;
 
     void add(const QString &problem);
+    // A problem that changes what the program does: shown ahead of those
+    // added with add(), whenever it comes, in the place of the last of them
+    // when the report is full; counted unshown only behind ShownLimit errors.
+    void addError(const QString &problem);
     // Counts a problem that will not be shown, without its text.
     void addUnshown() { ++m_more; }
+    // The lines of the configuration nothing uses: a conversion error among
+    // them as an error, the rest in line order.
+    void addUnusedLines(const UnusedLines &unused);
     bool full() const { return m_shown.size() >= ShownLimit; }
-    // The problems kept for showing, in the order they were added.
+    // The problems kept for showing: the errors, then the others, each in the
+    // order they were added.
     QStringList shown() const { return m_shown; }
     // All problems added, shown or not.
     qint64 count() const { return m_shown.size() + m_more; }
@@ -28,8 +39,12 @@ public:
 
     // line, cut to LineLimit characters.
     static QString shortened(const QString &line);
+    // "Korvane.conf line 7: why" and the line below it, both shortened.
+    static QString describe(const ConfigProblem &problem);
 
 private:
     QStringList m_shown;
+    // The first m_errors of m_shown are errors.
+    int m_errors = 0;
     qint64 m_more = 0;
 };

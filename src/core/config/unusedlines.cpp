@@ -113,7 +113,9 @@ public:
     {
         UnusedLines result;
         const auto note = [&](int i, const auto &why) {
-            if (result.listed.size() < limit)
+            if (i == m_stop)
+                result.conversionErrorLine = i + 1;
+            if (result.listed.size() < limit || i == m_stop)
                 result.listed.append(ConfigProblem{i + 1, m_lines.at(i), why()});
             else
                 ++result.unlisted;

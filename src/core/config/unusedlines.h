@@ -11,11 +11,16 @@
 // The lines of the configuration file that nothing uses, each with why.
 struct UnusedLines
 {
-    // In line order, at most the limit asked for.
+    // In line order, at most the limit asked for, and the conversion error
+    // beyond it.
     QList<ConfigProblem> listed;
     // Those beyond the limit, counted only: a file of garbage must not cost
     // a message for each of its lines.
     qint64 unlisted = 0;
+    // The line whose conversion error ended the button section, 0 for none.
+    // It switched off every button after it, so it is listed whatever the
+    // limit; there is one at most, as nothing after it is read.
+    int conversionErrorLine = 0;
 
     qint64 count() const { return listed.size() + unlisted; }
 };

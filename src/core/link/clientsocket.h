@@ -52,7 +52,10 @@ public:
     // are not names.
     static bool isHostName(const QString &text);
 
-    static constexpr int ConnectTimeoutMs = 20000;
+    // A gateway answers a connection request within milliseconds, or never
+    // when a router or firewall on the way drops it: after this long the
+    // operator is told so rather than left with an attempt that seems to go on.
+    static constexpr int ConnectTimeoutMs = 5000;
 
     explicit ClientSocket(QObject *parent = nullptr);
     ~ClientSocket() override;

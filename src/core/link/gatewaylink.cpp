@@ -472,7 +472,11 @@ QString GatewayLink::errorText(ClientSocket::ErrorKind kind, int code)
     case ClientSocket::ErrorKind::Accept: break;
     }
     text += QStringLiteral("Error(") + QString::number(code) + QLatin1Char(')');
-    const QString words = ClientSocket::errorWords(code);
+    // "timed out" alone leaves open what did; of an attempt it means that the
+    // gateway, or something on the way, never answered.
+    const QString words = kind == ClientSocket::ErrorKind::Connect && code == ClientSocket::ErrTimedOut
+                              ? QStringLiteral("no answer to the connection request")
+                              : ClientSocket::errorWords(code);
     if (!words.isEmpty())
         text += QLatin1Char(' ') + words;
     return text;

@@ -1,5 +1,9 @@
 #include "core/bus/pollpdu.h"
 #include "support/corefixture.h"
+#include "support/unansweredlistener.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
 
 namespace {
 constexpr int kWait = CoreFixture::Wait;
@@ -38,6 +42,8 @@ private Q_SLOTS:
     void scanningOffWithEmptyQueueChangesNothing();
     void watchdogRestartsOnThe51stSilentTick();
     void watchdogWithoutAddressStaysAlive();
+    void watchdogLetsAnUnansweredAttemptSayItself_data();
+    void watchdogLetsAnUnansweredAttemptSayItself();
     void droppedPollsAreCounted();
     void frameWhileStoppedMakesReady();
     void queueLeavesOnTheCommunicationPage();
@@ -455,6 +461,68 @@ void TestPollScheduler::watchdogWithoutAddressStaysAlive()
     }
     QCOMPARE(f.state().txCount, 2);
     QVERIFY(f.gateway.frames().isEmpty());
+}
+
+void TestPollScheduler::watchdogLetsAnUnansweredAttemptSayItself_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<QString>("statusAfterRestart");
+    QTest::addColumn<QStringList>("restartEvents");
+    QTest::newRow("nothing queued") << false
+                                    << QStringLiteral("ConnectError(10060) no answer to the connection request")
+                                    << QStringList();
+    QTest::newRow("a write queued") << true << QStringLiteral("Restart: 1 queued request(s) dropped")
+                                    << QStringList{QStringLiteral("Restart: 1 queued request(s) dropped")};
+}
+
+void TestPollScheduler::watchdogLetsAnUnansweredAttemptSayItself()
+{
+    QFETCH(bool, queued);
+    QFETCH(QString, statusAfterRestart);
+    QFETCH(QStringList, restartEvents);
+    // A gateway behind something that drops connection requests.
+    UnansweredListener gateway;
+    QVERIFY2(gateway.start(), "a full listen queue does not drop connection requests here");
+    CoreFixture f;
+    f.link->clientSocket()->setPort(gateway.port());
+    QStringList events;
+    QObject::connect(f.link.get(), &GatewayLink::linkEvent, f.link.get(),
+                     [&events](const QString &text) { events.append(text); });
+    QElapsedTimer attempt;
+    attempt.start();
+    f.make();
+    QSignalSpy dropped(f.core.get(), &BusCore::requestDropped);
+    f.core->showPage(BusCore::VelkDataPage);
+    QVERIFY(f.poll->fire()); // goes nowhere, and waits for the link
+    if (queued)
+        f.link->queueRequest(153, 0, QByteArray::fromHex("0601000001"));
+
+    // Three watchdog rounds of ticks, given much faster than real time: the
+    // attempt is left to run, said once, and what waits stays queued.
+    for (int i = 0; i < 3 * BusCore::SilentTickLimit; ++i)
+        QVERIFY(f.poll->fire());
+    const QString connecting = QStringLiteral("Connecting to 127.0.0.1 port ") + QString::number(gateway.port());
+    QCOMPARE(events, QStringList{connecting});
+    QCOMPARE(dropped.size(), 0);
+
+    // Its own timeout tells the operator within seconds.
+    const QString noAnswer = QStringLiteral("ConnectError(10060) no answer to the connection request");
+    QTRY_COMPARE_WITH_TIMEOUT(f.status, noAnswer, 8000);
+    qInfo("unanswered connection request said after %lld ms", attempt.elapsed());
+
+    // The tick after it restarts: a queued write goes, said as ever, and the
+    // next attempt belongs to the same series.
+    QVERIFY(f.poll->fire());
+    QCOMPARE(f.status, statusAfterRestart);
+    QCOMPARE(dropped.size(), queued ? 1 : 0);
+
+    // Requests are answered again: that attempt stands.
+    gateway.open();
+    const QString connected = QStringLiteral("Connected to 127.0.0.1 port ") + QString::number(gateway.port());
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(connected), kWait);
+    const QStringList expected = QStringList{connecting, QStringLiteral("Error: ") + noAnswer} + restartEvents
+                                 + QStringList{connected};
+    QCOMPARE(events, expected);
 }
 
 void TestPollScheduler::droppedPollsAreCounted()

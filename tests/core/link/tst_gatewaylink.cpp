@@ -392,7 +392,8 @@ void TestGatewayLink::errorTextsSayTheReason_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("expected");
     QTest::newRow("refused") << Kind::Connect << 10061 << QStringLiteral("ConnectError(10061) connection refused");
-    QTest::newRow("timed out") << Kind::Connect << 10060 << QStringLiteral("ConnectError(10060) timed out");
+    QTest::newRow("attempt timed out") << Kind::Connect << 10060
+                                       << QStringLiteral("ConnectError(10060) no answer to the connection request");
     QTest::newRow("unreachable") << Kind::Connect << 10065 << QStringLiteral("ConnectError(10065) host unreachable");
     QTest::newRow("not found") << Kind::Connect << 11001 << QStringLiteral("ConnectError(11001) host not found");
     QTest::newRow("not available") << Kind::Connect << 10049
