@@ -5,8 +5,10 @@
 #include "core/config/configuration.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/logging.h"
+#include "core/settings/rememberedaddress.h"
 #include "gui/dialogs/dialogmanager.h"
 #include "gui/grid/modulegrid.h"
+#include "gui/link/linkbinding.h"
 #include "gui/live/livepage.h"
 #include "gui/mainwindow.h"
 
@@ -51,8 +53,9 @@ bool Application::start(QString *error)
     m_link = std::make_unique<GatewayLink>();
     // The address comes first: the core taking the link's handlers starts
     // the first connection attempt.
+    m_address = std::make_unique<RememberedAddress>(*m_link);
     QString addressProblem;
-    m_link->loadAddress(&addressProblem);
+    m_address->load(&addressProblem);
     m_core = std::make_unique<BusCore>(m_link.get());
     m_livePage = std::make_unique<LivePage>(m_configuration.get());
     m_moduleGrid = std::make_unique<ModuleGrid>();
@@ -72,10 +75,14 @@ void Application::stop()
     if (running())
         qCInfo(lcApp) << "Stopping";
     m_dialogs.reset();
+    // Typing the window closed on is what the operator settled on last.
+    if (m_window && m_address && m_window->addressTyping() && m_window->addressTyping()->pending())
+        m_address->typedAtClose(m_window->addressTyping()->text());
     m_window.reset();
     m_moduleGrid.reset();
     m_livePage.reset();
     m_core.reset();
-    m_link.reset(); // writes the address back
+    m_address.reset(); // writes the address back
+    m_link.reset();
     m_configuration.reset();
 }

@@ -12,6 +12,7 @@ class GatewayLink;
 class LivePage;
 class MainWindow;
 class ModuleGrid;
+class RememberedAddress;
 
 // Builds the program's parts in order and hands each what it needs: the
 // configuration, the link to the gateway, the core that polls and routes,
@@ -49,6 +50,7 @@ public:
 private:
     std::unique_ptr<Configuration> m_configuration;
     std::unique_ptr<GatewayLink> m_link;
+    std::unique_ptr<RememberedAddress> m_address;
     std::unique_ptr<BusCore> m_core;
     std::unique_ptr<LivePage> m_livePage;
     std::unique_ptr<ModuleGrid> m_moduleGrid;

@@ -188,7 +188,7 @@ void MainWindow::createParts()
 {
     // Hints of controls and menu items reach us as status tips (see event()).
 
-    attachAddressEdit(&m_link, m_addressEdit);
+    m_addressTyping = attachAddressEdit(&m_link, m_addressEdit, m_link.addressInUse());
 
     m_livePage.buildSheet(m_velkDataPage);
     // Every line of the file that neither the buttons nor the sheets use,

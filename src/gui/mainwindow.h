@@ -17,6 +17,7 @@ class TrafficLog;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class AddressTyping;
 class BusCore;
 class Configuration;
 class GatewayLink;
@@ -90,6 +91,8 @@ public:
 
     // Parts the window made; tests find its widgets by their object names.
     TrafficLog *trafficLog() const { return m_trafficLog; }
+    // The address edit's typing, which the link follows once it settles.
+    AddressTyping *addressTyping() const { return m_addressTyping; }
     StatisticsPanel *statisticsPanel() const { return m_statisticsPanel; }
     ParameterPages *parameterPages() const;
     ParameterFiles *parameterFiles() const { return m_parameterFiles; }
@@ -128,6 +131,7 @@ private:
     TrafficLog *m_trafficLog = nullptr;
     StatisticsPanel *m_statisticsPanel = nullptr;
     QLineEdit *m_addressEdit = nullptr;
+    AddressTyping *m_addressTyping = nullptr;
     QWidget *m_modbusDataPage = nullptr;
     QWidget *m_velkDataPage = nullptr;
     QGroupBox *m_parametersBox = nullptr;

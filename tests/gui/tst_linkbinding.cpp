@@ -2,12 +2,16 @@
 #include "core/platform/pause.h"
 #include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
+#include "core/settings/rememberedaddress.h"
 #include "gui/link/linkbinding.h"
 #include "support/loopbackgateway.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +19,66 @@
 
 namespace {
 constexpr int kWait = 10000;
+
+QString shown(const QSignalSpy &status)
+{
+    return status.isEmpty() ? QString() : status.last().at(0).toString();
 }
+
+// The link with the remembered address loaded and the edit bound to it, as
+// the program has them; they go in the program's order, the edit first and
+// the link last, the address written back in between.
+struct Bound
+{
+    explicit Bound(QString *problem = nullptr) { typing = attachAddressEdit(&link, &edit, address.load(problem)); }
+
+    GatewayLink link;
+    RememberedAddress address{link};
+    QLineEdit edit;
+    AddressTyping *typing = nullptr;
+};
+}
+
+namespace {
+// The edit's texts as the operator types text one character at a time.
+QStringList typedOneByOne(const QString &text, const QString &from = QString())
+{
+    QStringList texts;
+    for (qsizetype i = 1; i <= text.size(); ++i)
+        texts.append(from + text.left(i));
+    return texts;
+}
+
+// The edit's texts as the operator takes text back with Backspace.
+QStringList erasedOneByOne(const QString &text, int count)
+{
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts.append(text.chopped(i));
+    return texts;
+}
+
+// What the address store holds; "<none>" when nothing.
+QString storedAddress()
+{
+    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+    QString value;
+    if (!reg.openKeyReadOnly(QLatin1String(AddressStore::MachineKey))
+        || !reg.readString(QLatin1String(AddressStore::ValueName), &value, nullptr) || value.isEmpty())
+        return QStringLiteral("<none>");
+    return value;
+}
+
+void storeAddress(const QString &address)
+{
+    QFile::remove(platform::Registry::storePath(platform::Registry::RootKey::LocalMachine));
+    if (address.isEmpty())
+        return;
+    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
+    if (reg.openKey(QLatin1String(AddressStore::MachineKey), true))
+        reg.writeString(QLatin1String(AddressStore::ValueName), address);
+}
+} // namespace
 
 // The window's controls bound to the link: the address edit feeds it, the
 // status panel follows it from the moment the window is shown.
@@ -23,6 +86,7 @@ class TestLinkBinding : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void editShowsRememberedAddressAndTypingReconnects();
@@ -30,12 +94,24 @@ private Q_SLOTS:
     void keysReachTheLinkOnceSettled();
     void panelFollowsTheLinkOnlyOnceStarted();
     void panelGoneBeforeTheLinkIsLeftAlone();
+    void typedAddressIsFollowedOnceSettled_data();
+    void typedAddressIsFollowedOnceSettled();
+    void typedAddressIsStoredOnceSettled();
 
 private:
     // A fresh store each time: a link writes its address back when it goes.
     std::unique_ptr<QTemporaryDir> m_registry;
     LoopbackGateway m_gateway;
+    // Where the typing tests connect; listening from the start, so that the
+    // rows of their tables can name its port.
+    LoopbackGateway m_typingGateway;
+    QList<int> m_pauses;
 };
+
+void TestLinkBinding::initTestCase()
+{
+    QVERIFY(m_typingGateway.listen());
+}
 
 void TestLinkBinding::init()
 {
@@ -43,7 +119,8 @@ void TestLinkBinding::init()
     qputenv("KORVANE_REGISTRY_DIR", m_registry->path().toLocal8Bit());
     QVERIFY(m_gateway.listen());
     qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(m_gateway.port()));
-    setPauseHandler([](int) {});
+    m_pauses.clear();
+    setPauseHandler([this](int ms) { m_pauses.append(ms); });
 }
 
 void TestLinkBinding::cleanup()
@@ -60,11 +137,10 @@ void TestLinkBinding::editShowsRememberedAddressAndTypingReconnects()
         QVERIFY(reg.openKey(QLatin1String(AddressStore::MachineKey), true));
         QVERIFY(reg.writeString(QLatin1String(AddressStore::ValueName), QStringLiteral("10.9.8.7")));
     }
-    GatewayLink link;
-    QLineEdit edit;
     QString problem;
-    link.loadAddress(&problem);
-    attachAddressEdit(&link, &edit);
+    Bound bound(&problem);
+    GatewayLink &link = bound.link;
+    QLineEdit &edit = bound.edit;
     QCOMPARE(edit.text(), QStringLiteral("10.9.8.7"));
     QVERIFY(problem.isEmpty());
     // Loading the edit is no change of address: the link still has its own.
@@ -73,7 +149,7 @@ void TestLinkBinding::editShowsRememberedAddressAndTypingReconnects()
     edit.setText(QStringLiteral("127.0.0.1"));
     // Followed once the typing has settled, not before.
     QCOMPARE(link.ipAddress(), QStringLiteral("10.9.8.7"));
-    QVERIFY(link.addressPending());
+    QVERIFY(bound.typing->pending());
     QTRY_VERIFY_WITH_TIMEOUT(link.clientSocket()->active(), kWait);
     QCOMPARE(link.ipAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(m_gateway.connections(), 1);
@@ -110,12 +186,11 @@ void TestLinkBinding::keysReachTheLinkOnceSettled()
         QVERIFY(reg.writeString(QLatin1String(AddressStore::ValueName), stored));
     }
     const int connectionsBefore = m_gateway.connections();
-    GatewayLink link;
+    Bound bound;
+    GatewayLink &link = bound.link;
+    QLineEdit &edit = bound.edit;
     QSignalSpy down(&link, &GatewayLink::linkDown);
-    QLineEdit edit;
     QLabel panel;
-    link.loadAddress();
-    attachAddressEdit(&link, &edit);
     startConnection(&link, &panel);
     QTRY_COMPARE_WITH_TIMEOUT(panel.text(), QStringLiteral("Connected"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_gateway.connections(), connectionsBefore + 1, kWait);
@@ -138,12 +213,12 @@ void TestLinkBinding::keysReachTheLinkOnceSettled()
     }
     const QString text = edit.text();
     if (keys.endsWith(QLatin1Char('\r'))) {
-        QVERIFY(!link.addressPending());
+        QVERIFY(!bound.typing->pending());
         QCOMPARE(link.ipAddress(), text);
     } else {
-        QVERIFY(link.addressPending());
+        QVERIFY(bound.typing->pending());
         QCOMPARE(link.ipAddress(), stored);
-        QTRY_VERIFY_WITH_TIMEOUT(!link.addressPending(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!bound.typing->pending(), kWait);
     }
     QCOMPARE(link.ipAddress(), text);
     QTRY_COMPARE_WITH_TIMEOUT(m_gateway.connections(), connectionsBefore + 1 + connections, kWait);
@@ -154,11 +229,10 @@ void TestLinkBinding::keysReachTheLinkOnceSettled()
 
 void TestLinkBinding::panelFollowsTheLinkOnlyOnceStarted()
 {
-    GatewayLink link;
-    QLineEdit edit;
+    Bound bound;
+    GatewayLink &link = bound.link;
+    QLineEdit &edit = bound.edit;
     QLabel panel;
-    link.loadAddress();
-    attachAddressEdit(&link, &edit);
     edit.setText(QStringLiteral("127.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(link.clientSocket()->active(), kWait);
     QVERIFY(panel.text().isEmpty()); // not bound yet
@@ -173,12 +247,11 @@ void TestLinkBinding::panelGoneBeforeTheLinkIsLeftAlone()
 {
     // The window goes before the link: the link's next status text must
     // reach no panel that is gone.
-    GatewayLink link;
-    QLineEdit edit;
+    Bound bound;
+    GatewayLink &link = bound.link;
+    QLineEdit &edit = bound.edit;
     auto panel = std::make_unique<QLabel>();
     QSignalSpy status(&link, &GatewayLink::statusChanged);
-    link.loadAddress();
-    attachAddressEdit(&link, &edit);
     startConnection(&link, panel.get());
     edit.setText(QStringLiteral("127.0.0.1"));
     QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("Connected"), kWait);
@@ -187,6 +260,128 @@ void TestLinkBinding::panelGoneBeforeTheLinkIsLeftAlone()
     m_gateway.dropPeer();
     QTRY_VERIFY_WITH_TIMEOUT(!link.clientSocket()->active(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(status.size() > before, kWait);
+}
+
+void TestLinkBinding::typedAddressIsFollowedOnceSettled_data()
+{
+    QTest::addColumn<QString>("stored");    // empty: nothing stored
+    QTest::addColumn<QStringList>("edits"); // the edit's text after each keystroke
+    QTest::addColumn<bool>("enter");        // Enter after the last one
+    QTest::addColumn<bool>("keepsLink");    // nothing to follow: the link stays as it was
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("connections"); // new ones at the gateway
+    QTest::addColumn<QString>("storedAfter");
+
+    // The environment names the gateway's port, so an address on the way
+    // that names none would reach it as well as the one typed.
+    const QString gateway = QStringLiteral("127.0.0.1:%1").arg(m_typingGateway.port());
+    const QString byName = QStringLiteral("localhost:%1").arg(m_typingGateway.port());
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0))
+            closedPort = probe.serverPort();
+    }
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    const QString connected = QStringLiteral("Connected");
+
+    QTest::newRow("typed one by one") << QString() << QStringList{QString()} + typedOneByOne(gateway) << false << false
+                                      << connected << 1 << gateway;
+    QTest::newRow("typed one by one, then Enter")
+        << QString() << QStringList{QString()} + typedOneByOne(gateway) << true << false << connected << 1 << gateway;
+    QTest::newRow("a name typed one by one")
+        << QString() << QStringList{QString()} + typedOneByOne(byName) << false << false << connected << 1 << byName;
+    QTest::newRow("blanks around are not kept")
+        << QString() << QStringList{QLatin1Char(' ') + gateway + QLatin1Char(' ')} << false << false << connected << 1
+        << gateway;
+    QTest::newRow("Backspace and the same digit again")
+        << gateway << QStringList{gateway.chopped(1), gateway} << false << true << connected << 0 << gateway;
+    QTest::newRow("Enter on the address in use")
+        << gateway << QStringList{gateway} << true << true << connected << 0 << gateway;
+    QTest::newRow("port taken back: the environment's port")
+        << closed << erasedOneByOne(closed, int(QString::number(closedPort).size()) + 1) << false << false << connected
+        << 1 << QStringLiteral("127.0.0.1");
+    QTest::newRow("emptied") << gateway << erasedOneByOne(gateway, int(gateway.size())) << false << false
+                             << QStringLiteral("No address specified") << 0 << gateway;
+    QTest::newRow("blanks only") << gateway << QStringList{QStringLiteral("  ")} << true << false
+                                 << QStringLiteral("No address specified") << 0 << gateway;
+    QTest::newRow("port 0") << gateway << QStringList{QStringLiteral("127.0.0.1:"), QStringLiteral("127.0.0.1:0")}
+                            << false << false << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << gateway;
+    QTest::newRow("blank inside") << gateway << QStringList{QStringLiteral("127.0.0 .1")} << true << false
+                                  << QStringLiteral("Bad address: blanks inside the address") << 0 << gateway;
+    QTest::newRow("nothing stored, bad port typed")
+        << QString() << typedOneByOne(QStringLiteral(":70000"), QStringLiteral("127.0.0.1")) << false << false
+        << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << QStringLiteral("<none>");
+}
+
+void TestLinkBinding::typedAddressIsFollowedOnceSettled()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, enter);
+    QFETCH(bool, keepsLink);
+    QFETCH(QString, status);
+    QFETCH(int, connections);
+    QFETCH(QString, storedAfter);
+    storeAddress(stored);
+    qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(m_typingGateway.port()));
+    const int connectionsAtStart = m_typingGateway.connections();
+    {
+        Bound bound;
+        GatewayLink &link = bound.link;
+        QSignalSpy statusSpy(&link, &GatewayLink::statusChanged);
+        link.startConnection();
+        // The first attempt is over before the operator types.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(statusSpy) != QStringLiteral("Connecting ..."), kWait);
+        if (link.clientSocket()->active())
+            QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsAtStart + 1, kWait);
+        const int connectionsBefore = m_typingGateway.connections();
+        const QString addressBefore = link.clientSocket()->address();
+        const QString rememberedBefore = link.ipAddress();
+
+        m_pauses.clear();
+        for (const QString &text : std::as_const(edits))
+            bound.edit.setText(text);
+        QElapsedTimer sinceTyping;
+        sinceTyping.start();
+        if (enter) {
+            Q_EMIT bound.edit.returnPressed();
+            QVERIFY(!bound.typing->pending());
+        } else {
+            // Nothing follows a text that may still change.
+            QVERIFY(bound.typing->pending());
+            QCOMPARE(link.clientSocket()->address(), addressBefore);
+            QCOMPARE(link.ipAddress(), rememberedBefore);
+            QCOMPARE(storedAddress(), stored.isEmpty() ? QStringLiteral("<none>") : stored);
+            QTRY_VERIFY_WITH_TIMEOUT(!bound.typing->pending(), kWait);
+            QVERIFY2(sinceTyping.elapsed() >= AddressTyping::SettleMs - 30,
+                     qPrintable(QString::number(sinceTyping.elapsed())));
+        }
+        // Following the text takes the link down and pauses; nothing else
+        // on the way here does.
+        QCOMPARE(m_pauses.isEmpty(), keepsLink);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(statusSpy), status, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsBefore + connections, kWait);
+        // Remembered as soon as it was settled on, never on the way there.
+        QCOMPARE(storedAddress(), storedAfter);
+    }
+    QCOMPARE(storedAddress(), storedAfter);
+}
+
+void TestLinkBinding::typedAddressIsStoredOnceSettled()
+{
+    const QString store = m_registry->filePath(QStringLiteral("local-machine.reg"));
+    QFile::remove(store);
+    Bound bound;
+    bound.edit.setText(QStringLiteral("10.1.2.3"));
+    Q_EMIT bound.edit.returnPressed();
+    // Stored while the program still runs, not only at its end.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("IPADDR=sz:10.1.2.3");
+        }(),
+        kWait);
 }
 
 QTEST_MAIN(TestLinkBinding)

@@ -142,7 +142,7 @@ void TestMainWindow::startUpAndShutDownTwice()
         app.application.stop();
         QVERIFY(!app.application.configuration() && !app.livePage() && !app.link() && !app.core() && !app.dialogs()
                 && !app.moduleGrid() && !app.application.mainWindow());
-        // The link wrote the address back as it went.
+        // The text typed as the window closed is the one remembered.
         platform::Registry reg(platform::Registry::RootKey::LocalMachine);
         QVERIFY(reg.openKeyReadOnly(QLatin1String(AddressStore::MachineKey)));
         QString stored;

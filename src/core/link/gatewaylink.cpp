@@ -3,8 +3,6 @@
 #include "core/link/gatewayaddress.h"
 #include "core/platform/logging.h"
 #include "core/platform/pause.h"
-#include "core/settings/addressstore.h"
-#include "core/settings/registry.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,10 +10,8 @@
 #include <utility>
 
 using platform::ClientSocket;
-using platform::Registry;
 
 namespace {
-const QString kNoAddress = QStringLiteral("0.0.0.0");
 
 qint64 monotonicMs()
 {
@@ -45,27 +41,10 @@ GatewayLink::GatewayLink(QObject *owner)
     m_heldBytesTimer->setInterval(HeldBytesTimeoutMs);
     connect(m_heldBytesTimer, &QTimer::timeout, this, &GatewayLink::deliverHeldBytes);
 
-    // Following every keystroke would drop the link at a Backspace and
-    // connect to 192.168.1.2 on the way to 192.168.1.20: the link waits until
-    // the typing pauses.
-    m_settleTimer = new QTimer(this);
-    m_settleTimer->setSingleShot(true);
-    m_settleTimer->setInterval(AddressSettleMs);
-    connect(m_settleTimer, &QTimer::timeout, this, &GatewayLink::settleAddress);
     m_responseClock.start();
 }
 
-GatewayLink::~GatewayLink()
-{
-    // Closing the window ends the typing: the text the edit held then is the
-    // one settled on, though there is no link left to follow it.
-    if (m_settleTimer->isActive()) {
-        const QString text = m_typed.trimmed();
-        if (text != m_inUse)
-            m_ipAddress = parseGatewayAddress(text).ok ? text : QString();
-    }
-    writeBackAddress();
-}
+GatewayLink::~GatewayLink() = default;
 
 quint16 GatewayLink::gatewayPort()
 {
@@ -500,30 +479,6 @@ void GatewayLink::onSocketError(ClientSocket::ErrorKind kind, int code)
     pauseFor(100);
 }
 
-QString GatewayLink::loadAddress(QString *problem)
-{
-    const AddressStore::Loaded stored = AddressStore::load();
-    m_ipAddress = stored.address;
-    if (problem && !stored.problem.isEmpty())
-        *problem = stored.problem;
-
-    const bool nothingStored = m_ipAddress.isEmpty();
-    QString shown = nothingStored ? kNoAddress : m_ipAddress;
-    useAddress(shown);
-    m_typed = shown;
-    // The text shown when nothing was stored is nobody's choice: it is not
-    // written back at the end of the run.
-    if (nothingStored)
-        m_ipAddress.clear();
-    if (!m_addressProblem.isEmpty() && problem && problem->isEmpty()) {
-        *problem = QStringLiteral("The remembered gateway address \"%1\" cannot be used (%2, in %3). "
-                                  "Type the address into the \"IP Addr.\" field.")
-                       .arg(shown, m_addressProblem, Registry::storePath(Registry::RootKey::LocalMachine));
-    }
-    m_loadedText = shown;
-    return shown;
-}
-
 void GatewayLink::useAddress(const QString &text)
 {
     // Attempts at another address are news again.
@@ -554,43 +509,12 @@ void GatewayLink::startConnection()
         showStatus(QStringLiteral("Connecting ..."));
 }
 
-void GatewayLink::addressTyped(const QString &text)
-{
-    m_typed = text;
-    m_settleTimer->start();
-}
-
-void GatewayLink::addressEntered(const QString &text)
-{
-    m_typed = text;
-    settleAddress();
-}
-
-bool GatewayLink::addressPending() const
-{
-    return m_settleTimer->isActive();
-}
-
-void GatewayLink::settleAddress()
-{
-    m_settleTimer->stop();
-    // Typed away and back again, or Enter on what is in use: the link has
-    // no reason to go down.
-    if (m_typed.trimmed() == m_inUse)
-        return;
-    changeAddress(m_typed);
-}
-
 void GatewayLink::changeAddress(const QString &address)
 {
-    m_settleTimer->stop();
-    m_typed = address;
     // What was queued for one gateway, unit ids and all, is not for another.
     dropQueue(QStringLiteral("Address changed"), QStringLiteral("the gateway address changed"));
     closeSocket();
     useAddress(address);
-    // Remembered now, so that a program killed later still has it.
-    writeBackAddress();
     Q_EMIT addressChanged();
     pauseFor(100);
     activate();
@@ -598,9 +522,6 @@ void GatewayLink::changeAddress(const QString &address)
 
 void GatewayLink::connectTo(const QString &address)
 {
-    m_settleTimer->stop();
-    m_addressNamedOnce = true;
-    m_typed = address;
     dropQueue(QStringLiteral("Address changed"), QStringLiteral("the gateway address changed"));
     closeSocket();
     useAddress(address);
@@ -614,12 +535,4 @@ void GatewayLink::restart()
     pauseFor(250);
     activate();
     pauseFor(250);
-}
-
-void GatewayLink::writeBackAddress()
-{
-    // An address named on a command line is that run's alone.
-    if (m_addressNamedOnce)
-        return;
-    AddressStore::save(m_ipAddress);
 }

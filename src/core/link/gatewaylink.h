@@ -15,9 +15,6 @@
 #include <memory>
 
 class QTimer;
-namespace platform {
-class Registry;
-}
 
 // What SendRequest did with a request, so that its caller need not work it
 // out from the counter.
@@ -58,9 +55,6 @@ public:
     // How long a written frame waits for its answer. Then it ends as "no
     // answer", and an answer later still is nobody's.
     static constexpr int AnswerLifetimeMs = 5000;
-    // The typing in the address edit has settled once it has paused this
-    // long: only then does the link follow, and remember, the text.
-    static constexpr int AddressSettleMs = 500;
 
     explicit GatewayLink(QObject *owner = nullptr);
     ~GatewayLink() override;
@@ -97,26 +91,22 @@ public:
     // them, when it goes before the link.
     void clearHandlers();
 
-    // Loads the remembered address, makes it the one to connect to and
-    // returns the text the address edit shows ("0.0.0.0" when none). A stored
-    // value that cannot be used is described in *problem (start-up reports it).
-    QString loadAddress(QString *problem = nullptr);
-    // What LoadAddress returned, for the edit made after it.
-    QString loadedAddressText() const { return m_loadedText; }
-    // The edit's text as it stands now; the link follows once the typing has
-    // settled (AddressSettleMs), and not at all when the settled text is the
-    // address in use.
-    void addressTyped(const QString &text);
-    // Enter in the edit: the typing has settled now.
-    void addressEntered(const QString &text);
-    // Typed text waits for the typing to settle.
-    bool addressPending() const;
+    // Makes text (host[:port]) the address the next attempt goes to,
+    // without closing anything: the one remembered, at start-up. Text that
+    // cannot be an address is kept with why (addressProblem), and no
+    // attempt starts until another is settled on.
+    void useAddress(const QString &text);
+    // The settled text the link follows, usable or not.
+    QString addressInUse() const { return m_inUse; }
+    // Why the address in use cannot be connected to; empty when it can.
+    QString addressProblem() const { return m_addressProblem; }
     // Says how the connection stands ("Connected", or "Connecting ..." for an
     // attempt it starts): the moment the status panel first shows it.
     void startConnection();
     void restart();
-    // Connects to address (host[:port]) without remembering it: a tool that
-    // names its gateway on the command line must not change the program's.
+    // Connects to address (host[:port]) for a tool that names its gateway on
+    // the command line. Nothing here remembers an address: the program's
+    // own is kept by settings/RememberedAddress.
     void connectTo(const QString &address);
 
     // The port for an address that names none: KORVANE_GATEWAY_PORT when it
@@ -130,14 +120,16 @@ public:
     QList<QByteArray> sendQueue() const;
     int queuedCount() const { return int(m_sendQueue.size()); }
     quint8 transactionCounter() const { return m_transactionCounter; }
+    // The address in use when it can be used, empty otherwise: the one to
+    // remember.
     QString ipAddress() const { return m_ipAddress; }
     // Bytes of a response that has not fully arrived yet.
     int pendingBytes() const { return m_framer.pendingSize(); }
 
 public Q_SLOTS:
-    // The address the operator settled on: the link restarts there at once
-    // and remembers it. An empty text or one that cannot be an address is not
-    // connected to and not remembered; the status panel says why.
+    // The address the operator settled on: the link drops what is queued and
+    // restarts there at once. An empty text or one that cannot be an address
+    // is not connected to; the status panel says why.
     void changeAddress(const QString &address);
 
 Q_SIGNALS:
@@ -221,23 +213,15 @@ private:
     // says it; empty when one can.
     QString addressRefusal() const;
     void showStatus(const QString &text);
-    void useAddress(const QString &text);
-    void settleAddress();
-    void writeBackAddress();
     void deliverHeldBytes();
 
     platform::ClientSocket *m_socket = nullptr;
-    // The address to remember: the settled text when it can be used, empty
-    // otherwise.
+    // The settled text when it can be used, empty otherwise.
     QString m_ipAddress;
-    // The settled text the link follows, usable or not, and the edit's text
-    // waiting to settle.
+    // The settled text the link follows, usable or not.
     QString m_inUse;
-    QString m_typed;
     // Why the address in use cannot be connected to; empty when it can.
     QString m_addressProblem;
-    // connectTo named the address: it is not remembered, now or at the end.
-    bool m_addressNamedOnce = false;
     QList<QueuedFrame> m_sendQueue;
     // Frames written on this connection whose answers may still come.
     QList<WrittenFrame> m_written;
@@ -257,7 +241,6 @@ private:
     FrameHandler m_onSend;
     MbapFramer m_framer;
     QTimer *m_heldBytesTimer = nullptr;
-    QTimer *m_settleTimer = nullptr;
 
 public:
     // The clock the ages of queued and written frames are read from, in ms;
@@ -265,6 +248,5 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 private:
-    QString m_loadedText;
     std::function<qint64()> m_clock;
 };

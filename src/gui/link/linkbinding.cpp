@@ -4,13 +4,47 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
-void attachAddressEdit(GatewayLink *link, QLineEdit *edit)
+AddressTyping::AddressTyping(GatewayLink *link, QLineEdit *edit, const QString &shown)
+    : QObject(edit)
+    , m_link(link)
+    , m_timer(new QTimer(this))
+    , m_typed(shown)
 {
-    edit->setText(link->loadedAddressText());
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(SettleMs);
+    connect(m_timer, &QTimer::timeout, this, &AddressTyping::settle);
+    edit->setText(shown);
     // Connected last, so that the text set above causes no reconnection.
-    QObject::connect(edit, &QLineEdit::textChanged, link, &GatewayLink::addressTyped);
-    QObject::connect(edit, &QLineEdit::returnPressed, link, [link, edit] { link->addressEntered(edit->text()); });
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_typed = text;
+        m_timer->start();
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        m_typed = edit->text();
+        settle();
+    });
+}
+
+bool AddressTyping::pending() const
+{
+    return m_timer->isActive();
+}
+
+void AddressTyping::settle()
+{
+    m_timer->stop();
+    // Typed away and back again, or Enter on what is in use: the link has
+    // no reason to go down.
+    if (!m_link || m_typed.trimmed() == m_link->addressInUse())
+        return;
+    m_link->changeAddress(m_typed);
+}
+
+AddressTyping *attachAddressEdit(GatewayLink *link, QLineEdit *edit, const QString &shown)
+{
+    return new AddressTyping(link, edit, shown);
 }
 
 void startConnection(GatewayLink *link, QLabel *panel)

@@ -98,8 +98,6 @@ private Q_SLOTS:
     void peerCloseShowsClosed();
     void restartEmptiesQueueAndReconnects();
     void addressChangeReconnects();
-    void typedAddressIsFollowedOnceSettled_data();
-    void typedAddressIsFollowedOnceSettled();
     void gatewayPortFromEnvironment_data();
     void gatewayPortFromEnvironment();
     void pendingAttemptRules();
@@ -115,13 +113,11 @@ private Q_SLOTS:
     void everyRequestEndsInOneOutcome_data();
     void everyRequestEndsInOneOutcome();
     void queuedFramesNeverReachAnotherGateway();
-    void typedAddressIsStoredOnceSettled();
 
 private:
     QList<int> m_pauses;
     QTemporaryDir m_registry;
-    // Where the typing tests connect; listening from the start, so that the
-    // rows of their tables can name its port.
+    // A second gateway, listening from the start.
     LoopbackGateway m_typingGateway;
 };
 
@@ -485,7 +481,7 @@ void TestGatewayLink::addressChangeReconnects()
     {
         GatewayLink link;
         QSignalSpy status(&link, &GatewayLink::statusChanged);
-        QCOMPARE(link.loadAddress(), QStringLiteral("0.0.0.0"));
+        link.useAddress(QStringLiteral("0.0.0.0"));
         startConnection(link, status);
         QTRY_COMPARE_WITH_TIMEOUT(shown(status), QStringLiteral("ConnectError(10049) address not available"), kWait);
         m_pauses.clear();
@@ -510,153 +506,6 @@ void TestGatewayLink::addressChangeReconnects()
         QCOMPARE(gateway.connections(), 2);
     }
     qunsetenv("KORVANE_GATEWAY_PORT");
-}
-
-namespace {
-// The edit's texts as the operator types text one character at a time.
-QStringList typedOneByOne(const QString &text, const QString &from = QString())
-{
-    QStringList texts;
-    for (qsizetype i = 1; i <= text.size(); ++i)
-        texts.append(from + text.left(i));
-    return texts;
-}
-
-// The edit's texts as the operator takes text back with Backspace.
-QStringList erasedOneByOne(const QString &text, int count)
-{
-    QStringList texts;
-    for (int i = 1; i <= count; ++i)
-        texts.append(text.chopped(i));
-    return texts;
-}
-
-// What the address store holds; "<none>" when nothing.
-QString storedAddress()
-{
-    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-    QString value;
-    if (!reg.openKeyReadOnly(QLatin1String(AddressStore::MachineKey))
-        || !reg.readString(QLatin1String(AddressStore::ValueName), &value, nullptr) || value.isEmpty())
-        return QStringLiteral("<none>");
-    return value;
-}
-
-void storeAddress(const QString &address)
-{
-    QFile::remove(platform::Registry::storePath(platform::Registry::RootKey::LocalMachine));
-    if (address.isEmpty())
-        return;
-    platform::Registry reg(platform::Registry::RootKey::LocalMachine);
-    if (reg.openKey(QLatin1String(AddressStore::MachineKey), true))
-        reg.writeString(QLatin1String(AddressStore::ValueName), address);
-}
-} // namespace
-
-void TestGatewayLink::typedAddressIsFollowedOnceSettled_data()
-{
-    QTest::addColumn<QString>("stored");    // empty: nothing stored
-    QTest::addColumn<QStringList>("edits"); // the edit's text after each keystroke
-    QTest::addColumn<bool>("enter");        // Enter after the last one
-    QTest::addColumn<bool>("keepsLink");    // nothing to follow: the link stays as it was
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<int>("connections"); // new ones at the gateway
-    QTest::addColumn<QString>("storedAfter");
-
-    // The environment names the gateway's port, so an address on the way
-    // that names none would reach it as well as the one typed.
-    const QString gateway = QStringLiteral("127.0.0.1:%1").arg(m_typingGateway.port());
-    const QString byName = QStringLiteral("localhost:%1").arg(m_typingGateway.port());
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, 0))
-            closedPort = probe.serverPort();
-    }
-    const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort);
-    const QString connected = QStringLiteral("Connected");
-
-    QTest::newRow("typed one by one") << QString() << QStringList{QString()} + typedOneByOne(gateway) << false << false
-                                      << connected << 1 << gateway;
-    QTest::newRow("typed one by one, then Enter")
-        << QString() << QStringList{QString()} + typedOneByOne(gateway) << true << false << connected << 1 << gateway;
-    QTest::newRow("a name typed one by one")
-        << QString() << QStringList{QString()} + typedOneByOne(byName) << false << false << connected << 1 << byName;
-    QTest::newRow("blanks around are not kept")
-        << QString() << QStringList{QLatin1Char(' ') + gateway + QLatin1Char(' ')} << false << false << connected << 1
-        << gateway;
-    QTest::newRow("Backspace and the same digit again")
-        << gateway << QStringList{gateway.chopped(1), gateway} << false << true << connected << 0 << gateway;
-    QTest::newRow("Enter on the address in use")
-        << gateway << QStringList{gateway} << true << true << connected << 0 << gateway;
-    QTest::newRow("port taken back: the environment's port")
-        << closed << erasedOneByOne(closed, int(QString::number(closedPort).size()) + 1) << false << false << connected
-        << 1 << QStringLiteral("127.0.0.1");
-    QTest::newRow("emptied") << gateway << erasedOneByOne(gateway, int(gateway.size())) << false << false
-                             << QStringLiteral("No address specified") << 0 << gateway;
-    QTest::newRow("blanks only") << gateway << QStringList{QStringLiteral("  ")} << true << false
-                                 << QStringLiteral("No address specified") << 0 << gateway;
-    QTest::newRow("port 0") << gateway << QStringList{QStringLiteral("127.0.0.1:"), QStringLiteral("127.0.0.1:0")}
-                            << false << false << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << gateway;
-    QTest::newRow("blank inside") << gateway << QStringList{QStringLiteral("127.0.0 .1")} << true << false
-                                  << QStringLiteral("Bad address: blanks inside the address") << 0 << gateway;
-    QTest::newRow("nothing stored, bad port typed")
-        << QString() << typedOneByOne(QStringLiteral(":70000"), QStringLiteral("127.0.0.1")) << false << false
-        << QStringLiteral("Bad address: port must be 1 to 65535") << 0 << QStringLiteral("<none>");
-}
-
-void TestGatewayLink::typedAddressIsFollowedOnceSettled()
-{
-    QFETCH(QString, stored);
-    QFETCH(QStringList, edits);
-    QFETCH(bool, enter);
-    QFETCH(bool, keepsLink);
-    QFETCH(QString, status);
-    QFETCH(int, connections);
-    QFETCH(QString, storedAfter);
-    storeAddress(stored);
-    qputenv("KORVANE_GATEWAY_PORT", QByteArray::number(m_typingGateway.port()));
-    const int connectionsAtStart = m_typingGateway.connections();
-    {
-        GatewayLink link;
-        QSignalSpy statusSpy(&link, &GatewayLink::statusChanged);
-        link.loadAddress();
-        startConnection(link, statusSpy);
-        // The first attempt is over before the operator types.
-        QTRY_VERIFY_WITH_TIMEOUT(shown(statusSpy) != QStringLiteral("Connecting ..."), kWait);
-        if (link.clientSocket()->active())
-            QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsAtStart + 1, kWait);
-        const int connectionsBefore = m_typingGateway.connections();
-        const QString addressBefore = link.clientSocket()->address();
-        const QString rememberedBefore = link.ipAddress();
-
-        m_pauses.clear();
-        for (const QString &text : std::as_const(edits))
-            link.addressTyped(text);
-        QElapsedTimer sinceTyping;
-        sinceTyping.start();
-        if (enter) {
-            link.addressEntered(edits.constLast());
-            QVERIFY(!link.addressPending());
-        } else {
-            // Nothing follows a text that may still change.
-            QVERIFY(link.addressPending());
-            QCOMPARE(link.clientSocket()->address(), addressBefore);
-            QCOMPARE(link.ipAddress(), rememberedBefore);
-            QCOMPARE(storedAddress(), stored.isEmpty() ? QStringLiteral("<none>") : stored);
-            QTRY_VERIFY_WITH_TIMEOUT(!link.addressPending(), kWait);
-            QVERIFY2(sinceTyping.elapsed() >= GatewayLink::AddressSettleMs - 30,
-                     qPrintable(QString::number(sinceTyping.elapsed())));
-        }
-        // Following the text takes the link down and pauses; nothing else
-        // on the way here does.
-        QCOMPARE(m_pauses.isEmpty(), keepsLink);
-        QTRY_COMPARE_WITH_TIMEOUT(shown(statusSpy), status, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(m_typingGateway.connections(), connectionsBefore + connections, kWait);
-        // Remembered as soon as it was settled on, never on the way there.
-        QCOMPARE(storedAddress(), storedAfter);
-    }
-    QCOMPARE(storedAddress(), storedAfter);
 }
 
 void TestGatewayLink::gatewayPortFromEnvironment_data()
@@ -1048,22 +897,6 @@ void TestGatewayLink::queuedFramesNeverReachAnotherGateway()
     QTRY_COMPARE_WITH_TIMEOUT(other.frames().size(), 1, kWait);
     QCOMPARE(quint8(other.frames().first().at(1)), quint8(1));
     QVERIFY(f.gateway.frames().isEmpty());
-}
-
-void TestGatewayLink::typedAddressIsStoredOnceSettled()
-{
-    const QString store = m_registry.filePath(QStringLiteral("local-machine.reg"));
-    QFile::remove(store);
-    GatewayLink link;
-    link.loadAddress();
-    link.changeAddress(QStringLiteral("10.1.2.3"));
-    // Stored while the program still runs, not only at its end.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            QFile file(store);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains("IPADDR=sz:10.1.2.3");
-        }(),
-        kWait);
 }
 
 void TestGatewayLink::connectionEventsInTheLoggingCategory_data()

@@ -2,6 +2,7 @@
 #include "core/platform/pause.h"
 #include "core/settings/addressstore.h"
 #include "core/settings/registry.h"
+#include "core/settings/rememberedaddress.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -122,14 +123,16 @@ void TestAddressStore::loadsAndMoves()
         store(Registry::RootKey::CurrentUser, kUserKey, userType, userData);
 
     auto link = std::make_unique<GatewayLink>();
+    auto address = std::make_unique<RememberedAddress>(*link);
     QString reported;
-    QCOMPARE(link->loadAddress(&reported), edit);
+    QCOMPARE(address->load(&reported), edit);
     QCOMPARE(link->clientSocket()->address(), edit);
     QCOMPARE(!reported.isEmpty(), problem);
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), machineAfter);
     QCOMPARE(stored(Registry::RootKey::CurrentUser, kUserKey), userAfter);
 
     // Loading alone writes nothing new at the end of the run.
+    address.reset();
     link.reset();
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), machineAfter);
 }
@@ -172,9 +175,10 @@ void TestAddressStore::storedTextNamesHostAndPort()
     store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), text);
     {
         GatewayLink link;
+        RememberedAddress address(link);
         QString problem;
         // The edit shows the text as stored, so that a bad one can be mended there.
-        QCOMPARE(link.loadAddress(&problem), text);
+        QCOMPARE(address.load(&problem), text);
         QCOMPARE(link.clientSocket()->address(), host);
         QCOMPARE(problem.isEmpty(), status.isEmpty());
         if (!status.isEmpty()) {
@@ -225,11 +229,12 @@ void TestAddressStore::writesBackTypedAddress()
         store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), before);
     {
         GatewayLink link;
-        link.loadAddress();
+        RememberedAddress address(link);
+        address.load();
         if (settled)
             link.changeAddress(text);
         else
-            link.addressTyped(text);
+            address.typedAtClose(text);
         QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), running);
     }
     QCOMPARE(stored(Registry::RootKey::LocalMachine, kMachineKey), afterExit);
@@ -240,7 +245,8 @@ void TestAddressStore::emptiedAddressWritesNothing()
     store(Registry::RootKey::LocalMachine, kMachineKey, QStringLiteral("sz"), QStringLiteral("10.1.1.1"));
     {
         GatewayLink link;
-        link.loadAddress();
+        RememberedAddress address(link);
+        address.load();
         link.changeAddress(QString());
         QVERIFY(link.ipAddress().isEmpty());
     }
