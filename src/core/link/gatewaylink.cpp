@@ -62,7 +62,7 @@ void GatewayLink::writeFrame(const QByteArray &frame, RequestId id)
 {
     // Remembered before it is written: a short or failed write is the
     // socket's to report, and the answer, if any, must find its request.
-    m_written.append(WrittenFrame{frame, id, now(), m_responseClock.nsecsElapsed()});
+    m_written.append(WrittenFrame{frame, id, now(), m_responseClock.nsecsElapsed(), gatewayText()});
     m_socket->sendBytes(frame);
 }
 
@@ -87,19 +87,26 @@ void GatewayLink::expireWrites()
         }
     }
     for (const WrittenFrame &written : std::as_const(overdue))
-        finish(written.id, RequestOutcome::Kind::NoAnswer, written.frame);
+        finish(written.id, RequestOutcome::Kind::NoAnswer, written.frame, {}, written.gateway);
 }
 
-void GatewayLink::finish(RequestId id, RequestOutcome::Kind kind, const QByteArray &request, const QString &why)
+void GatewayLink::finish(RequestId id, RequestOutcome::Kind kind, const QByteArray &request, const QString &why,
+                         const QString &gateway)
 {
     if (id == 0)
         return;
     RequestOutcome outcome;
     outcome.id = id;
     outcome.kind = kind;
+    outcome.gateway = gateway.isEmpty() ? gatewayText() : gateway;
     outcome.request = request;
     outcome.why = why;
     Q_EMIT requestFinished(outcome);
+}
+
+QString GatewayLink::gatewayText() const
+{
+    return m_socket->address() + QLatin1Char(':') + QString::number(m_socket->port());
 }
 
 bool GatewayLink::counterInUse(quint8 counter, quint8 tag) const
@@ -216,9 +223,10 @@ void GatewayLink::voidWrittenFrames()
         showStatus(QStringLiteral("Closed: %1 write(s) not confirmed").arg(unconfirmed));
     for (const WrittenFrame &written : lost) {
         if (isWriteFrame(written.frame))
-            finish(written.id, RequestOutcome::Kind::Unconfirmed, written.frame);
+            finish(written.id, RequestOutcome::Kind::Unconfirmed, written.frame, {}, written.gateway);
         else
-            finish(written.id, RequestOutcome::Kind::Dropped, written.frame, QStringLiteral("the connection closed"));
+            finish(written.id, RequestOutcome::Kind::Dropped, written.frame, QStringLiteral("the connection closed"),
+                   written.gateway);
     }
 }
 
@@ -391,6 +399,7 @@ void GatewayLink::deliver(const QByteArray &frame)
     if (answered != 0) {
         RequestOutcome outcome;
         outcome.id = answered;
+        outcome.gateway = gatewayText();
         outcome.request = request;
         outcome.answer = frame;
         // Function code with the top bit set: the device refused.

@@ -177,6 +177,7 @@ private:
         RequestId id = 0;
         qint64 writtenAt = 0;
         qint64 writtenAtNs = 0;
+        QString gateway;
     };
 
     void writeFrame(const QByteArray &frame, RequestId id);
@@ -186,7 +187,11 @@ private:
     // write, in the log and the status panel.
     void expireWrites();
     bool expired(const WrittenFrame &written) const;
-    void finish(RequestId id, RequestOutcome::Kind kind, const QByteArray &request, const QString &why = {});
+    // The outcome, for the gateway the request was meant for: the one in use
+    // unless it was written to another.
+    void finish(RequestId id, RequestOutcome::Kind kind, const QByteArray &request, const QString &why = {},
+                const QString &gateway = {});
+    QString gatewayText() const;
     bool counterInUse(quint8 counter, quint8 tag) const;
     // event names the occasion in the log ("Restart"), why the requests'
     // outcome ("the link restarted").

@@ -20,6 +20,24 @@ int RequestOutcome::unit() const
     return request.size() > kUnitOffset ? quint8(request.at(kUnitOffset)) : -1;
 }
 
+RequestOutcome::Purpose RequestOutcome::purpose() const
+{
+    if (request.size() < 2)
+        return Purpose::Other;
+    const quint8 tag = quint8(request.at(1));
+    if (tag == RequestTags::PollTag)
+        return Purpose::Poll;
+    if (tag >= RequestTags::FirstSheetTag && tag <= RequestTags::LastSheetTag)
+        return Purpose::SheetRead;
+    if (tag == RequestTags::SelectorTag)
+        return Purpose::Selector;
+    if (tag == RequestTags::DialogTag)
+        return Purpose::Dialog;
+    if (tag == RequestTags::WriteTag)
+        return Purpose::Write;
+    return Purpose::Other;
+}
+
 bool RequestOutcome::isWrite() const
 {
     return isWriteFrame(request);

@@ -11,6 +11,15 @@
 // tell a value from a silence without guessing from the traffic.
 struct RequestOutcome
 {
+    // What the request was for, by its tag.
+    enum class Purpose {
+        Poll,      // the live view's or the grid's values
+        SheetRead, // a row of a parameter sheet
+        Selector,  // the calibration point the banked dialog reads
+        Dialog,    // a value dialog's read or write
+        Write,     // a parameter row's Set, a direct button, a transfer
+        Other,
+    };
     enum class Kind {
         Answered,    // the answer came; it is in answer
         Exception,   // the device refused; the code is in exception
@@ -20,6 +29,8 @@ struct RequestOutcome
     };
     RequestId id = 0;
     Kind kind = Kind::Dropped;
+    // The gateway it was queued for or written to, "host:port".
+    QString gateway;
     // The request frame as it was queued or written, MBAP header and all.
     QByteArray request;
     QByteArray answer;
@@ -28,6 +39,7 @@ struct RequestOutcome
 
     // The module the request went to, from its frame; -1 without one.
     int unit() const;
+    Purpose purpose() const;
     // Whether the request was a write (function 6 or 16).
     bool isWrite() const;
     // What became of it, in words for a dialog or the status bar: "no

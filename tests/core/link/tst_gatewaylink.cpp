@@ -863,6 +863,10 @@ void TestGatewayLink::everyRequestEndsInOneOutcome()
         const bool isWrite = outcome.id == write;
         QCOMPARE(outcome.isWrite(), isWrite);
         QCOMPARE(outcome.unit(), 2);
+        // Named for the gateway it was meant for, even when another is in
+        // use by now, and for what it was.
+        QCOMPARE(outcome.gateway, QStringLiteral("127.0.0.1:%1").arg(f.gateway.port()));
+        QCOMPARE(outcome.purpose(), isWrite ? RequestOutcome::Purpose::Write : RequestOutcome::Purpose::Dialog);
         QCOMPARE(int(outcome.kind), isWrite ? writeKind : readKind);
         QCOMPARE(outcome.text(), isWrite ? writeText : readText);
         if (outcome.kind == RequestOutcome::Kind::Answered)
