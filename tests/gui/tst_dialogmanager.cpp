@@ -234,6 +234,7 @@ private Q_SLOTS:
     void readOutcomeIsSaidInTheDialog();
     void refusedSetKeepsTheDialogOpen();
     void nullKindSetOnlyHides();
+    void olderReadEndsUnheard();
     void setWrites_data();
     void setWrites();
     void cancelHidesAndSendsNothing();
@@ -554,6 +555,26 @@ void TestDialogManager::nullKindSetOnlyHides()
     dialog->setButton()->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(f.takeSent(), QStringList());
+}
+
+void TestDialogManager::olderReadEndsUnheard()
+{
+    // The live value is read again while an earlier read is still out; that
+    // one ending without an answer is neither shown nor taken for a write.
+    DialogFixture f;
+    f.open(f.define(20, DialogKindCode::Dialog3, DataKindCode::Integer32, 0x0250));
+    ValueDialog *dialog = f.slot(DialogKindCode::Dialog3);
+    const RequestId older = dialog->awaitedRequests().last();
+    dialog->requestValue();
+    const RequestId newer = dialog->awaitedRequests().last();
+    QVERIFY(newer != older);
+    RequestOutcome lost;
+    lost.id = older;
+    lost.kind = RequestOutcome::Kind::NoAnswer;
+    f.dialogs->dispatchOutcome(lost);
+    QCOMPARE(dialog->messageLabel()->text(), QString());
+    f.dialogs->dispatchResponse(answer(19, "04 04 00 00 00 2A"), newer);
+    QCOMPARE(dialog->valueEdit()->text(), QStringLiteral("42"));
 }
 
 void TestDialogManager::setWrites_data()

@@ -193,6 +193,10 @@ void ValueDialog::requestValue()
 {
     if (!m_bound)
         return;
+    // A read still on its way is of no more interest: the new one's answer
+    // is the one to show, and the old one's end is no write's.
+    if (m_lastRead != 0)
+        m_awaited.removeOne(m_lastRead);
     m_lastRead = queueDialogRequest(dialogReadPdu(boundRegister(), m_bound->dataKind));
     if (m_lastRead == 0) {
         showMessage(QStringLiteral("Not read: the send queue is full"));
