@@ -98,7 +98,7 @@ void TestEndToEnd::parameterReadAndWriteBack()
     QTRY_COMPARE_WITH_TIMEOUT(standard->entries().at(2)->valueEdit()->text(), QStringLiteral("1000003"), kWait);
     QCOMPARE(standard->entries().at(0)->valueEdit()->text(), QStringLiteral("1000001"));
     QCOMPARE(standard->entries().at(1)->valueEdit()->text(), QStringLiteral("1000002"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.core()->state().paramCursor, 0u, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.core()->paramState().paramCursor, 0u, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(app.core()->pollClock()->isActive(), kWait);
     QVERIFY(sim.log().contains(QStringLiteral("unit=5 fn=4 addr=0x2104 count=2")));
 

@@ -94,10 +94,11 @@ void TestHostileInput::randomBlocksAreCountedAndFreeTheScheduler()
                 f.parameterPages()->sheetAt(int(random.bounded(4)))->readButton()->click();
             QByteArray block = randomBlock(random);
             const BusCore::State &state = app.core()->state();
+            const ParamReader::State &reading = app.core()->paramState();
             // Half of the blocks claim to answer the read in progress.
-            if (block.size() >= 2 && state.paramCursor != 0 && random.bounded(2) == 0) {
-                block[0] = char(state.paramReadCounter);
-                block[1] = char(paramCursorTag(state.paramCursor));
+            if (block.size() >= 2 && reading.paramCursor != 0 && random.bounded(2) == 0) {
+                block[0] = char(reading.paramReadCounter);
+                block[1] = char(paramCursorTag(reading.paramCursor));
             }
             app.core()->onPollTick(); // a poll goes out, or the wait goes on
             // The log page polls nothing; the blocks come all the same.

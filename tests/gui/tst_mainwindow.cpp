@@ -250,7 +250,7 @@ void TestMainWindow::formCreateLeavesTimersReady()
     QVERIFY(app.core()->state().pollReady);
     QCOMPARE(app.core()->state().txCount, 0);
     QCOMPARE(app.core()->state().rxCount, 0);
-    QCOMPARE(app.core()->state().paramCursor, 0u);
+    QCOMPARE(app.core()->paramState().paramCursor, 0u);
     QVERIFY(f.startupProblems().isEmpty());
     // The connection attempt is under way before the window is shown.
     QTRY_COMPARE_WITH_TIMEOUT(app.gateway.connections(), 1, kWait);
@@ -893,7 +893,7 @@ void TestMainWindow::readShowsAnswersInTheRows()
     QTRY_VERIFY_WITH_TIMEOUT(sheet->entries().at(1)->showsNoValue(), kWait);
     QCOMPARE(sheet->entries().at(0)->valueEdit()->text(), QStringLiteral("256"));
     QVERIFY(!sheet->entries().at(0)->showsNoValue());
-    QTRY_COMPARE_WITH_TIMEOUT(app.core()->state().paramCursor, 0u, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(app.core()->paramState().paramCursor, 0u, kWait);
     QVERIFY(app.core()->pollClock()->isActive());
 }
 
@@ -940,7 +940,7 @@ void TestMainWindow::setQueuesWrite()
     QCOMPARE(int(quint8(frame.at(6))), module);
     QCOMPARE(frame.mid(7).toHex(), pdu.toHex());
     QVERIFY(!entry->setButton()->isEnabled());
-    QCOMPARE(app.core()->state().paramCursor, 0u);
+    QCOMPARE(app.core()->paramState().paramCursor, 0u);
 }
 
 void TestMainWindow::setRejectsText_data()
@@ -985,12 +985,12 @@ void TestMainWindow::otherSendersAreIgnored()
     f.onParameterRequest(nullptr);
     f.onParameterRequest(partOf<QTabWidget>(&f, QStringLiteral("PageControl1")));
     f.onParameterRequest(f.parameterPages());
-    QCOMPARE(app.core()->state().paramCursor, 0u);
+    QCOMPARE(app.core()->paramState().paramCursor, 0u);
     QVERIFY(app.core()->pollClock()->isActive());
     QVERIFY(app.link()->sendQueue().isEmpty());
 
     f.parameterPages()->sheetAt(0)->readButton()->click();
-    QCOMPARE(app.core()->state().paramCursor, 0x02002100u);
+    QCOMPARE(app.core()->paramState().paramCursor, 0x02002100u);
 }
 
 QTEST_MAIN(TestMainWindow)

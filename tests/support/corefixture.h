@@ -87,6 +87,7 @@ public:
     }
 
     const BusCore::State &state() const { return core->state(); }
+    const ParamReader::State &paramState() const { return core->paramState(); }
 
     // "Scan Modules" as the operator sets it.
     void setScan(bool on)

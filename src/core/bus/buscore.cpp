@@ -36,15 +36,23 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
     : QObject(parent)
     , m_link(link)
     , m_pollClock(pollClock ? std::move(pollClock) : std::make_unique<TimerClock>(PollIntervalMs, true))
-    , m_paramClock(paramClock ? std::move(paramClock) : std::make_unique<TimerClock>(ParamIntervalMs))
+    , m_reader(link, &m_selection, std::move(paramClock))
 {
     m_pollClock->stop();
     m_pollClock->setInterval(PollIntervalMs);
     m_pollClock->setOnTick([this] { onPollTick(); });
-    m_paramClock->stop();
-    m_paramClock->setInterval(ParamIntervalMs);
-    m_paramClock->setOnTick([this] { nextParamRead(ParamStep::Tick); });
-    connect(&m_selection, &ModuleSelection::changed, this, &BusCore::onModuleSelected);
+    connect(&m_selection, &ModuleSelection::changed, &m_reader, &ParamReader::onModuleSelected);
+    connect(&m_reader, &ParamReader::paramValue, this, &BusCore::paramValue);
+    connect(&m_reader, &ParamReader::paramEmptied, this, &BusCore::paramEmptied);
+    connect(&m_reader, &ParamReader::paramRowRead, this, &BusCore::paramRowRead);
+    connect(&m_reader, &ParamReader::paramReadEnded, this, &BusCore::paramReadEnded);
+    connect(&m_reader, &ParamReader::statusText, this, &BusCore::statusText);
+    connect(&m_reader, &ParamReader::note, this, [this](const QString &line) { say(LogEntry::Kind::Note, line); });
+    connect(&m_reader, &ParamReader::pollsPaused, this, [this] { m_pollClock->stop(); });
+    connect(&m_reader, &ParamReader::pollsResumed, this, [this] {
+        if (!m_stopped && !m_pollClock->isActive())
+            m_pollClock->start();
+    });
     if (m_link) {
         // Before the handlers: taking them starts the first connection
         // attempt, whose event the log is to have.
@@ -56,7 +64,7 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
         connect(m_link, &GatewayLink::linkDown, this, &BusCore::onLinkDown);
         connect(m_link, &GatewayLink::requestDropped, this, &BusCore::requestDropped);
         connect(m_link, &GatewayLink::addressChanged, this, [this] {
-            stopSheetRead(QStringLiteral("the gateway address changed"), QStringLiteral("address changed"));
+            m_reader.stopSheetRead(QStringLiteral("the gateway address changed"), QStringLiteral("address changed"));
         });
         connect(m_link, &GatewayLink::requestFinished, this, [this](const RequestOutcome &outcome) {
             m_pollsAsked.removeIf([&](const PollAsked &asked) { return asked.id == outcome.id; });
@@ -69,7 +77,6 @@ BusCore::BusCore(GatewayLink *link, QObject *parent, std::unique_ptr<TickClock> 
 BusCore::~BusCore()
 {
     m_pollClock->stop();
-    m_paramClock->stop();
     if (m_link)
         m_link->clearHandlers();
 }
@@ -89,38 +96,6 @@ int BusCore::selectedModule() const
     return m_selection.module();
 }
 
-void BusCore::onModuleSelected(int module)
-{
-    Q_UNUSED(module)
-    if (m_state.paramCursor == 0)
-        return;
-    if (!m_state.paramFollowsSelection) {
-        // A transfer reads the module it named; the sheets no longer show it.
-        m_state.paramShown = false;
-        return;
-    }
-    // Rows read from one module must not be finished from another under its
-    // name: the read belongs to the module it started on.
-    stopSheetRead(QStringLiteral("another module was selected"), QStringLiteral("module changed"));
-}
-
-void BusCore::stopSheetRead(const QString &why, const QString &briefly)
-{
-    if (m_state.paramCursor == 0 || !m_state.paramFollowsSelection)
-        return;
-    const int sheet = paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag;
-    say(LogEntry::Kind::Note, QStringLiteral("%1: reading stopped, %2").arg(paramSheetCaption(sheet), why));
-    // The panel is narrow: the log has the whole story.
-    Q_EMIT statusText(QStringLiteral("Read stopped: ") + briefly);
-    endParamCycle();
-    Q_EMIT paramReadEnded(sheet, false);
-}
-
-int BusCore::sheetRows(int sheetIndex) const
-{
-    return sheetIndex >= 0 && sheetIndex < m_sheetRows.size() ? m_sheetRows.at(sheetIndex) : -1;
-}
-
 void BusCore::showPage(int page)
 {
     switch (page) {
@@ -130,7 +105,7 @@ void BusCore::showPage(int page)
         // No polls here, but what the operator sent from this page, or left
         // queued on another, still goes out; a read cycle keeps the line to
         // itself and lets the queue go in its own turns.
-        if (m_state.paramCursor == 0)
+        if (!m_reader.running())
             startClock();
         break;
     case ModbusDataPage:
@@ -205,10 +180,7 @@ void BusCore::onLinkUp()
         m_state.pollReady = true;
         m_state.silentTicks = 0;
     }
-    if (m_state.paramAwaitingLink && m_state.paramCursor != 0) {
-        m_state.paramAwaitingLink = false;
-        sendParamRead();
-    }
+    m_reader.onLinkUp();
     pollAtOnce();
 }
 
@@ -220,11 +192,7 @@ void BusCore::onLinkDown()
     m_state.pollReady = true;
     m_state.silentTicks = 0;
     m_state.awaitingLink = false;
-    if (m_state.paramCursor != 0 && m_state.paramReadCounter != -1) {
-        m_state.paramReadCounter = -1;
-        m_paramCounters.clear();
-        m_state.paramAwaitingLink = true;
-    }
+    m_reader.onLinkDown();
 }
 
 void BusCore::pollAtOnce()
@@ -254,6 +222,7 @@ void BusCore::onFrameSent(const QByteArray &frame)
 void BusCore::onFrameReceived(const QByteArray &frame)
 {
     ++m_state.rxCount;
+    m_reader.answerArrived();
     const QByteArray request = m_link ? m_link->answeredFrame() : QByteArray();
     m_statistics.countAnswer(m_link ? m_link->answeredResponseUs() : -1);
     // Said before the answer is routed: an exception it carries is the
@@ -282,25 +251,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
         case RequestTags::FirstSheetTag + 2:
         case RequestTags::LastSheetTag: {
             say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request);
-            const quint32 cursor = m_state.paramCursor;
-            if (!m_paramCounters.contains(quint8(frame.at(0))))
-                break;
-            const std::optional<ParamAnswer> answer =
-                paramAnswerFor(frame, cursor, sheetRows(paramCursorTag(cursor) - RequestTags::FirstSheetTag));
-            if (!answer)
-                break;
-            // A short answer, an exception above all, still answers the
-            // read: the row is emptied so that the cycle can move on.
-            if (m_state.paramShown) {
-                if (answer->value)
-                    Q_EMIT paramValue(answer->sheetIndex, answer->entryIndex, paramValueText(*answer->value));
-                else
-                    Q_EMIT paramEmptied(answer->sheetIndex, answer->entryIndex);
-            }
-            Q_EMIT paramRowRead(answer->sheetIndex, answer->entryIndex, answer->value.has_value(),
-                                answer->value.value_or(0));
-            if (m_state.paramCursor != 0)
-                nextParamRead(ParamStep::Answered);
+            m_reader.onAnswer(frame);
             break;
         }
         default: say(LogEntry::Kind::Received, QStringLiteral("R<-  ") + frameHexText(frame), frame, request); break;
@@ -314,10 +265,7 @@ void BusCore::onFrameReceived(const QByteArray &frame)
     m_state.pollReady = true;
     m_state.silentTicks = 0;
     m_state.awaitingLink = false;
-    // A queued frame took the turn of the cycle's read; this may be its
-    // answer, so the read goes now rather than at the cycle's next tick.
-    if (m_state.paramCursor != 0 && m_state.paramDisplacedAtRx >= 0 && m_state.paramDisplacedAtRx < m_state.rxCount)
-        sendParamRead();
+    m_reader.afterAnswer();
 }
 
 void BusCore::routePollAnswer(const QByteArray &frame)
@@ -461,25 +409,12 @@ void BusCore::queueParamWrite(quint8 unitId, quint16 address, qint32 value)
 
 void BusCore::startParamRead(int sheetTag, int unit, bool shown)
 {
-    const quint32 abandoned = m_state.paramCursor;
-    m_state.paramCursor = paramCursorStart(sheetTag);
-    m_state.paramFollowsSelection = unit < 0;
-    m_state.paramUnit = unit < 0 ? selectedModule() : unit;
-    m_state.paramShown = shown;
-    m_pollClock->stop();
-    // Whoever waits for the end of the abandoned cycle must not wait for ever.
-    if (abandoned != 0)
-        Q_EMIT paramReadEnded(paramCursorTag(abandoned) - RequestTags::FirstSheetTag, false);
-    nextParamRead(ParamStep::Started);
+    m_reader.start(sheetTag, unit, shown);
 }
 
 void BusCore::stopParamRead()
 {
-    if (m_state.paramCursor == 0)
-        return;
-    const int sheet = paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag;
-    endParamCycle();
-    Q_EMIT paramReadEnded(sheet, false);
+    m_reader.stop();
 }
 
 void BusCore::setTransferActive(bool active)
@@ -487,98 +422,4 @@ void BusCore::setTransferActive(bool active)
     m_transferActive = active;
     if (active && m_pollClock->isActive() && m_pollClock->interval() != PollIntervalMs)
         m_pollClock->setInterval(PollIntervalMs);
-}
-
-void BusCore::nextParamRead(ParamStep step)
-{
-    const quint32 cursorBefore = m_state.paramCursor;
-    switch (step) {
-    case ParamStep::Answered: {
-        // An answer while nothing is being read must not start a read of
-        // register 2 with tag 0.
-        if (m_state.paramCursor == 0)
-            return;
-        m_state.paramRetries = 0;
-        m_state.paramCursor += 2;
-        const int rows = sheetRows(paramCursorTag(m_state.paramCursor) - RequestTags::FirstSheetTag);
-        if (rows >= 0 && paramCursorEntryIndex(m_state.paramCursor) >= rows)
-            m_state.paramCursor = 0;
-        // The next row has no frame of its own yet.
-        m_state.paramReadCounter = -1;
-        m_paramCounters.clear();
-        break;
-    }
-    case ParamStep::Started:
-        m_state.paramRetries = 0;
-        m_state.paramReadCounter = -1;
-        m_paramCounters.clear();
-        // A cycle that was running keeps its clock's rhythm.
-        if (!m_paramClock->isActive())
-            m_paramClock->start();
-        break;
-    case ParamStep::Tick: ++m_state.paramRetries; break;
-    }
-
-    if (m_state.paramRetries < ParamTries && m_state.paramCursor != 0) {
-        sendParamRead();
-        return;
-    }
-
-    if (m_state.paramCursor != 0) {
-        // Rows below stay empty; the operator must know why, and where.
-        const quint32 cursor = m_state.paramCursor;
-        const QString text = QStringLiteral("%1: no answer to row %2 (0x%3); reading stopped")
-                                 .arg(paramSheetCaption(paramCursorTag(cursor) - RequestTags::FirstSheetTag))
-                                 .arg(paramCursorEntryIndex(cursor) + 1)
-                                 .arg(registerText(paramCursorAddress(cursor)).mid(2));
-        qCInfo(lcBus).noquote() << text;
-        say(LogEntry::Kind::Note, text);
-        Q_EMIT statusText(text);
-    }
-    const bool complete = m_state.paramCursor == 0 && step == ParamStep::Answered;
-    endParamCycle();
-    // Last: whoever hears of the end may start the next cycle at once.
-    if (cursorBefore != 0)
-        Q_EMIT paramReadEnded(paramCursorTag(cursorBefore) - RequestTags::FirstSheetTag, complete);
-}
-
-void BusCore::endParamCycle()
-{
-    m_state.paramCursor = 0;
-    m_state.paramReadCounter = -1;
-    m_paramCounters.clear();
-    m_state.paramDisplacedAtRx = -1;
-    m_state.paramAwaitingLink = false;
-    m_state.paramUnit = -1;
-    m_state.paramFollowsSelection = false;
-    m_state.paramShown = true;
-    m_paramClock->stop();
-    // Polls, or the queue alone on the communication page, from the next
-    // tick: this may run inside the routing of an answer, which readies the
-    // scheduler only once it is done.
-    if (!m_stopped && !m_pollClock->isActive())
-        m_pollClock->start();
-}
-
-void BusCore::sendParamRead()
-{
-    if (!m_link)
-        return;
-    // The link builds our read only when it is connected and has nothing
-    // queued; otherwise it sends a queued frame or nothing.
-    const SendOutcome sent = m_link->sendRequest(quint8(paramCursorTag(m_state.paramCursor)), quint8(m_state.paramUnit),
-                                                 paramReadPdu(paramCursorAddress(m_state.paramCursor)));
-    m_state.paramDisplacedAtRx = -1;
-    m_state.paramAwaitingLink = false;
-    switch (sent.kind) {
-    case SendOutcome::Kind::Built:
-        m_state.paramReadCounter = sent.counter;
-        m_paramCounters.append(sent.counter);
-        break;
-    // When nothing was built, a read built earlier for this same row (at the
-    // start or an earlier tick) is still the one whose answer counts, so the
-    // remembered counter stays as it was.
-    case SendOutcome::Kind::QueuedInstead: m_state.paramDisplacedAtRx = m_state.rxCount; break;
-    case SendOutcome::Kind::NotConnected: m_state.paramAwaitingLink = true; break;
-    }
 }

@@ -3,6 +3,7 @@
 #include "core/bus/linkstatistics.h"
 #include "core/bus/logentry.h"
 #include "core/bus/moduleselection.h"
+#include "core/bus/paramreader.h"
 #include "core/bus/requestchannel.h"
 #include "core/link/gatewaylink.h"
 #include "core/platform/tickclock.h"
@@ -15,9 +16,9 @@
 #include <memory>
 
 // What happens between the link and the views, without a widget: routing of
-// every received frame by its tag, the poll scheduler with its watchdog, and
-// the parameter read cycle. It emits what the views show; the window only
-// connects those signals to its controls.
+// every received frame by its tag and the poll scheduler with its watchdog;
+// the parameter read cycle is its ParamReader's. It emits what the views
+// show; the window only connects those signals to its controls.
 class BusCore final : public QObject, public RequestChannel
 {
     Q_OBJECT
@@ -26,24 +27,14 @@ public:
     static constexpr int PollIntervalMs = 50;
     // The pace while the queue is emptied with scanning off.
     static constexpr int QueuedSendIntervalMs = 2000;
-    static constexpr int ParamIntervalMs = 2000;
     // Ticks without an answer that the link is given before it is restarted.
     static constexpr int SilentTickLimit = 50;
     // Ticks without an answer after which the status says so: a second,
     // when the values on screen are marked stale too.
     static constexpr int NoAnswerTicks = 20;
-    // A read goes out at the start and at two ticks; the third tick gives up.
-    static constexpr quint32 ParamTries = 3;
 
     // Pages of the data page control; the poll clock keeps the one it polls for.
     enum Page { CommunicationPage = 0, ModbusDataPage = 1, VelkDataPage = 2 };
-
-    // Why the next parameter read is due.
-    enum class ParamStep {
-        Answered, // the read in progress was answered
-        Started,  // "Read" was clicked on a sheet
-        Tick,     // the cycle's clock ticked without an answer
-    };
 
     // The scheduler's state: what it counts, waits for and reads next.
     struct State
@@ -53,26 +44,10 @@ public:
         bool pollReady = true;
         qint32 silentTicks = 0;
         bool pollEnabled = false;
-        quint32 paramCursor = 0;
-        quint32 paramRetries = 0;
-        // Transaction counter byte of the read in progress, when the link
-        // really built it; a late or duplicate answer carries another one.
-        int paramReadCounter = -1;
         int pollPage = CommunicationPage;
         // The request went nowhere for want of a connection: the wait ends
         // as soon as the link stands rather than at the watchdog.
         bool awaitingLink = false;
-        // The read of the row in progress was not built: a queued frame went
-        // in its place (at RxCount ParamDisplacedAtRx) or no connection stood.
-        int paramDisplacedAtRx = -1;
-        bool paramAwaitingLink = false;
-        // Module the cycle reads, fixed when it starts; and whether the
-        // sheets on screen show what it reads.
-        int paramUnit = -1;
-        // The cycle was started by a sheet's "Read": it reads the selected
-        // module and ends when another is selected.
-        bool paramFollowsSelection = false;
-        bool paramShown = true;
         // "All modules": the grid polls its eight blocks in turn; the next
         // grid poll reads gridBlock.
         bool allModules = false;
@@ -89,13 +64,15 @@ public:
     // "Scan Modules": polls go out; off, the queue alone, at its own pace.
     void setScanning(bool on) { m_scanning = on; }
     // The rows of each sheet, in sheet order: where a read cycle ends.
-    void setSheetRows(QList<int> rows) { m_sheetRows = std::move(rows); }
+    void setSheetRows(QList<int> rows) { m_reader.setSheetRows(std::move(rows)); }
     // The module the live view, the sheets, the dialogs and the direct
     // buttons act on.
     ModuleSelection *moduleSelection() { return &m_selection; }
     const State &state() const { return m_state; }
     TickClock *pollClock() const { return m_pollClock.get(); }
-    TickClock *paramClock() const { return m_paramClock.get(); }
+    TickClock *paramClock() const { return m_reader.clock(); }
+    ParamReader *paramReader() { return &m_reader; }
+    const ParamReader::State &paramState() const { return m_reader.state(); }
 
     // Every frame the link received, whole or as it stood.
     void onFrameReceived(const QByteArray &frame);
@@ -123,7 +100,6 @@ public:
     void startParamRead(int sheetTag, int unit = -1, bool shown = true);
     // Abandons the cycle in progress without a word: its owner stopped it.
     void stopParamRead();
-    void nextParamRead(ParamStep step);
     // While a parameter transfer runs, the scheduler sends the queue alone,
     // at the poll's pace: live polls would only slow the writes down, and
     // with scanning off the queue would go at one frame in two seconds.
@@ -194,8 +170,6 @@ private:
     void awaitLinkForQueue();
     void onLinkDown();
     void startClock();
-    void sendParamRead();
-    void endParamCycle();
     // What a poll asked, so that its answer is shown for what it asked.
     struct PollAsked
     {
@@ -205,17 +179,10 @@ private:
         int block = 0;
     };
     void routePollAnswer(const QByteArray &frame);
-    void onModuleSelected(int module);
-    // Ends a sheet's "Read", said with why in the log and briefly on the
-    // status panel; a transfer's read goes on.
-    void stopSheetRead(const QString &why, const QString &briefly);
-    int sheetRows(int sheetIndex) const;
 
     GatewayLink *m_link;
     std::unique_ptr<TickClock> m_pollClock;
-    std::unique_ptr<TickClock> m_paramClock;
     bool m_scanning = false;
-    QList<int> m_sheetRows;
     State m_state;
     bool m_stopped = false;
     bool m_transferActive = false;
@@ -225,9 +192,7 @@ private:
     // "No answer" is shown, and the next answer takes it back.
     bool m_saidNoAnswer = false;
     ModuleSelection m_selection;
+    ParamReader m_reader;
     // The polls written whose answers may still come, newest last.
     QList<PollAsked> m_pollsAsked;
-    // Counter bytes of every read sent for the row in progress: an answer to
-    // an earlier copy, late but still in time, fills the row as well.
-    QList<quint8> m_paramCounters;
 };

@@ -107,7 +107,7 @@ void ParameterTransfer::onReadEnded(int sheetIndex, bool complete)
     if (m_readingSheet < 0 || sheetIndex != m_readingSheet)
         return;
     m_readingSheet = -1;
-    if (!complete && m_core->state().paramCursor != 0) {
+    if (!complete && m_core->paramState().paramCursor != 0) {
         // Another read took the cycle (a sheet's "Read"): it keeps it, and
         // this read ends here rather than taking the cycle back.
         m_sheetsToRead.clear();

@@ -74,7 +74,7 @@ void TestBusCore::receiveRoutesByTag()
     QVERIFY(f.state().pollReady);
     QCOMPARE(f.state().silentTicks, 0);
     // No read was started or shown by an unasked answer.
-    QCOMPARE(f.state().paramCursor, 0u);
+    QCOMPARE(f.paramState().paramCursor, 0u);
     QVERIFY(f.rows.isEmpty());
 }
 

@@ -118,7 +118,7 @@ void TestParamCycle::readsEverySheetEntryInTurn()
     f.core->moduleSelection()->select(5);
 
     clickRead(f, kFilling);
-    QCOMPARE(f.state().paramCursor, quint32(0x04002300));
+    QCOMPARE(f.paramState().paramCursor, quint32(0x04002300));
     QVERIFY(f.param->isActive());
     QVERIFY(!f.poll->isActive());
 
@@ -130,17 +130,17 @@ void TestParamCycle::readsEverySheetEntryInTurn()
         QVERIFY(trafficReaches(f, k + 1));
         const QByteArray request = traffic(f.gateway).at(k);
         QCOMPARE(request.toHex(), expectedRead(request, 4, 5, pdus[k]).toHex());
-        QCOMPARE(f.state().paramReadCounter, int(quint8(request.at(0))));
-        QCOMPARE(f.state().paramCursor, quint32(0x04002300 + 2 * k));
+        QCOMPARE(f.paramState().paramReadCounter, int(quint8(request.at(0))));
+        QCOMPARE(f.paramState().paramCursor, quint32(0x04002300 + 2 * k));
         QVERIFY(rowText(f, kFilling, k).isEmpty());
 
         QVERIFY(f.answer(valueAnswer(request, values[k])));
         QCOMPARE(rowText(f, kFilling, k), shown.at(k));
-        QCOMPARE(f.state().paramRetries, quint32(0));
+        QCOMPARE(f.paramState().paramRetries, quint32(0));
     }
 
-    QCOMPARE(f.state().paramCursor, quint32(0));
-    QCOMPARE(f.state().paramReadCounter, -1);
+    QCOMPARE(f.paramState().paramCursor, quint32(0));
+    QCOMPARE(f.paramState().paramReadCounter, -1);
     QVERIFY(!f.param->isActive());
     // Polls again, or on the communication page the queue alone.
     QVERIFY(f.poll->isActive());
@@ -169,7 +169,7 @@ void TestParamCycle::exceptionEmptiesRowAndMovesOn()
     QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("7"));
     const QByteArray third = traffic(f.gateway).at(2);
     QCOMPARE(third.toHex(), expectedRead(third, 4, 2, "0423040002").toHex());
-    QCOMPARE(f.state().paramRetries, quint32(0));
+    QCOMPARE(f.paramState().paramRetries, quint32(0));
 }
 
 void TestParamCycle::silentModuleGivesUpAtThirdTick_data()
@@ -200,7 +200,7 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
             QVERIFY(logged(f, answer));
         }
         QVERIFY(f.param->fire());
-        QCOMPARE(f.state().paramRetries, tick);
+        QCOMPARE(f.paramState().paramRetries, tick);
         QVERIFY(f.param->isActive());
         QVERIFY(!f.poll->isActive());
     }
@@ -211,8 +211,8 @@ void TestParamCycle::silentModuleGivesUpAtThirdTick()
     const quint8 counter = f.link->transactionCounter();
     QVERIFY(f.param->fire());
     QCOMPARE(f.link->transactionCounter(), counter); // nothing more was built
-    QCOMPARE(f.state().paramRetries, quint32(3));
-    QCOMPARE(f.state().paramCursor, quint32(0));
+    QCOMPARE(f.paramState().paramRetries, quint32(3));
+    QCOMPARE(f.paramState().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.poll->isActive());
     QVERIFY(f.rows.isEmpty());
@@ -234,19 +234,19 @@ void TestParamCycle::readWithoutConnectionIsRetried()
 
     clickRead(f, kStandard);
     // Nothing was built, so no answer can be taken for this read.
-    QCOMPARE(f.state().paramReadCounter, -1);
+    QCOMPARE(f.paramState().paramReadCounter, -1);
     QCOMPARE(f.pauses, QList<int>{100});
     QVERIFY(f.param->fire());
     QVERIFY(f.param->fire());
     QCOMPARE(f.pauses, (QList<int>{100, 100, 100}));
-    QCOMPARE(f.state().paramCursor, quint32(0x02002100));
-    QCOMPARE(f.state().paramReadCounter, -1);
+    QCOMPARE(f.paramState().paramCursor, quint32(0x02002100));
+    QCOMPARE(f.paramState().paramReadCounter, -1);
     // Even a frame whose counter happens to be 0 is not this read's answer.
     f.core->onFrameReceived(QByteArray::fromHex("000200000007050404000000FF"));
     QVERIFY(f.rows.isEmpty());
-    QCOMPARE(f.state().paramCursor, quint32(0x02002100));
+    QCOMPARE(f.paramState().paramCursor, quint32(0x02002100));
     QVERIFY(f.param->fire());
-    QCOMPARE(f.state().paramCursor, quint32(0));
+    QCOMPARE(f.paramState().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QCOMPARE(f.link->transactionCounter(), counter);
 }
@@ -262,7 +262,7 @@ void TestParamCycle::writeIsQueued()
                                               "0b3f"
                                               "102402000204fffffffe"));
     // A write starts no cycle and leaves the polls alone.
-    QCOMPARE(f.state().paramCursor, quint32(0));
+    QCOMPARE(f.paramState().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.gateway.frames().isEmpty());
 }
@@ -354,8 +354,8 @@ void TestParamCycle::writeDuringCycleDelaysNextRead()
     QVERIFY(trafficReaches(f, 2));
     QCOMPARE(quint8(traffic(f.gateway).at(1).at(1)), quint8(153));
     QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("9"));
-    QCOMPARE(f.state().paramCursor, quint32(0x04002302));
-    QCOMPARE(f.state().paramReadCounter, -1);
+    QCOMPARE(f.paramState().paramCursor, quint32(0x04002302));
+    QCOMPARE(f.paramState().paramReadCounter, -1);
     QVERIFY(f.link->sendQueue().isEmpty());
 
     // The write's echo ends its exchange, and the read whose turn it took
@@ -364,19 +364,19 @@ void TestParamCycle::writeDuringCycleDelaysNextRead()
     QVERIFY(trafficReaches(f, 3));
     const QByteArray second = traffic(f.gateway).at(2);
     QCOMPARE(second.toHex(), expectedRead(second, 4, 3, "0423020002").toHex());
-    QCOMPARE(f.state().paramReadCounter, int(quint8(second.at(0))));
-    QCOMPARE(f.state().paramRetries, quint32(0));
+    QCOMPARE(f.paramState().paramReadCounter, int(quint8(second.at(0))));
+    QCOMPARE(f.paramState().paramRetries, quint32(0));
 
     // The first answer again must not be taken for the row now read, nor
     // send anything more.
     QVERIFY(f.answer(valueAnswer(first, "00000009")));
-    QCOMPARE(f.state().paramCursor, quint32(0x04002302));
+    QCOMPARE(f.paramState().paramCursor, quint32(0x04002302));
     QVERIFY(rowText(f, kFilling, 1).isEmpty());
     QVERIFY(trafficReaches(f, 3));
 
     QVERIFY(f.answer(valueAnswer(second, "0000000A")));
     QCOMPARE(rowText(f, kFilling, 1), QStringLiteral("10"));
-    QCOMPARE(f.state().paramRetries, quint32(0));
+    QCOMPARE(f.paramState().paramRetries, quint32(0));
     QVERIFY(trafficReaches(f, 4));
 }
 
@@ -408,7 +408,7 @@ void TestParamCycle::duplicateAnswerDoesNotShiftRows()
 
     QCOMPARE(rowText(f, kFilling, 0), QStringLiteral("11"));
     QVERIFY(rowText(f, kFilling, 1).isEmpty());
-    QCOMPARE(f.state().paramCursor, quint32(0x04002302));
+    QCOMPARE(f.paramState().paramCursor, quint32(0x04002302));
 
     QVERIFY(trafficReaches(f, 3));
     const QByteArray second = traffic(f.gateway).at(2);
@@ -418,7 +418,7 @@ void TestParamCycle::duplicateAnswerDoesNotShiftRows()
     const QByteArray third = traffic(f.gateway).at(3);
     QCOMPARE(third.toHex(), expectedRead(third, 4, 0, "0423040002").toHex());
     QVERIFY(f.answer(valueAnswer(third, "00000021")));
-    QCOMPARE(f.state().paramCursor, quint32(0));
+    QCOMPARE(f.paramState().paramCursor, quint32(0));
 
     const QStringList rows = {rowText(f, kFilling, 0), rowText(f, kFilling, 1), rowText(f, kFilling, 2)};
     QCOMPARE(rows, (QStringList{QStringLiteral("11"), QStringLiteral("22"), QStringLiteral("33")}));
@@ -449,7 +449,7 @@ void TestParamCycle::readAgainIgnoresLateAnswers()
     clickRead(f, second);
     QVERIFY(f.param->isActive());
     QCOMPARE(f.param->starts(), starts);
-    QCOMPARE(f.state().paramRetries, quint32(0));
+    QCOMPARE(f.paramState().paramRetries, quint32(0));
     QVERIFY(trafficReaches(f, 3));
     const QByteArray fresh = traffic(f.gateway).at(2);
     const char *pdu = second == kTrigger ? "0424000002" : "0423000002";
@@ -460,7 +460,7 @@ void TestParamCycle::readAgainIgnoresLateAnswers()
     QVERIFY(f.answer(late));
     QVERIFY(logged(f, late));
     QVERIFY(f.rows.isEmpty());
-    QCOMPARE(f.state().paramCursor, paramCursorStart(second + 2));
+    QCOMPARE(f.paramState().paramCursor, paramCursorStart(second + 2));
 
     QVERIFY(f.answer(valueAnswer(fresh, "00000005")));
     QCOMPARE(rowText(f, second, 0), QStringLiteral("5"));
@@ -472,9 +472,9 @@ void TestParamCycle::answerWhileNothingIsReadStartsNothing()
     CoreFixture f;
     QVERIFY(startQuiet(f));
     const quint8 counter = f.link->transactionCounter();
-    f.core->nextParamRead(BusCore::ParamStep::Answered);
+    f.core->paramReader()->next(ParamReader::Step::Answered);
     f.core->onFrameReceived(QByteArray::fromHex("000200000007050404000000FF"));
-    QCOMPARE(f.state().paramCursor, quint32(0));
+    QCOMPARE(f.paramState().paramCursor, quint32(0));
     QVERIFY(!f.param->isActive());
     QVERIFY(f.rows.isEmpty());
     QCOMPARE(f.link->transactionCounter(), counter);

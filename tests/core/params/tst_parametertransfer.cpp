@@ -350,8 +350,8 @@ void TestParameterTransfer::readOfASheetTakesTheCycleOver()
     QCOMPARE(done.constFirst().at(3).toBool(), true);
     QVERIFY(!rig.transfer->isBusy());
     // The operator's read keeps the cycle and runs to its end.
-    QCOMPARE(paramCursorTag(rig.core->state().paramCursor), paramSheetTag(2));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.core->state().paramCursor, quint32(0), 10000);
+    QCOMPARE(paramCursorTag(rig.core->paramState().paramCursor), paramSheetTag(2));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.core->paramState().paramCursor, quint32(0), 10000);
     QTRY_VERIFY(rig.sim.requests(QStringLiteral("unit=0 fn=4 addr=0x2302")).size() == 1);
 }
 
