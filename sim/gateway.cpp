@@ -428,6 +428,12 @@ int Gateway::exceptionFor(const Request &request) const
         if (rule.reg >= first && rule.reg < end)
             return rule.code;
     }
+    if (isWrite(request.function)) {
+        for (const ExceptionRule &rule : m_options.refusedWrites) {
+            if (rule.reg >= first && rule.reg < end)
+                return rule.code;
+        }
+    }
 
     // Malformed counts are left to libmodbus, which knows the right exception.
     if (isWrite(request.function) && static_cast<int>(request.values.size()) == request.count && end <= 0x10000) {

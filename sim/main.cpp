@@ -66,8 +66,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    sim::RegisterModel model(options.fixed,
-                             options.missing.value_or(sim::RegisterModel::defaultMissing(options.fixed)));
+    sim::RegisterModel model(options.fixed, options.missing.value_or(sim::RegisterModel::defaultMissing(options.fixed)),
+                             options.perModule);
     sim::Gateway gateway(options, model);
     if (!gateway.listen())
         return 1;

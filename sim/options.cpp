@@ -96,6 +96,12 @@ std::string helpText(const char *program)
       << "  --missing LIST      modules that report missing, e.g. 5,12,40-42 or 'none'.\n"
       << "                      Default: 5,12,40 normally, none with --fixed.\n"
       << "                      A missing module reads gross 0, net 0, qualifier 0x7FFF.\n"
+      << "  --per-module        every unit id holds values of its own: register r of\n"
+      << "                      unit u starts at (r + 0x1000*b + 0x100*u) & 0xFFFF in\n"
+      << "                      calibration bank b (b = 0 for the other dialog\n"
+      << "                      registers), parameter n of sheet s at\n"
+      << "                      s*1000000 + 1000*u + n, and each unit id has a\n"
+      << "                      selector of its own (unit 255 too, as u = 255)\n"
       << "\n"
       << "Faults:\n"
       << "  --silent            receive requests but never answer\n"
@@ -121,6 +127,11 @@ std::string helpText(const char *program)
       << "  --exception REG:CODE\n"
       << "                      answer any request whose register range includes REG\n"
       << "                      with exception CODE (1..11), e.g. 0x2302:2; repeatable\n"
+      << "  --refuse-write REG:CODE\n"
+      << "                      answer any write (function 6 or 16) whose register\n"
+      << "                      range includes REG with exception CODE (1..11) and\n"
+      << "                      change nothing; reads of REG are answered as usual,\n"
+      << "                      e.g. 0x2067:6; repeatable\n"
       << "  --garbage-after N   once per connection, after the answer to request N,\n"
       << "                      send 5 bytes that are no valid frame (protocol id 0x1234)\n"
       << "  --close-every MS    close every connection MS milliseconds (1..3600000) after\n"
@@ -142,7 +153,8 @@ std::string helpText(const char *program)
       << "  Unit ids 0..63 (modules) and 255 are answered; any other unit id, and\n"
       << "  a module given to --absent, gets exception 11 (gateway target failed\n"
       << "  to respond). The parameter sheets are kept per unit id, unit 255 with\n"
-      << "  a set of its own; all other registers are the same for every unit id.\n"
+      << "  a set of its own; all other registers are the same for every unit id,\n"
+      << "  unless --per-module gives each its own.\n"
       << "  Functions other than 3, 4, 6 and 16 get exception 1.\n"
       << "  0x3300 + 5*m, m = 0..63   module m: gross (2 regs), net (2 regs),\n"
       << "                            qualifier; 32-bit values signed, high word\n"
@@ -155,10 +167,11 @@ std::string helpText(const char *program)
       << "                            parameter sheets 1/2/3/4: 32-bit pairs, high\n"
       << "                            word first, starting at sheet*1000000 + n\n"
       << "                            (0x2100 reads 1000001, 0x2500 + 2*126 reads\n"
-      << "                            4000127) on every unit id. A write shows in\n"
-      << "                            the next read with the same unit id only.\n"
+      << "                            4000127) on every unit id (see --per-module).\n"
+      << "                            A write shows in the next read with the same\n"
+      << "                            unit id only.\n"
       << "  0x2067                    selector 0..3 (other values: exception 3),\n"
-      << "                            starts at 0\n"
+      << "                            starts at 0; one per unit id with --per-module\n"
       << "  0x0250-0x0251             raw converter value, signed 32-bit, high word\n"
       << "                            first; moves on every read: with --fixed\n"
       << "                            100000, 100001, ... one step per read request,\n"
@@ -174,7 +187,8 @@ std::string helpText(const char *program)
       << "                            r + 0x1000*b, so 0x0230 reads 0x0230 with\n"
       << "                            selector 0 and 0x1230 with 1.\n"
       << "  every other register      dialog register with one value, starting at its\n"
-      << "                            own address (0x0200 reads 0x0200).\n";
+      << "                            own address (0x0200 reads 0x0200); with\n"
+      << "                            --per-module unit u's at address + 0x100*u.\n";
     return h.str();
 }
 
@@ -235,14 +249,20 @@ ParseResult parseOptions(int argc, char **argv)
              o.exceptions.push_back(rule);
              return true;
          }},
+        {"refuse-write",
+         [&o](const std::string &v) {
+             ExceptionRule rule;
+             if (!parseExceptionRule(v, rule))
+                 return false;
+             o.refusedWrites.push_back(rule);
+             return true;
+         }},
         {"garbage-after", intInRange(o.garbageAfter, 1, 1000000000)},
         {"close-every", intInRange(o.closeEveryMs, 1, 3600000)},
     };
     const std::map<std::string, bool *> flags = {
-        {"fixed", &o.fixed},
-        {"silent", &o.silent},
-        {"merge", &o.merge},
-        {"verbose", &o.verbose},
+        {"fixed", &o.fixed}, {"per-module", &o.perModule}, {"silent", &o.silent},
+        {"merge", &o.merge}, {"verbose", &o.verbose},
     };
 
     for (int i = 1; i < argc; ++i) {

@@ -18,6 +18,9 @@ struct Options
     std::string host = "127.0.0.1";
     int port = 1502;
     bool fixed = false;
+    // Every unit id holds values of its own in the dialog registers, the
+    // calibration banks and the parameter sheets, and a selector of its own.
+    bool perModule = false;
     // Unset means "the mode's default list", which differs between modes.
     std::optional<std::vector<int>> missing;
     // Modules no longer behind the gateway: their requests get exception 11.
@@ -30,6 +33,8 @@ struct Options
     std::optional<int> splitMs;
     bool merge = false;
     std::vector<ExceptionRule> exceptions;
+    // Like exceptions, for writes alone: reads of the register are answered.
+    std::vector<ExceptionRule> refusedWrites;
     int garbageAfter = 0;
     // 0: connections stay open for as long as the client wants.
     int closeEveryMs = 0;

@@ -34,6 +34,12 @@ std::int32_t tare(int m)
     return hasNegativeNet(m) ? baseGross(m) + 1000 : 250 + 100 * m;
 }
 
+// Where a written dialog register is kept: set, bank and register in one key.
+std::uint32_t dialogKey(std::size_t set, std::size_t bank, std::uint16_t reg)
+{
+    return static_cast<std::uint32_t>(set << 18 | bank << 16 | reg);
+}
+
 std::uint16_t highWord(std::int32_t v)
 {
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
@@ -46,31 +52,29 @@ std::uint16_t lowWord(std::int32_t v)
 
 } // namespace
 
-RegisterModel::RegisterModel(bool fixed, const std::vector<int> &missing)
+RegisterModel::RegisterModel(bool fixed, const std::vector<int> &missing, bool perModule)
     : m_fixed(fixed)
+    , m_perModule(perModule)
     , m_start(Clock::now())
     , m_parameters(ParameterSetCount, std::vector<std::uint16_t>(ParameterSetSize, 0))
-    , m_banks(BankCount, std::vector<std::uint16_t>(0x10000, 0))
 {
     for (int m : missing)
         m_missing.at(static_cast<std::size_t>(m)) = true;
 
-    std::vector<std::uint16_t> &first = m_parameters.front();
-    for (std::size_t sheet = 0; sheet < SheetBases.size(); ++sheet) {
-        for (int n = 1; n <= ParametersPerSheet; ++n) {
-            const auto value = static_cast<std::int32_t>((sheet + 1) * 1000000 + static_cast<std::size_t>(n));
-            const std::size_t index = sheet * ParameterRegistersPerSheet + 2 * static_cast<std::size_t>(n - 1);
-            first[index] = highWord(value);
-            first[index + 1] = lowWord(value);
+    for (std::size_t set = 0; set < ParameterSetCount; ++set) {
+        // With perModule the unit id shows in the thousands, so that a value
+        // copied from one module to another is told from the other's own.
+        const std::size_t unit = set < ModuleCount ? set : 255u;
+        const std::size_t offset = perModule ? 1000 * unit : 0;
+        for (std::size_t sheet = 0; sheet < SheetBases.size(); ++sheet) {
+            for (int n = 1; n <= ParametersPerSheet; ++n) {
+                const auto value = static_cast<std::int32_t>((sheet + 1) * 1000000 + offset
+                                                             + static_cast<std::size_t>(n));
+                const std::size_t index = sheet * ParameterRegistersPerSheet + 2 * static_cast<std::size_t>(n - 1);
+                m_parameters[set][index] = highWord(value);
+                m_parameters[set][index + 1] = lowWord(value);
+            }
         }
-    }
-    for (std::size_t set = 1; set < ParameterSetCount; ++set)
-        m_parameters[set] = first;
-
-    for (int b = 0; b < BankCount; ++b) {
-        for (std::uint32_t r = 0; r < 0x10000; ++r)
-            m_banks[static_cast<std::size_t>(b)][r] = static_cast<std::uint16_t>(
-                (r + 0x1000u * static_cast<std::uint32_t>(b)) & 0xFFFFu);
     }
 }
 
@@ -124,9 +128,30 @@ RegisterModel::Sample RegisterModel::sample(int m)
     return s;
 }
 
-std::size_t RegisterModel::bankOf(std::uint16_t reg) const
+std::size_t RegisterModel::setOf(std::uint8_t unit) const
 {
-    return isBanked(reg) ? static_cast<std::size_t>(m_selector) : 0u;
+    if (!m_perModule)
+        return 0;
+    // The gateway refuses every other unit id before it asks.
+    return unit < ModuleCount ? unit : ParameterSetCount - 1;
+}
+
+std::size_t RegisterModel::bankOf(std::uint8_t unit, std::uint16_t reg) const
+{
+    return isBanked(reg) ? static_cast<std::size_t>(m_selectors[setOf(unit)]) : 0u;
+}
+
+std::uint16_t RegisterModel::startValue(std::uint8_t unit, std::size_t bank, std::uint16_t reg) const
+{
+    const std::uint32_t unitOffset = m_perModule ? 0x100u * unit : 0u;
+    return static_cast<std::uint16_t>((reg + 0x1000u * static_cast<std::uint32_t>(bank) + unitOffset) & 0xFFFFu);
+}
+
+std::uint16_t RegisterModel::dialog(std::uint8_t unit, std::uint16_t reg) const
+{
+    const std::size_t bank = bankOf(unit, reg);
+    const auto written = m_dialogWritten.find(dialogKey(setOf(unit), bank, reg));
+    return written != m_dialogWritten.end() ? written->second : startValue(unit, bank, reg);
 }
 
 std::uint16_t &RegisterModel::parameter(std::uint8_t unit, std::uint16_t reg)
@@ -185,7 +210,7 @@ void RegisterModel::read(std::uint8_t unit, std::uint16_t first, int count, std:
             break;
         }
         case Area::Parameter: out[i] = parameter(unit, reg); break;
-        case Area::Selector: out[i] = static_cast<std::uint16_t>(m_selector); break;
+        case Area::Selector: out[i] = static_cast<std::uint16_t>(m_selectors[setOf(unit)]); break;
         case Area::Live:
             // One sample per read, so the two words of the pair belong together.
             if (!live)
@@ -197,7 +222,7 @@ void RegisterModel::read(std::uint8_t unit, std::uint16_t first, int count, std:
             else
                 out[i] = lowWord(live->converter);
             break;
-        case Area::Dialog: out[i] = m_banks[bankOf(reg)][reg]; break;
+        case Area::Dialog: out[i] = dialog(unit, reg); break;
         }
     }
 }
@@ -221,10 +246,10 @@ void RegisterModel::write(std::uint8_t unit, std::uint16_t reg, std::uint16_t va
     case Area::Live: break;
     case Area::Selector:
         if (value < BankCount)
-            m_selector = value;
+            m_selectors[setOf(unit)] = value;
         break;
     case Area::Parameter: parameter(unit, reg) = value; break;
-    case Area::Dialog: m_banks[bankOf(reg)][reg] = value; break;
+    case Area::Dialog: m_dialogWritten[dialogKey(setOf(unit), bankOf(unit, reg), reg)] = value; break;
     }
 }
 

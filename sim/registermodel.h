@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -37,7 +38,10 @@ public:
 
     enum class Area { Module, Parameter, Selector, Live, Dialog };
 
-    RegisterModel(bool fixed, const std::vector<int> &missing);
+    // perModule: every unit id starts its dialog registers, calibration banks
+    // and parameter sheets at values of its own and has a selector of its
+    // own, so a value that reaches the wrong module is seen as such.
+    RegisterModel(bool fixed, const std::vector<int> &missing, bool perModule = false);
 
     static Area areaOf(std::uint16_t reg);
     static bool isBanked(std::uint16_t reg) { return reg >= BankedFirst && reg <= BankedLast; }
@@ -50,8 +54,6 @@ public:
     // Exception code a write of value to reg must get, 0 when it is accepted.
     int checkWrite(std::uint16_t reg, std::uint16_t value) const;
     void write(std::uint8_t unit, std::uint16_t reg, std::uint16_t value);
-
-    int selector() const { return m_selector; }
 
 private:
     struct Sample
@@ -69,14 +71,24 @@ private:
         std::int16_t temperature = 0;
     };
     LiveSample liveSample();
-    std::size_t bankOf(std::uint16_t reg) const;
+    // Index of the set of values unit reads: its own with perModule, else
+    // the one all units share. Unit 255 has the set after the modules'.
+    std::size_t setOf(std::uint8_t unit) const;
+    std::size_t bankOf(std::uint8_t unit, std::uint16_t reg) const;
     std::uint16_t &parameter(std::uint8_t unit, std::uint16_t reg);
+    std::uint16_t dialog(std::uint8_t unit, std::uint16_t reg) const;
+    // What register reg of unit starts at, in bank (0 for a register without
+    // banks), before anything is written.
+    std::uint16_t startValue(std::uint8_t unit, std::size_t bank, std::uint16_t reg) const;
 
     bool m_fixed;
+    bool m_perModule;
     std::array<bool, ModuleCount> m_missing{};
     Clock::time_point m_start;
     std::minstd_rand m_noise{20240611u};
-    int m_selector = 0;
+    // One selector per set: with perModule, picking a bank on one module
+    // leaves every other module's bank where it was.
+    std::array<int, ModuleCount + 1> m_selectors{};
     // Reads that touched the live registers; with --fixed each one moves them
     // on by one step, so a client sees a change on every read.
     long m_liveReads = 0;
@@ -84,7 +96,9 @@ private:
     // module never shares: copying parameters between modules must be seen
     // to reach only the module it was meant for.
     std::vector<std::vector<std::uint16_t>> m_parameters;
-    std::vector<std::vector<std::uint16_t>> m_banks;
+    // The dialog registers and banks written so far, by set, bank and
+    // register; every other one still holds its start value.
+    std::unordered_map<std::uint32_t, std::uint16_t> m_dialogWritten;
 };
 
 } // namespace sim

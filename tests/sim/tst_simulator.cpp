@@ -363,6 +363,8 @@ private Q_SLOTS:
     void parametersKeptPerUnit_data();
     void parametersKeptPerUnit();
     void everyUnitHasItsOwnParameters();
+    void perModuleStartValues_data();
+    void perModuleStartValues();
     void selectorPicksDialogBank_data();
     void selectorPicksDialogBank();
     void dialogRegisterWriteThenRead_data();
@@ -409,7 +411,7 @@ void TestSimulator::helpListsEveryOption_data()
     QTest::addColumn<QString>("option");
     for (const char *o : {"--host", "--port", "--fixed", "--missing", "--silent", "--delay", "--drop-after", "--split",
                           "--merge", "--exception", "--garbage-after", "--close-every", "--verbose", "--help",
-                          "--version", "--absent", "--drop-write"})
+                          "--version", "--absent", "--drop-write", "--per-module", "--refuse-write"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
 
@@ -467,6 +469,13 @@ void TestSimulator::rejectsBadArguments_data()
     QTest::newRow("absent unit 255") << QStringList{QStringLiteral("--absent"), QStringLiteral("255")};
     QTest::newRow("absent not a number") << QStringList{QStringLiteral("--absent"), QStringLiteral("x")};
     QTest::newRow("absent range past the end") << QStringList{QStringLiteral("--absent"), QStringLiteral("60-64")};
+    QTest::newRow("refuse write without code")
+        << QStringList{QStringLiteral("--refuse-write"), QStringLiteral("0x2067")};
+    QTest::newRow("refuse write code libmodbus lacks")
+        << QStringList{QStringLiteral("--refuse-write"), QStringLiteral("0x2067:0")};
+    QTest::newRow("refuse write beyond the last register")
+        << QStringList{QStringLiteral("--refuse-write"), QStringLiteral("0x10000:6")};
+    QTest::newRow("per module given a value") << QStringList{QStringLiteral("--per-module=yes")};
 }
 
 void TestSimulator::rejectsBadArguments()
@@ -717,6 +726,7 @@ void TestSimulator::parameterWriteThenRead()
 
 void TestSimulator::parametersKeptPerUnit_data()
 {
+    QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("writeUnit");
     QTest::addColumn<int>("readUnit");
     QTest::addColumn<int>("address");
@@ -724,34 +734,48 @@ void TestSimulator::parametersKeptPerUnit_data()
     QTest::addColumn<QList<quint16>>("words");
     QTest::addColumn<bool>("shared");
 
+    const QStringList fixed{QStringLiteral("--fixed")};
+    const QStringList perModule{QStringLiteral("--fixed"), QStringLiteral("--per-module")};
     const int p5 = 0x2100 + 2 * 4;
     const QList<quint16> pair{0x1234, 0x5678};
-    QTest::newRow("parameter, unit 3 reads its own write") << 3 << 3 << p5 << pair << true;
-    QTest::newRow("parameter, unit 4 keeps its own") << 3 << 4 << p5 << pair << false;
-    QTest::newRow("parameter, unit 0 keeps its own") << 3 << 0 << p5 << pair << false;
-    QTest::newRow("parameter, unit 255 keeps its own") << 3 << 255 << 0x2500 + 2 * 126 << pair << false;
-    QTest::newRow("parameter, unit 0 ignores unit 255") << 255 << 0 << 0x2400 << pair << false;
-    QTest::newRow("parameter, unit 63 ignores unit 0") << 0 << 63 << 0x2300 + 2 * 20 << pair << false;
+    QTest::newRow("parameter, unit 3 reads its own write") << fixed << 3 << 3 << p5 << pair << true;
+    QTest::newRow("parameter, unit 4 keeps its own") << fixed << 3 << 4 << p5 << pair << false;
+    QTest::newRow("parameter, unit 0 keeps its own") << fixed << 3 << 0 << p5 << pair << false;
+    QTest::newRow("parameter, unit 255 keeps its own") << fixed << 3 << 255 << 0x2500 + 2 * 126 << pair << false;
+    QTest::newRow("parameter, unit 0 ignores unit 255") << fixed << 255 << 0 << 0x2400 << pair << false;
+    QTest::newRow("parameter, unit 63 ignores unit 0") << fixed << 0 << 63 << 0x2300 + 2 * 20 << pair << false;
     QTest::newRow("parameter fn 6, unit 62 ignores unit 63")
-        << 63 << 62 << 0x2300 + 2 * 10 + 1 << QList<quint16>{0xBEEF} << false;
+        << fixed << 63 << 62 << 0x2300 + 2 * 10 + 1 << QList<quint16>{0xBEEF} << false;
     QTest::newRow("parameter fn 6, unit 63 reads its own")
-        << 63 << 63 << 0x2300 + 2 * 10 + 1 << QList<quint16>{0xBEEF} << true;
-    QTest::newRow("dialog register is shared") << 3 << 4 << 0x0200 << QList<quint16>{0x4321} << true;
+        << fixed << 63 << 63 << 0x2300 + 2 * 10 + 1 << QList<quint16>{0xBEEF} << true;
+    QTest::newRow("dialog register is shared") << fixed << 3 << 4 << 0x0200 << QList<quint16>{0x4321} << true;
     QTest::newRow("dialog register past the last sheet is shared")
-        << 3 << 4 << 0x2500 + 2 * 127 << QList<quint16>{0x4321} << true;
-    QTest::newRow("calibration bank is shared") << 3 << 0 << 0x0230 << QList<quint16>{0x0F0F, 0xF0F0} << true;
-    QTest::newRow("selector is shared") << 3 << 255 << Selector << QList<quint16>{2} << true;
+        << fixed << 3 << 4 << 0x2500 + 2 * 127 << QList<quint16>{0x4321} << true;
+    QTest::newRow("calibration bank is shared") << fixed << 3 << 0 << 0x0230 << QList<quint16>{0x0F0F, 0xF0F0} << true;
+    QTest::newRow("selector is shared") << fixed << 3 << 255 << Selector << QList<quint16>{2} << true;
+    QTest::newRow("per module: dialog register kept per unit")
+        << perModule << 3 << 4 << 0x0200 << QList<quint16>{0x4321} << false;
+    QTest::newRow("per module: dialog register, unit 3 reads its own write")
+        << perModule << 3 << 3 << 0x0200 << QList<quint16>{0x4321} << true;
+    QTest::newRow("per module: unit 0 ignores unit 255's dialog register")
+        << perModule << 255 << 0 << 0x0280 << QList<quint16>{0x4321} << false;
+    QTest::newRow("per module: calibration bank kept per unit")
+        << perModule << 3 << 0 << 0x0230 << QList<quint16>{0x0F0F, 0xF0F0} << false;
+    QTest::newRow("per module: selector kept per unit")
+        << perModule << 3 << 255 << Selector << QList<quint16>{2} << false;
+    QTest::newRow("per module: parameter kept per unit") << perModule << 3 << 4 << p5 << pair << false;
 }
 
 void TestSimulator::parametersKeptPerUnit()
 {
+    QFETCH(QStringList, args);
     QFETCH(int, writeUnit);
     QFETCH(int, readUnit);
     QFETCH(int, address);
     QFETCH(QList<quint16>, words);
     QFETCH(bool, shared);
     const int count = int(words.size());
-    Simulator sim({QStringLiteral("--fixed")});
+    Simulator sim(args);
     QVERIFY(sim.start());
     auto ctx = connectModbus(sim.port(), readUnit);
     QVERIFY(ctx);
@@ -807,6 +831,46 @@ void TestSimulator::everyUnitHasItsOwnParameters()
         QCOMPARE(joinWords(r.regs[2], r.regs[3]), valueFor(unit));
         QCOMPARE(joinWords(r.regs[4], r.regs[5]), initialParameter(sheetIndex, n + 1));
     }
+}
+
+void TestSimulator::perModuleStartValues_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QList<quint16>>("expected");
+    QTest::newRow("unit 0 reads as without the option") << 0 << 0 << 0x0200 << QList<quint16>{0x0200};
+    QTest::newRow("unit 5, dialog register") << 5 << 0 << 0x0200 << QList<quint16>{0x0700};
+    QTest::newRow("unit 5, a register without banks ignores its selector")
+        << 5 << 2 << 0x0210 << QList<quint16>{0x0710};
+    QTest::newRow("unit 5, bank 1") << 5 << 1 << 0x0230 << QList<quint16>{0x1730, 0x1731};
+    QTest::newRow("unit 63, bank 3, last banked register") << 63 << 3 << 0x024F << QList<quint16>{0x714F};
+    QTest::newRow("unit 63, the last register wraps") << 63 << 0 << 0xFFFF << QList<quint16>{0x3EFF};
+    QTest::newRow("unit 255, bank 2") << 255 << 2 << 0x0240 << QList<quint16>{quint16(0x0240 + 0x2000 + 0xFF00)};
+    // 1005001 and 4255127 as high and low word.
+    QTest::newRow("unit 5, first parameter of sheet 1") << 5 << 0 << 0x2100 << QList<quint16>{0x000F, 0x55C9};
+    QTest::newRow("unit 255, last parameter of sheet 4")
+        << 255 << 3 << 0x2500 + 2 * 126 << QList<quint16>{0x0040, 0xED97};
+}
+
+void TestSimulator::perModuleStartValues()
+{
+    QFETCH(int, unit);
+    QFETCH(int, bank);
+    QFETCH(int, address);
+    QFETCH(QList<quint16>, expected);
+    Simulator sim({QStringLiteral("--fixed"), QStringLiteral("--per-module")});
+    QVERIFY(sim.start());
+    auto ctx = connectModbus(sim.port(), unit);
+    QVERIFY(ctx);
+
+    QCOMPARE(modbus_write_register(ctx.get(), Selector, bank), 1);
+    // Another module picking another bank changes nothing here.
+    modbus_set_slave(ctx.get(), unit == 7 ? 8 : 7);
+    QCOMPARE(modbus_write_register(ctx.get(), Selector, (bank + 1) % 4), 1);
+    modbus_set_slave(ctx.get(), unit);
+    QCOMPARE(readRegisters(ctx.get(), Selector, 1).regs, QList<quint16>{quint16(bank)});
+    QCOMPARE(readRegisters(ctx.get(), address, int(expected.size())).regs, expected);
 }
 
 void TestSimulator::selectorPicksDialogBank_data()
@@ -928,6 +992,15 @@ void TestSimulator::exceptionReplies_data()
                                     QStringLiteral("--exception"), QStringLiteral("0x0200:4")};
     QTest::newRow("absent module before a rule") << absentAndRule << 5 << "write6" << 0x0200 << 1 << EMBXGTAR;
     QTest::newRow("rule for a module that is there") << absentAndRule << 4 << "write6" << 0x0200 << 1 << EMBXSFAIL;
+    // The selector stays at 0 through all of these, which the check below reads.
+    const QStringList refused{QStringLiteral("--fixed"), QStringLiteral("--refuse-write"), QStringLiteral("0x2067:6")};
+    QTest::newRow("refused write, fn 6") << refused << 3 << "write6" << Selector << 2 << EMBXSBUSY;
+    QTest::newRow("refused write, inside a longer fn 16")
+        << refused << 255 << "write16" << Selector - 1 << 2 << EMBXSBUSY;
+    QTest::newRow("refused write, its register still read") << refused << 3 << "read4" << Selector << 1 << 0;
+    QTest::newRow("refused write, the next register written") << refused << 3 << "write6" << Selector + 1 << 2 << 0;
+    QTest::newRow("refused write, per module")
+        << (refused + QStringList{QStringLiteral("--per-module")}) << 3 << "write6" << Selector << 1 << EMBXSBUSY;
 }
 
 void TestSimulator::exceptionReplies()

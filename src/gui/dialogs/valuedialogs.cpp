@@ -27,6 +27,7 @@ BankedValueDialog::BankedValueDialog(RequestChannel &channel, QWidget *owner)
     , m_selectorCombo(new QComboBox(this))
 {
     setObjectName(QStringLiteral("DialogForm2"));
+    m_selectorCombo->setObjectName(QStringLiteral("cbPoint"));
     m_selectorCombo->setEditable(false);
     m_selectorCombo->resize(m_selectorCombo->width(), kComboHeight);
     // Only the operator's pick counts; Setup choosing the first item must not
