@@ -28,7 +28,7 @@ QString RememberedAddress::load(QString *problem)
     const AddressStore::Loaded stored = AddressStore::load();
     if (problem && !stored.problem.isEmpty())
         *problem = stored.problem;
-    const QString shown = stored.address.isEmpty() ? NoAddress : stored.address;
+    QString shown = stored.address.isEmpty() ? NoAddress : stored.address;
     m_link.useAddress(shown);
     // A stored text that cannot be used stays stored until another is
     // settled on: writing back nothing keeps it.
