@@ -836,7 +836,8 @@ void TestRequestOutcomes::sheetReadStopsWhenAnotherModuleIsSelected()
     const int readBefore = msBetween(SimProcess::requestTime(sim.requests(row3).constFirst()), switched);
     QVERIFY2(readBefore < 400, qPrintable(QStringLiteral("row 3 was read %1 ms before the switch").arg(readBefore)));
 
-    const QString stopped = QStringLiteral("Standard: reading stopped, another module was selected");
+    // The panel's brief words; the log has the whole sentence.
+    const QString stopped = QStringLiteral("Read stopped: module changed");
     bool said = false;
     QStringList wrong;
     const bool settled = QTest::qWaitFor(
