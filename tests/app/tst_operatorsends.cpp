@@ -31,24 +31,6 @@ const QString kAddressRead = QStringLiteral("fn=4 addr=0x0200 count=1");
 const QString kAddressWrite = QStringLiteral("fn=6 addr=0x0200 ");
 const QString kZero = QStringLiteral("fn=6 addr=0x0300 count=1 value=0x0001");
 
-int msBetween(const QTime &from, const QTime &to)
-{
-    int ms = from.msecsTo(to);
-    if (ms < -12 * 3600 * 1000)
-        ms += 24 * 3600 * 1000; // across midnight
-    return ms;
-}
-
-// The requests of sim's log that match filter and reached it at or after since.
-QStringList requestsSince(SimProcess &sim, const QString &filter, const QTime &since)
-{
-    QStringList out;
-    const QStringList lines = sim.requests(filter);
-    for (const QString &line : lines)
-        if (msBetween(since, SimProcess::requestTime(line)) >= 0)
-            out.append(line);
-    return out;
-}
 bool fileHolds(const QString &path, const QByteArray &text)
 {
     QFile file(path);

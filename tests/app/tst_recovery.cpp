@@ -13,14 +13,6 @@ const QString kPoll = QStringLiteral("unit=255 fn=4 addr=0x3300 count=5");
 // is about 3.1 s; the rest is headroom for a busy machine.
 constexpr int kResumeCeilingMs = 6000;
 
-int msBetween(const QTime &from, const QTime &to)
-{
-    int ms = from.msecsTo(to);
-    if (ms < -12 * 3600 * 1000)
-        ms += 24 * 3600 * 1000; // across midnight
-    return ms;
-}
-
 enum class Scenario { Up, GatewayRestarted, StartedLate, ConnectionDropped, Silent };
 } // namespace
 Q_DECLARE_METATYPE(Scenario)

@@ -71,24 +71,6 @@ const QString kGridPoll = QStringLiteral("addr=0x3300 count=40");
 
 // ---- the simulator's log ---------------------------------------------------
 
-int msBetween(const QTime &from, const QTime &to)
-{
-    int ms = from.msecsTo(to);
-    if (ms < -12 * 3600 * 1000)
-        ms += 24 * 3600 * 1000; // across midnight
-    return ms;
-}
-
-QStringList requestsSince(SimProcess &sim, const QString &filter, const QTime &since)
-{
-    QStringList out;
-    const QStringList lines = sim.requests(filter);
-    for (const QString &line : lines)
-        if (msBetween(since, SimProcess::requestTime(line)) >= 0)
-            out.append(line);
-    return out;
-}
-
 // One request line of --verbose, taken apart.
 struct Logged
 {

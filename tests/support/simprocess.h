@@ -100,3 +100,23 @@ private:
     QString m_errors;
     quint16 m_port = 0;
 };
+
+// Milliseconds from one time of day to another, across midnight too.
+inline int msBetween(const QTime &from, const QTime &to)
+{
+    int ms = from.msecsTo(to);
+    if (ms < -12 * 3600 * 1000)
+        ms += 24 * 3600 * 1000;
+    return ms;
+}
+
+// The requests of sim's log that match filter and reached it at or after since.
+inline QStringList requestsSince(SimProcess &sim, const QString &filter, const QTime &since)
+{
+    QStringList out;
+    const QStringList lines = sim.requests(filter);
+    for (const QString &line : lines)
+        if (msBetween(since, SimProcess::requestTime(line)) >= 0)
+            out.append(line);
+    return out;
+}
